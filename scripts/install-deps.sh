@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need.
+# Usage: scripts/install-deps.sh [--test]   (--test adds OBS Studio, Xvfb and the fuzzing toolchain)
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+BUILD_PKGS=(
+  build-essential cmake pkg-config
+  qtbase5-dev libqt5websockets5-dev
+  libopencv-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev
+  libgtest-dev libgmock-dev
+  fonts-noto-cjk
+)
+TEST_PKGS=(
+  xvfb xauth obs-studio obs-plugins
+  clang libclang-rt-14-dev
+)
+
+pkgs=("${BUILD_PKGS[@]}")
+if [ "${1:-}" = "--test" ]; then pkgs+=("${TEST_PKGS[@]}"); fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi

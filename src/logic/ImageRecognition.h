@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "other/ConfCoordinate.h"
+
+// Template matcher and pick-strip writer. Holds the region table and the
+// current frame. Everything except setImg/getImg runs on the worker thread.
+class ImageRecognition {
+public:
+    // Loads the region table from `regionFile` and adds the derived regions
+    // banme2..banme6. Throws DataFileError when the file is unusable or has no
+    // banme1.
+    explicit ImageRecognition(const std::string& regionFile = Const::coordinateConfigPath);
+
+    // Adds banme2..banme6 from banme1 (pitch 115 rows).
+    void initBanme();
+
+    // Replaces the current frame under the frame lock.
+    void setImg(cv::Mat frame);
+    // Takes the current frame under the frame lock (empty before the first).
+    cv::Mat getImg() const;
+
+    // Plain test: crop and template to grey with COLOR_RGB2GRAY, TM_CCOEFF_NORMED.
+    bool isExistImage(const std::string& tempImgName, double accuracy, const std::string& coordName);
+    // Thresholded test: crop COLOR_BGR2GRAY + THRESH_TOZERO 240, template COLOR_RGB2GRAY.
+    bool isExistImageNitika(const std::string& tempImgName, double accuracy, const std::string& coordName);
+    // Writes the crop of a region as JPEG quality 95; a failed write is ignored.
+    void saveCapture(const std::string& coordName, const std::string& savePath);
+
+    // Pick-order reader helpers.
+    void setMyPartyImg();
+    bool recognizeBanmeUmu();
+    int sensyutuNumRecognition(int banme);
+    // Throws when the strip cannot be written.
+    void createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count);
+    void initMyPokeImage();
+    void setBeforeBanmeCount(int num);
+
+    ConfCoordinate coords;
+    int beforeBanmeCount = 0;
+    cv::Mat myPartyImg;
+
+private:
+    cv::Mat img;
+    mutable std::mutex imgLock;
+};

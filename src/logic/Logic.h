@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "logic/ImageRecognition.h"
+#include "logic/Obs.h"
+#include "other/Situation.h"
+
+// Settings map: form label text -> text typed, in form order.
+using SettingsMap = std::vector<std::pair<std::string, std::string>>;
+
+// Receives an error message (title, text) raised on the worker thread. The
+// window queues it to the GUI thread; the worker never waits for it.
+using ErrorSink = std::function<void(const std::string& title, const std::string& text)>;
+
+// The recognition loop behind Start, Stop and Screenshot.
+class Logic {
+public:
+    explicit Logic(ErrorSink onError, const std::string& regionFile = Const::coordinateConfigPath);
+    ~Logic();  // stops a running worker and closes the link
+    Logic(const Logic&) = delete;
+    Logic& operator=(const Logic&) = delete;
+
+    // GUI thread. Opens the link and takes over the settings. Throws
+    // ObsConnectError when the link cannot be opened, MatchTimeError when the
+    // match time is not a whole number (the link is closed again then).
+    void connectObs(const SettingsMap& settings);
+    // GUI thread: starts the worker thread on startRecognition.
+    void startWorker();
+    // Worker thread body.
+    void startRecognition();
+    bool checkSource();
+    cv::Mat getScreenShot();
+    void countTime();
+    // GUI thread. Writes the current frame to ../screenshot/<stamp>.jpg.
+    // Returns false (with the path in `failedPath`) when a frame existed but
+    // the file could not be written; true otherwise (also with no frame yet).
+    bool takeScreenShot(std::string* failedPath = nullptr);
+    // GUI thread: clears the run flag, joins the worker, closes the link.
+    void disconnectOBS();
+
+    void recognizeGamen();
+    void recognizeBanme();
+
+    // Timing of the loop; tests shorten these.
+    std::chrono::milliseconds passPause{100};
+    std::chrono::milliseconds battleEndPause{1000};
+    ObsWsTimeouts timeouts;
+
+    std::atomic<bool> blLoop{false};
+    int countdownTime = 0;
+    std::unique_ptr<ImageRecognition> imgRecog;
+    std::array<int, 4> sensyutuPoke{-1, -1, -1, -1};
+    std::unique_ptr<Obs> obs;
+    SettingsMap configDic;
+    bool blCountDown = false;
+    Situation situation = Situation::FLAT;
+    std::chrono::system_clock::time_point startTime;
+
+private:
+    std::string setting(const char* key) const;
+    void sleepWhileRunning(std::chrono::milliseconds d);
+    ErrorSink onError_;
+    std::thread worker_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "obsws/ObsWsClient.h"
+
+// The tool's link to OBS Studio: three requests over an obs-websocket client.
+class Obs {
+public:
+    // Opens the link to ws://127.0.0.1:<port>. Throws ObsConnectError when no
+    // connection can be made (the port text must be ASCII digits forming a
+    // port 1..65535). An unidentified link is not an error here: its first
+    // request throws ObsNotIdentifiedError.
+    Obs(const std::string& port, const std::string& password, ObsWsTimeouts timeouts = {});
+    ~Obs();
+
+    void makeRequest();
+    // The response when OBS reports success, otherwise nothing.
+    std::optional<ObsResponse> getScreenshot(const std::string& sourceName);
+    void setText(const std::string& inputName, const std::string& text);
+    // The "inputs" list as it came; throws ObsProtocolError when absent.
+    nlohmann::json getInputList();
+    void breakRequest();
+
+    // Parses the port text; returns 0 when it is not a port 1..65535 in ASCII digits.
+    static int parsePort(const std::string& text);
+
+private:
+    std::unique_ptr<ObsWsClient> ws;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// One response of the obs-websocket server to a request.
+// `data` holds responseData, except that a top-level "imageData" string is
+// kept out of the DOM: its text is in `imageData` (a view into `buffer`).
+struct ObsResponse {
+    bool result = false;
+    int code = 0;
+    std::string comment;
+    nlohmann::json data;  // null when the response had no responseData
+    bool hasData = false;
+    std::shared_ptr<const std::string> buffer;  // owns the bytes `imageData` points into
+    std::string_view imageData;                 // empty when absent
+    bool hasImageData = false;
+};
+
+struct ObsWsTimeouts {
+    int connectMs = 5000;    // TCP + WebSocket handshake
+    int identifyMs = 5000;   // Hello -> Identified
+    int requestMs = 10000;   // each request
+};
+
+class ObsWsClientImpl;
+
+// Synchronous obs-websocket 5 client. The socket lives in an I/O thread owned
+// by this object; every public method may be called from any thread and
+// calls are serialised. A QCoreApplication must exist.
+class ObsWsClient {
+public:
+    // `url` such as ws://127.0.0.1:4455. Nothing is sent until connectAndIdentify.
+    ObsWsClient(std::string url, std::string password, ObsWsTimeouts timeouts = {});
+    ~ObsWsClient();  // closes the link and joins the I/O thread
+    ObsWsClient(const ObsWsClient&) = delete;
+    ObsWsClient& operator=(const ObsWsClient&) = delete;
+
+    // Opens the WebSocket; throws ObsConnectError when no connection can be made.
+    void connect();
+    // Waits (bounded) until Identified arrives. Returns whether it did.
+    bool waitIdentified();
+    bool isIdentified() const;
+
+    // Sends a request and waits for its response (matched by requestId).
+    // Throws ObsNotIdentifiedError when the link is not identified or closes
+    // meanwhile, ObsTimeoutError when no response comes in time,
+    // ObsProtocolError for a response that cannot be read.
+    ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
+
+    // Closes the link and waits until it is closed. Safe on a broken link and
+    // when called twice.
+    void close();
+
+private:
+    std::unique_ptr<ObsWsClientImpl> impl_;
+};

@@ -1,0 +1,71 @@
+#include "other/ConfCoordinate.h"
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "other/DataFileError.h"
+
+ConfCoordinate::ConfCoordinate(std::string path) : path_(std::move(path)) { readConfCoord(); }
+
+namespace {
+int readBound(const nlohmann::json& region, const std::string& regionName, const char* member,
+              const std::string& path) {
+    auto it = region.find(member);
+    if (it == region.end())
+        throw DataFileError(path, "領域 \"" + regionName + "\" に \"" + member + "\" がありません");
+    const auto& v = *it;
+    if (v.is_number_integer() || v.is_number_unsigned()) {
+        // Whole numbers outside int cannot be a pixel index; clamp so the crop
+        // rule still resolves them to the frame's edges.
+        if (v.is_number_unsigned()) {
+            auto u = v.get<unsigned long long>();
+            return u > static_cast<unsigned long long>(std::numeric_limits<int>::max())
+                       ? std::numeric_limits<int>::max()
+                       : static_cast<int>(u);
+        }
+        auto s = v.get<long long>();
+        if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+        if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+        return static_cast<int>(s);
+    }
+    throw DataFileError(path, "領域 \"" + regionName + "\" の \"" + member + "\" が整数ではありません");
+}
+}  // namespace
+
+void ConfCoordinate::readConfCoord() {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) throw DataFileError(path_, "座標ファイルが見つからないか、読み込めません");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) throw DataFileError(path_, "座標ファイルを読み込めません");
+
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(buf.str());
+    } catch (const nlohmann::json::exception& e) {
+        throw DataFileError(path_, std::string("座標ファイルが正しいJSONではありません (") + e.what() + ")");
+    }
+    if (!doc.is_object()) throw DataFileError(path_, "座標ファイルの最上位がオブジェクトではありません");
+
+    // nlohmann's plain json keeps the last of duplicate names, which is the
+    // rule for a region given twice.
+    for (const auto& [name, region] : doc.items()) {
+        if (!region.is_object())
+            throw DataFileError(path_, "領域 \"" + name + "\" の値がオブジェクトではありません");
+        addCoord(name, readBound(region, name, "top", path_), readBound(region, name, "bottom", path_),
+                 readBound(region, name, "left", path_), readBound(region, name, "right", path_));
+    }
+}
+
+void ConfCoordinate::addCoord(const std::string& coordName, int top, int bottom, int left, int right) {
+    dicCoord[coordName] = Coordinate{top, bottom, left, right};
+}
+
+const Coordinate& ConfCoordinate::at(const std::string& coordName) const {
+    auto it = dicCoord.find(coordName);
+    if (it == dicCoord.end()) throw RegionNotFoundError(coordName);
+    return it->second;
+}
