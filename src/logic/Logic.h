@@ -69,7 +69,6 @@ public:
 
 private:
     std::string setting(const char* key) const;
-    void sleepWhileRunning(std::chrono::milliseconds d);
     ErrorSink onError_;
     std::thread worker_;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "logic/Logic.h"
+
+// Label text -> text box, in form order.
+using TxtBoxDic = std::vector<std::pair<std::string, QLineEdit*>>;
+
+// The tool's one window: four settings, Start, Stop, Screenshot and Save.
+class ZekuToolGui : public QWidget {
+    Q_OBJECT
+public:
+    // Reads the settings file and the region file; throws DataFileError when
+    // either cannot be used (no window is shown then).
+    explicit ZekuToolGui(QWidget* parent = nullptr);
+    ~ZekuToolGui();
+
+    void addTxtBox(const std::string& label, QGridLayout* grid, const std::string& text);
+    QGridLayout* initUI(const nlohmann::ordered_json& config);
+    static SettingsMap convertTxtBoxDicToTxtDic(const TxtBoxDic& dic);
+    nlohmann::ordered_json readConfig();
+
+    TxtBoxDic dicTxtBox;
+    std::unique_ptr<Logic> logic;
+    QPushButton* butJikko = nullptr;
+    QPushButton* butTeisi = nullptr;
+    QLabel* labelKidou = nullptr;
+    QPushButton* butScreenShot = nullptr;
+    QPushButton* butSave = nullptr;
+
+public slots:
+    void clickJikko();
+    void clickTeisi();
+    void clickScreenShot();
+    void clickSave();
+    // Shows an error box; messages arriving while a box is open wait their turn.
+    void showError(const QString& title, const QString& text);
+
+private:
+    std::deque<std::pair<QString, QString>> pendingErrors_;
+    bool showingError_ = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+// The match-time setting and the countdown text.
+namespace MatchTime {
+
+// The match time text cannot be read as a whole number of minutes.
+class MatchTimeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a whole number of minutes: ASCII or full-width digits, an optional
+// leading + or -, blanks (ASCII white space, U+3000) around it ignored.
+// Throws MatchTimeError with a Japanese message otherwise, or when out of range.
+int parse(const std::string& text);
+
+// The countdown text for a remaining time: "MM：SS" (full-width colon),
+// minutes at least two digits; "00：00" when nothing remains.
+std::string countdownText(std::chrono::microseconds remaining);
+
+// Remaining time of a match of `minutes` that started at `start`, at `now`.
+// A clock set back still counts the elapsed time as positive.
+std::chrono::microseconds remaining(int minutes, std::chrono::system_clock::time_point start,
+                                    std::chrono::system_clock::time_point now);
+
+}  // namespace MatchTime

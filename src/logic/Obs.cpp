@@ -1,0 +1,58 @@
+#include "logic/Obs.h"
+
+#include "obsws/ObsWsErrors.h"
+
+Obs::Obs(const std::string& port, const std::string& password, ObsWsTimeouts timeouts) {
+    // Only a port on the loopback host: no text typed into the box can send
+    // the password to another host or path.
+    int p = parsePort(port);
+    if (p == 0) throw ObsConnectError("port \"" + port + "\" is not a port number from 1 to 65535");
+    ws = std::make_unique<ObsWsClient>("ws://127.0.0.1:" + std::to_string(p), password, timeouts);
+    makeRequest();
+}
+
+Obs::~Obs() = default;
+
+int Obs::parsePort(const std::string& text) {
+    if (text.empty() || text.size() > 5) return 0;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        v = v * 10 + (c - '0');
+    }
+    return v >= 1 && v <= 65535 ? v : 0;
+}
+
+void Obs::makeRequest() {
+    ws->connect();
+    // An unidentified link shows itself at its first request.
+    ws->waitIdentified();
+}
+
+std::optional<ObsResponse> Obs::getScreenshot(const std::string& sourceName) {
+    nlohmann::ordered_json data;
+    data["sourceName"] = sourceName;
+    data["imageFormat"] = "jpg";
+    data["imageWidth"] = 1920;
+    data["imageHeight"] = 1080;
+    data["imageCompressionQuality"] = 100;
+    ObsResponse r = ws->request("GetSourceScreenshot", data);
+    if (!r.result) return std::nullopt;
+    return r;
+}
+
+void Obs::setText(const std::string& inputName, const std::string& text) {
+    nlohmann::ordered_json data;
+    data["inputName"] = inputName;
+    data["inputSettings"] = nlohmann::ordered_json{{"text", text}};
+    ws->request("SetInputSettings", data);
+}
+
+nlohmann::json Obs::getInputList() {
+    ObsResponse r = ws->request("GetInputList", nlohmann::ordered_json::object());
+    if (!r.hasData || !r.data.is_object() || !r.data.contains("inputs"))
+        throw ObsProtocolError("GetInputList: the response has no \"inputs\"");
+    return r.data["inputs"];
+}
+
+void Obs::breakRequest() { ws->close(); }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "other/Const.h"
+
+// The settings file: reading it, its written form, and the atomic save.
+namespace SettingsFile {
+
+// The four settings in form order: settings file member, form label.
+struct Field {
+    const char* member;
+    const char* label;
+};
+inline constexpr Field fields[4] = {
+    {Const::memberPort, Const::keyPort},
+    {Const::memberPassword, Const::keyPassword},
+    {Const::memberSource, Const::keySource},
+    {Const::memberMatchTime, Const::keyMatchTime},
+};
+
+// Parses the settings file. Throws DataFileError when it is missing,
+// unreadable, not JSON or not an object.
+nlohmann::ordered_json readDocument(const std::string& path = Const::jsonConfigPath);
+
+// Checks that "initialConfig" is an object holding the four settings as
+// strings (null reads as an empty text). Throws DataFileError otherwise.
+void validate(const nlohmann::ordered_json& doc, const std::string& path = Const::jsonConfigPath);
+
+// The text of one setting (null -> "").
+std::string settingText(const nlohmann::ordered_json& doc, const char* member);
+
+// The written form: one line, ", " and ": " separators, ASCII only with
+// lower-case \uXXXX escapes, no newline at the end.
+std::string writtenForm(const nlohmann::ordered_json& doc);
+
+// Reads the file again, sets the four members (port, password,
+// recognitionSource, matchTime) to `texts`, and replaces the file atomically
+// with mode 0600. Throws DataFileError when reading or writing fails; the
+// existing file is then left as it was.
+void save(const std::string texts[4], const std::string& path = Const::jsonConfigPath);
+
+}  // namespace SettingsFile

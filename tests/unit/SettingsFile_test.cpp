@@ -1,0 +1,154 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "WorkTree.h"
+#include "other/DataFileError.h"
+#include "other/SettingsFile.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+mode_t modeOf(const std::string& p) {
+    struct stat st{};
+    EXPECT_EQ(stat(p.c_str(), &st), 0);
+    return st.st_mode & 0777;
+}
+}  // namespace
+
+TEST(WrittenForm, ExampleComesOutByteForByte) {
+    WorkTree t;
+    t.writeFile("work/json/config.json",
+                R"({"initialConfig": {"port": "4455", "password": "x", "recognitionSource": "a", "matchTime": "5"}})");
+    std::string texts[4] = {"", "", "映像キャプチャデバイス", "20"};
+    SettingsFile::save(texts);
+    EXPECT_EQ(t.readFile("work/json/config.json"),
+              R"({"initialConfig": {"port": "", "password": "", "recognitionSource": "\u6620\u50cf\u30ad\u30e3\u30d7\u30c1\u30e3\u30c7\u30d0\u30a4\u30b9", "matchTime": "20"}})");
+}
+
+TEST(WrittenForm, EscapesTable) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a/b", R"("a/b")"},
+        {"q\"b\\", R"("q\"b\\")"},
+        {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+        {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f\u007f")"},
+        {std::string("nul\0end", 7), R"("nul\u0000end")"},
+        {"é", R"("\u00e9")"},
+        {"😀", R"("\ud83d\ude00")"},  // beyond U+FFFF: surrogate pair, lower case
+        {"～", R"("\uff5e")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SettingsFile::writtenForm(ordered_json(c.in)), c.out) << c.out;
+}
+
+TEST(WrittenForm, KeepsOrderNestingAndValues) {
+    auto doc = ordered_json::parse(
+        R"({"z": 1, "a": [1, 2.5, -3, true, false, null, {"k": "v"}], "big": 18446744073709551615, "neg": -9223372036854775808, "f": 1e100, "e": {}, "l": []})");
+    EXPECT_EQ(SettingsFile::writtenForm(doc),
+              R"({"z": 1, "a": [1, 2.5, -3, true, false, null, {"k": "v"}], "big": 18446744073709551615, "neg": -9223372036854775808, "f": 1e+100, "e": {}, "l": []})");
+}
+
+TEST(SettingsSave, KeepsPlacesUnknownMembersAndAppendsVanished) {
+    WorkTree t;
+    // Written by hand: indented, Japanese unescaped, matchTime first, no "password".
+    t.writeFile("work/json/config.json",
+                "{\n  \"version\": 3,\n  \"initialConfig\": {\n    \"matchTime\": \"10\",\n    \"extra\": [1, {\"x\": null}],\n"
+                "    \"port\": \"4455\",\n    \"recognitionSource\": \"キャプチャ\"\n  },\n  \"tail\": {\"n\": 0.5}\n}\n");
+    std::string texts[4] = {" 4456 ", "pa\"ss", "映像", ""};
+    SettingsFile::save(texts);
+    EXPECT_EQ(t.readFile("work/json/config.json"),
+              R"({"version": 3, "initialConfig": {"matchTime": "", "extra": [1, {"x": null}], "port": " 4456 ", "recognitionSource": "\u6620\u50cf", "password": "pa\"ss"}, "tail": {"n": 0.5}})");
+    // A second save of the same texts is a fixed point.
+    std::string first = t.readFile("work/json/config.json");
+    SettingsFile::save(texts);
+    EXPECT_EQ(t.readFile("work/json/config.json"), first);
+}
+
+TEST(SettingsSave, FileIsOwnerOnlyAfterSaveAndNoTempLeft) {
+    WorkTree t;
+    t.writeConfig("1", "2", "3", "4");
+    std::string p = t.path("work/json/config.json");
+    ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    std::string texts[4] = {"1", "secret", "3", "4"};
+    SettingsFile::save(texts);
+    EXPECT_EQ(modeOf(p), 0600u);
+    int files = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(t.path("work/json"))) ++files;
+    EXPECT_EQ(files, 1);  // config.json alone
+}
+
+TEST(SettingsSave, FailuresLeaveTheFileUntouched) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool readOnlyFolder;
+    };
+    const Case cases[] = {
+        {"not json", "{broken", false},
+        {"not an object", "[1]", false},
+        {"no initialConfig object", R"({"initialConfig": 3})", false},
+        {"folder not writable", R"({"initialConfig": {"port": "1"}})", true},
+    };
+    for (const auto& c : cases) {
+        WorkTree t;
+        t.writeFile("work/json/config.json", c.content);
+        if (c.readOnlyFolder) chmod(t.path("work/json").c_str(), 0500);
+        std::string texts[4] = {"a", "b", "c", "d"};
+        if (c.readOnlyFolder && geteuid() == 0) {
+            // root writes anyway; the read-only case only means something for a user.
+            continue;
+        }
+        EXPECT_THROW(SettingsFile::save(texts), DataFileError) << c.name;
+        EXPECT_EQ(t.readFile("work/json/config.json"), c.content) << c.name;
+    }
+    WorkTree t;
+    std::string texts[4];
+    EXPECT_THROW(SettingsFile::save(texts), DataFileError);  // file missing
+    EXPECT_FALSE(std::filesystem::exists(t.path("work/json/config.json")));
+}
+
+TEST(SettingsRead, StartupFailuresTable) {
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: no file
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"not json", "{\"initialConfig\": "},
+        {"top level array", "[]"},
+        {"no initialConfig", R"({"x": {}})"},
+        {"initialConfig not object", R"({"initialConfig": "a"})"},
+        {"member missing", R"({"initialConfig": {"port": "1", "password": "", "recognitionSource": ""}})"},
+        {"member a number", R"({"initialConfig": {"port": 4455, "password": "", "recognitionSource": "", "matchTime": ""}})"},
+        {"member an object", R"({"initialConfig": {"port": "1", "password": {}, "recognitionSource": "", "matchTime": ""}})"},
+        {"member true", R"({"initialConfig": {"port": "1", "password": "", "recognitionSource": true, "matchTime": ""}})"},
+        {"invalid utf-8", "{\"initialConfig\": {\"port\": \"\xff\"}}"},
+    };
+    for (const auto& c : cases) {
+        WorkTree t;
+        if (c.content) t.writeFile("work/json/config.json", c.content);
+        try {
+            auto doc = SettingsFile::readDocument();
+            SettingsFile::validate(doc);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const DataFileError& e) {
+            EXPECT_EQ(e.path(), "json/config.json") << c.name;
+            EXPECT_FALSE(e.problem().empty()) << c.name;
+        }
+    }
+}
+
+TEST(SettingsRead, NullReadsAsEmptyAndBlanksKept) {
+    WorkTree t;
+    t.writeFile("work/json/config.json",
+                R"({"initialConfig": {"port": " 4455 ", "password": null, "recognitionSource": "映像", "matchTime": "　20"}})");
+    auto doc = SettingsFile::readDocument();
+    SettingsFile::validate(doc);
+    EXPECT_EQ(SettingsFile::settingText(doc, "port"), " 4455 ");
+    EXPECT_EQ(SettingsFile::settingText(doc, "password"), "");
+    EXPECT_EQ(SettingsFile::settingText(doc, "recognitionSource"), "映像");
+    EXPECT_EQ(SettingsFile::settingText(doc, "matchTime"), "　20");
+}
