@@ -445,11 +445,16 @@ void RealObs::writeConfig() {
            << "ServerPassword=" << options_.password << "\n";
     writeText(cfg / "global.ini", global.str());
 
+    // 10 frames a second instead of 30: OBS renders in software here (llvmpipe)
+    // and costs about a whole core at 30 fps, a third of one at 10. Settings
+    // changes of video sources take effect at the next frame, so at most
+    // 0.1 s late.
     std::ostringstream profile;
     profile << "[General]\n"
             << "Name=" << kName << "\n"
             << "\n[Video]\n"
-            << "BaseCX=1920\nBaseCY=1080\nOutputCX=1920\nOutputCY=1080\n";
+            << "BaseCX=1920\nBaseCY=1080\nOutputCX=1920\nOutputCY=1080\n"
+            << "FPSType=1\nFPSInt=10\n";
     writeText(cfg / "basic" / "profiles" / kName / "basic.ini", profile.str());
 
     nlohmann::ordered_json sources = nlohmann::ordered_json::array();
