@@ -1,0 +1,239 @@
+#include "obsws/ResponseParser.h"
+
+#include <simdjson.h>
+
+#include <cstring>
+
+#include "obsws/ObsWsErrors.h"
+
+namespace od = simdjson::ondemand;
+using obsws::OpCode;
+
+struct ResponseParser::Impl {
+    od::parser parser;
+};
+
+namespace {
+
+nlohmann::json toJson(od::value v) {
+    switch (od::json_type(v.type())) {
+    case od::json_type::object: {
+        nlohmann::json o = nlohmann::json::object();
+        for (auto field : v.get_object()) {
+            std::string key(std::string_view(field.unescaped_key()));
+            o[key] = toJson(field.value());
+        }
+        return o;
+    }
+    case od::json_type::array: {
+        nlohmann::json a = nlohmann::json::array();
+        for (auto element : v.get_array()) a.push_back(toJson(element.value()));
+        return a;
+    }
+    case od::json_type::string:
+        return std::string(std::string_view(v.get_string()));
+    case od::json_type::number:
+        switch (od::number_type(v.get_number_type())) {
+        case od::number_type::signed_integer:
+            return int64_t(v.get_int64());
+        case od::number_type::unsigned_integer:
+            return uint64_t(v.get_uint64());
+        default:
+            return double(v.get_double());
+        }
+    case od::json_type::boolean:
+        return bool(v.get_bool());
+    case od::json_type::null:
+        if (!v.is_null()) throw simdjson::simdjson_error(simdjson::INCORRECT_TYPE);
+        return nullptr;
+    }
+    throw simdjson::simdjson_error(simdjson::INCORRECT_TYPE);
+}
+
+std::string_view trimTrailingSpace(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+int toInt(int64_t v, const char* what) {
+    if (v < INT32_MIN || v > INT32_MAX) throw ObsProtocolError(std::string(what) + " out of range");
+    return int(v);
+}
+
+std::string describe(const std::string& buf) {
+    std::string head = buf.substr(0, 80);
+    for (char& c : head)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return "\"" + head + (buf.size() > 80 ? "...\"" : "\"") + " (" + std::to_string(buf.size()) + " bytes)";
+}
+
+}  // namespace
+
+ResponseParser::ResponseParser() : impl_(std::make_unique<Impl>()) {}
+ResponseParser::~ResponseParser() = default;
+
+ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
+    if (!buf) throw ObsProtocolError("OBS message: no buffer");
+    if (buf->capacity() - buf->size() < simdjson::SIMDJSON_PADDING)
+        buf = paddedFromUtf8(*buf);
+
+    ObsServerMessage msg;
+    // An "imageData" string with escapes: where its text starts in the buffer
+    // and its unescaped form (in the parser's string area until the next parse).
+    std::size_t imageOffset = 0;
+    std::string_view unescapedImage;
+    bool imageNeedsCopy = false;
+    try {
+        od::document doc = impl_->parser.iterate(buf->data(), buf->size(), buf->capacity());
+        od::object top = doc.get_object();
+        msg.op = OpCode(toInt(int64_t(top.find_field_unordered("op")), "op"));
+
+        switch (msg.op) {
+        case OpCode::Hello: {
+            od::object d = top.find_field_unordered("d").get_object();
+            msg.rpcVersion = toInt(int64_t(d.find_field_unordered("rpcVersion")), "rpcVersion");
+            auto auth = d.find_field_unordered("authentication");
+            if (auth.error() == simdjson::SUCCESS) {
+                od::object a = auth.get_object();
+                msg.challenge = std::string(std::string_view(a.find_field_unordered("challenge")));
+                msg.salt = std::string(std::string_view(a.find_field_unordered("salt")));
+                msg.authRequired = true;
+            } else if (auth.error() != simdjson::NO_SUCH_FIELD) {
+                throw simdjson::simdjson_error(auth.error());
+            }
+            break;
+        }
+        case OpCode::Identified: {
+            od::object d = top.find_field_unordered("d").get_object();
+            msg.negotiatedRpcVersion =
+                toInt(int64_t(d.find_field_unordered("negotiatedRpcVersion")), "negotiatedRpcVersion");
+            break;
+        }
+        case OpCode::RequestResponse: {
+            od::object d = top.find_field_unordered("d").get_object();
+            ObsResponse& r = msg.response;
+            // Asked for in the server's (alphabetical) member order to avoid rescans.
+            msg.requestId = std::string(std::string_view(d.find_field_unordered("requestId")));
+            od::object status = d.find_field_unordered("requestStatus").get_object();
+            r.code = toInt(int64_t(status.find_field_unordered("code")), "requestStatus.code");
+            auto comment = status.find_field_unordered("comment");
+            if (comment.error() == simdjson::SUCCESS)
+                r.comment = std::string(std::string_view(comment.get_string()));
+            else if (comment.error() != simdjson::NO_SUCH_FIELD)
+                throw simdjson::simdjson_error(comment.error());
+            r.result = bool(status.find_field_unordered("result"));
+
+            auto type = d.find_field_unordered("requestType");
+            if (type.error() == simdjson::SUCCESS)
+                msg.requestType = std::string(std::string_view(type.get_string()));
+            else if (type.error() != simdjson::NO_SUCH_FIELD)
+                throw simdjson::simdjson_error(type.error());
+
+            auto data = d.find_field_unordered("responseData");
+            if (data.error() == simdjson::NO_SUCH_FIELD) break;
+            od::value dataValue = data.value();
+            if (od::json_type(dataValue.type()) == od::json_type::null) break;
+            r.hasData = true;
+            r.data = nlohmann::json::object();
+            for (auto field : dataValue.get_object()) {
+                std::string key(std::string_view(field.unescaped_key()));
+                od::value v = field.value();
+                if (key == "imageData" && od::json_type(v.type()) == od::json_type::string) {
+                    std::string_view token = trimTrailingSpace(v.raw_json_token());
+                    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+                        throw ObsProtocolError("OBS message: imageData is not a string token");
+                    std::string_view text = token.substr(1, token.size() - 2);
+                    imageOffset = std::size_t(text.data() - buf->data());
+                    r.hasImageData = true;
+                    if (text.find('\\') == std::string_view::npos) {
+                        r.imageData = text;
+                        imageNeedsCopy = false;
+                    } else {
+                        unescapedImage = v.get_string();
+                        imageNeedsCopy = true;
+                    }
+                    continue;
+                }
+                r.data[key] = toJson(v);
+            }
+            break;
+        }
+        default:
+            // Events and anything else: only the op code matters.
+            break;
+        }
+    } catch (const simdjson::simdjson_error& e) {
+        throw ObsProtocolError(std::string("OBS message cannot be read (") + e.what() + "): " + describe(*buf));
+    }
+
+    if (imageNeedsCopy) {
+        // The unescaped text is never longer than the escaped one, so it fits
+        // where the escaped text was.
+        std::memcpy(buf->data() + imageOffset, unescapedImage.data(), unescapedImage.size());
+        msg.response.imageData = std::string_view(buf->data() + imageOffset, unescapedImage.size());
+    }
+    msg.response.buffer = std::move(buf);
+    return msg;
+}
+
+std::shared_ptr<std::string> ResponseParser::paddedFromUtf8(std::string_view utf8) {
+    auto buf = std::make_shared<std::string>();
+    buf->reserve(utf8.size() + simdjson::SIMDJSON_PADDING);
+    buf->append(utf8.data(), utf8.size());
+    return buf;
+}
+
+namespace {
+inline bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+std::shared_ptr<std::string> ResponseParser::paddedFromUtf16(std::u16string_view s) {
+    const char16_t* in = s.data();
+    const std::size_t n = s.size();
+    // First pass: the exact UTF-8 length, so the buffer is allocated once.
+    std::size_t len = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) continue;
+        if (c < 0x800) {
+            len += 1;
+        } else if (isHigh(c) && i + 1 < n && isLow(in[i + 1])) {
+            len += 2;  // two units, four bytes
+            ++i;
+        } else {
+            len += 2;
+        }
+    }
+    auto buf = std::make_shared<std::string>();
+    buf->reserve(len + simdjson::SIMDJSON_PADDING);
+    buf->resize(len);
+    auto* out = reinterpret_cast<unsigned char*>(buf->data());
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = in[i];
+        if (c < 0x80) {
+            *out++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (isHigh(char16_t(c)) && i + 1 < n && isLow(in[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            ++i;
+            *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (isHigh(char16_t(c)) || isLow(char16_t(c))) c = 0xFFFD;
+        *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return buf;
+}

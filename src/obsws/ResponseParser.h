@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "obsws/ObsWsClient.h"
+#include "obsws/ObsWsProtocol.h"
+
+// One message of the server, as far as the client uses it.
+struct ObsServerMessage {
+    obsws::OpCode op = obsws::OpCode::Hello;  // may hold a value outside the enumerators
+    // Hello
+    int rpcVersion = 0;
+    bool authRequired = false;
+    std::string challenge;
+    std::string salt;
+    // Identified
+    int negotiatedRpcVersion = 0;
+    // RequestResponse
+    std::string requestType;
+    std::string requestId;
+    ObsResponse response;
+};
+
+// Reads server messages with simdjson on demand. responseData goes into a
+// nlohmann DOM except a top-level "imageData" string, which stays in the
+// message buffer (unescaped in place when it holds escapes) and is handed out
+// as a view together with the buffer. One parser per thread; not thread-safe.
+class ResponseParser {
+public:
+    ResponseParser();
+    ~ResponseParser();
+    ResponseParser(const ResponseParser&) = delete;
+    ResponseParser& operator=(const ResponseParser&) = delete;
+
+    // Parses the message held by `buffer`, which should have at least
+    // SIMDJSON_PADDING bytes of spare capacity (the padded* helpers make such
+    // buffers; others are copied). The response keeps the buffer alive.
+    // Throws ObsProtocolError when the message is not a readable server message.
+    ObsServerMessage parse(std::shared_ptr<std::string> buffer);
+
+    // UTF-8 copies with the spare capacity simdjson needs.
+    static std::shared_ptr<std::string> paddedFromUtf8(std::string_view utf8);
+    // Converts UTF-16 (as QString holds it) straight into a padded UTF-8 buffer;
+    // a lone surrogate becomes U+FFFD.
+    static std::shared_ptr<std::string> paddedFromUtf16(std::u16string_view utf16);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

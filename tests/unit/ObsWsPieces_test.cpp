@@ -1,0 +1,251 @@
+// The pure pieces of the obs-websocket client: the authentication string,
+// base64 decoding and the reading of server messages.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+#include "obsws/Base64.h"
+#include "obsws/ObsAuth.h"
+#include "obsws/ObsWsErrors.h"
+#include "obsws/ResponseParser.h"
+
+using obsws::OpCode;
+
+namespace {
+
+std::string bytesOf(const std::vector<unsigned char>& v) { return std::string(v.begin(), v.end()); }
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; i += 4) {
+        const std::uint32_t r = rng();
+        for (std::size_t k = 0; k < 4 && i + k < n; ++k) s[i + k] = char(r >> (8 * k));
+    }
+    return s;
+}
+
+ObsServerMessage parseText(const std::string& text) {
+    ResponseParser parser;
+    return parser.parse(ResponseParser::paddedFromUtf8(text));
+}
+
+}  // namespace
+
+// Expected values were computed independently with the openssl command line:
+//   secret=$(printf '%s' "$password$salt" | openssl dgst -sha256 -binary | openssl base64 -A)
+//   printf '%s' "$secret$challenge" | openssl dgst -sha256 -binary | openssl base64 -A
+TEST(ObsAuth, MatchesIndependentlyComputedStrings) {
+    struct Case {
+        std::string password, salt, challenge, expected;
+    };
+    const std::vector<Case> cases = {
+        {"supersecretpassword", "lM1GncleQOaCu9lT1yeUZhFYnqhsLLP1G5lAGo3ixaI=",
+         "+IxH4CnCiqpX1rM9scsNynZzbOe4KhDeYcTNS3PDaeY=", "1Ct943GAT+6YQUUX47Ia/ncufilbe6+oD6lY+5kaCu4="},
+        // UTF-8 bytes of a Japanese password.
+        {"パスワード", "c2FsdA==", "Y2hhbGxlbmdl", "3iemDEb7wWD4jOVL71O8+YAgveAysVu3qmT6eo98M7M="},
+        {"", "c2FsdA==", "Y2hhbGxlbmdl", "GPsEJ6KSp8eX06jpjh8EM4OXqycJkb4o94LdGSN/YYg="},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ObsAuth::authString(c.password, c.salt, c.challenge), c.expected) << "password " << c.password;
+    EXPECT_EQ(ObsAuth::sha256Base64("abc"), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
+}
+
+TEST(Base64, DecodesAndEncodesStandardVectors) {
+    // RFC 4648 section 10, plus both ends of the alphabet.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+        {std::string("\0\0\0", 3), "AAAA"}, {std::string("\0", 1), "AA=="},
+    };
+    for (const auto& [plain, encoded] : cases) {
+        EXPECT_EQ(bytesOf(Base64::decode(encoded)), plain) << encoded;
+        EXPECT_EQ(Base64::encode(plain), encoded) << encoded;
+    }
+}
+
+TEST(Base64, RejectsMalformedText) {
+    const std::vector<std::string> bad = {
+        "Zg",          "Zg=",         "Zm9vY",       // length not a multiple of 4
+        "Z===",        "====",        "Zg=a",        // padding too long or not at the end
+        "Zg==Zg==",    "=Zm9",                       // padding inside
+        "Zm9 ",        " Zm9",        "Zm\n9",       "Zm\t=", "Zm9vZm9\n",  // white space anywhere
+        "Zm9-",        "Zm9_",        "Zm.v",        // URL-safe and other characters
+        "Zm\xc3\xa9",  std::string("Zm\0v", 4),      // non-ASCII and NUL
+    };
+    for (const std::string& text : bad) EXPECT_THROW(Base64::decode(text), Base64Error) << '"' << text << '"';
+
+    try {
+        Base64::decode("Zm9vYm*y");
+        FAIL() << "no error";
+    } catch (const Base64Error& e) {
+        EXPECT_NE(std::string(e.what()).find("offset 6"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Base64, RoundTripsLargeInputAcrossChunks) {
+    // 13 MiB and a little: more than one encoder chunk and, once encoded,
+    // more than one decoder chunk; each remainder of 3 is covered.
+    for (std::size_t extra : {0, 1, 2}) {
+        const std::string plain = randomBytes((std::size_t(13) << 20) + extra, unsigned(extra));
+        const std::string encoded = Base64::encode(plain);
+        ASSERT_EQ(encoded.size(), (plain.size() + 2) / 3 * 4);
+        std::vector<unsigned char> out{'x'};
+        Base64::decodeInto(encoded, out);
+        ASSERT_EQ(out.size(), plain.size());
+        EXPECT_TRUE(bytesOf(out) == plain) << "extra " << extra;
+    }
+    // A bad character far into a large text is still found.
+    std::string encoded = Base64::encode(randomBytes(std::size_t(13) << 20, 7));
+    encoded[encoded.size() - 10] = '!';
+    EXPECT_THROW(Base64::decode(encoded), Base64Error);
+}
+
+TEST(ResponseParser, ReadsRequestResponses) {
+    // Success with data, in the member order OBS writes.
+    ObsServerMessage m = parseText(
+        R"({"d":{"requestId":"7","requestStatus":{"code":100,"result":true},"requestType":"GetInputList",)"
+        R"("responseData":{"inputs":[{"inputKind":"text_ft2_source_v2","inputName":"time"}]}},"op":7})");
+    EXPECT_EQ(m.op, OpCode::RequestResponse);
+    EXPECT_EQ(m.requestId, "7");
+    EXPECT_EQ(m.requestType, "GetInputList");
+    EXPECT_TRUE(m.response.result);
+    EXPECT_EQ(m.response.code, 100);
+    EXPECT_TRUE(m.response.hasData);
+    EXPECT_EQ(m.response.data["inputs"][0]["inputName"], "time");
+    EXPECT_FALSE(m.response.hasImageData);
+
+    // Failure with a comment and no responseData, "op" first.
+    m = parseText(R"({"op":7,"d":{"requestType":"GetSourceScreenshot","requestId":"x1",)"
+                  R"("requestStatus":{"result":false,"code":600,"comment":"No source was found"}}})");
+    EXPECT_EQ(m.requestId, "x1");
+    EXPECT_FALSE(m.response.result);
+    EXPECT_EQ(m.response.code, 600);
+    EXPECT_EQ(m.response.comment, "No source was found");
+    EXPECT_FALSE(m.response.hasData);
+    EXPECT_TRUE(m.response.data.is_null());
+}
+
+TEST(ResponseParser, ConvertsResponseDataLikeAJsonReader) {
+    const std::string data =
+        R"({"a":[1,-2,18446744073709551615,1.5e3,true,false,null,{"k\u00e9y":"v\"\\\/\n\u3042\ud83d\ude00"}],)"
+        R"("empty":{},"list":[],"n":-9223372036854775808,"s":"\u0000x"})";
+    const ObsServerMessage m = parseText(
+        R"({"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"requestType":"T","responseData":)" +
+        data + "},\"op\":7}");
+    EXPECT_EQ(m.response.data, nlohmann::json::parse(data));
+}
+
+TEST(ResponseParser, KeepsImageDataAsViewIntoTheBuffer) {
+    struct Case {
+        std::string token;  // as written in the message
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {R"("data:image/jpg;base64,QUJD/+==")", "data:image/jpg;base64,QUJD/+=="},
+        {R"("data:image/jpg;base64,QU\/JD\u002b\/=")", "data:image/jpg;base64,QU/JD+/="},
+        {"\"abc\"   \n", "abc"},  // white space after the token
+        {R"("")", ""},
+    };
+    for (const Case& c : cases) {
+        auto buffer = ResponseParser::paddedFromUtf8(
+            R"({"d":{"requestId":"3","requestStatus":{"code":100,"result":true},"requestType":"GetSourceScreenshot",)"
+            R"("responseData":{"imageData":)" +
+            c.token + R"(,"other":[1]}},"op":7})");
+        const std::string* raw = buffer.get();
+        ResponseParser parser;
+        const ObsServerMessage m = parser.parse(buffer);
+        buffer.reset();
+        ASSERT_TRUE(m.response.hasImageData) << c.token;
+        EXPECT_EQ(m.response.imageData, c.expected);
+        // No copy: the view lies inside the message buffer the response owns.
+        ASSERT_EQ(m.response.buffer.get(), raw);
+        EXPECT_GE(m.response.imageData.data(), raw->data());
+        EXPECT_LE(m.response.imageData.data() + m.response.imageData.size(), raw->data() + raw->size());
+        EXPECT_FALSE(m.response.data.contains("imageData"));
+        EXPECT_EQ(m.response.data["other"], nlohmann::json::array({1}));
+    }
+
+    // A non-string imageData is ordinary data.
+    const ObsServerMessage m = parseText(R"({"d":{"requestId":"3","requestStatus":{"code":100,"result":true},)"
+                                         R"("responseData":{"imageData":5}},"op":7})");
+    EXPECT_FALSE(m.response.hasImageData);
+    EXPECT_EQ(m.response.data["imageData"], 5);
+}
+
+TEST(ResponseParser, ReadsHelloIdentifiedAndEvents) {
+    ObsServerMessage m = parseText(R"({"d":{"authentication":{"challenge":"ch","salt":"sa"},)"
+                                   R"("obsWebSocketVersion":"5.1.0","rpcVersion":1},"op":0})");
+    EXPECT_EQ(m.op, OpCode::Hello);
+    EXPECT_EQ(m.rpcVersion, 1);
+    EXPECT_TRUE(m.authRequired);
+    EXPECT_EQ(m.challenge, "ch");
+    EXPECT_EQ(m.salt, "sa");
+
+    m = parseText(R"({"d":{"obsWebSocketVersion":"5.1.0","rpcVersion":1},"op":0})");
+    EXPECT_EQ(m.op, OpCode::Hello);
+    EXPECT_FALSE(m.authRequired);
+
+    m = parseText(R"({"d":{"negotiatedRpcVersion":1},"op":2})");
+    EXPECT_EQ(m.op, OpCode::Identified);
+    EXPECT_EQ(m.negotiatedRpcVersion, 1);
+
+    m = parseText(R"({"d":{"eventData":{"a":[1]},"eventIntent":1,"eventType":"X"},"op":5})");
+    EXPECT_EQ(m.op, OpCode::Event);
+}
+
+TEST(ResponseParser, RejectsUnreadableMessages) {
+    const std::vector<std::string> bad = {
+        "",
+        "this is not JSON {",
+        "[1,2]",
+        "{",
+        R"({"d":{}})",                                       // no op
+        R"({"op":"7","d":{}})",                              // op not a number
+        R"({"op":99999999999,"d":{}})",                      // op out of range
+        R"({"op":7})",                                       // no d
+        R"({"op":7,"d":{"requestStatus":{"code":100,"result":true}}})",  // no requestId
+        R"({"op":7,"d":{"requestId":"1"}})",                             // no requestStatus
+        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":"100","result":true}}})",
+        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":5}})",
+        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":{"a":tru}}})",
+        R"({"op":0,"d":{"rpcVersion":1,"authentication":{"salt":"s"}}})",  // no challenge
+        R"({"op":2,"d":{}})",
+    };
+    for (const std::string& text : bad) EXPECT_THROW(parseText(text), ObsProtocolError) << text;
+}
+
+TEST(ResponseParser, AcceptsBuffersWithoutSpareCapacity) {
+    auto buffer = std::make_shared<std::string>(R"({"d":{"negotiatedRpcVersion":1},"op":2})");
+    buffer->shrink_to_fit();
+    ResponseParser parser;
+    EXPECT_EQ(parser.parse(buffer).op, OpCode::Identified);
+}
+
+TEST(ResponseParser, ConvertsUtf16StraightToUtf8) {
+    const std::vector<std::pair<std::u16string, std::string>> cases = {
+        {u"", ""},
+        {u"plain ascii {\"op\":7}", "plain ascii {\"op\":7}"},
+        {u"\u00e9\u07ff", "\xc3\xa9\xdf\xbf"},
+        {u"\u3042\uffff", "\xe3\x81\x82\xef\xbf\xbf"},
+        {u"\U0001F600 end", "\xf0\x9f\x98\x80 end"},
+        {std::u16string(1, char16_t(0xD800)) + u"x", "\xef\xbf\xbdx"},  // lone high surrogate
+        {u"x" + std::u16string(1, char16_t(0xDC00)), "x\xef\xbf\xbd"},  // lone low surrogate
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto buffer = ResponseParser::paddedFromUtf16(text);
+        EXPECT_EQ(*buffer, expected);
+        EXPECT_GE(buffer->capacity(), buffer->size() + 64);
+    }
+    // Agrees with Qt on a mixed text of some length.
+    std::u16string mixed;
+    for (int i = 0; i < 5000; ++i) mixed += (i % 7 == 0) ? u"\u3042\U0001F600" : u"ab\u00e9";
+    EXPECT_EQ(*ResponseParser::paddedFromUtf16(mixed),
+              QString::fromUtf16(mixed.data(), int(mixed.size())).toUtf8().toStdString());
+}
