@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "BoxCatcher.h"
+#include "SimObsServer.h"
+#include "WorkTree.h"
+#include "gui/ZekuToolGui.h"
+#include "other/Const.h"
+
+namespace {
+const char* kRegions = R"({
+  "sensyutu": {"top": 0, "bottom": 100, "left": 0, "right": 400},
+  "sensyutuowari": {"top": 0, "bottom": 100, "left": 500, "right": 900},
+  "aitewomiru": {"top": 200, "bottom": 300, "left": 0, "right": 400},
+  "syoubuni": {"top": 300, "bottom": 400, "left": 0, "right": 400},
+  "kousan": {"top": 400, "bottom": 500, "left": 0, "right": 400},
+  "opoPokemon": {"top": 100, "bottom": 800, "left": 1300, "right": 1900},
+  "myPokemon": {"top": 100, "bottom": 800, "left": 0, "right": 600},
+  "mySensyutu": {"top": 100, "bottom": 790, "left": 500, "right": 1070},
+  "banme1": {"top": 150, "bottom": 200, "left": 1100, "right": 1160}
+})";
+
+struct RunFixture : ::testing::Test {
+    WorkTree tree;
+    SimObsServer server{"secret-pw"};
+    void SetUp() override {
+        cv::Mat m(1080, 1920, CV_8UC3, cv::Scalar(90, 90, 90));
+        std::vector<uchar> jpeg;
+        cv::imencode(".jpg", m, jpeg);
+        server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
+        server.setScreenshotSource("cap", std::string(jpeg.begin(), jpeg.end()));
+        tree.writeFile("work/json/coordinate.json", kRegions);
+    }
+    void config(const std::string& source) {
+        tree.writeConfig(server.portText(), "secret-pw", source, "20");
+    }
+};
+}  // namespace
+
+TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
+    config("cap");
+    ZekuToolGui w;
+    BoxCatcher boxes;
+    w.butJikko->click();
+    EXPECT_EQ(w.labelKidou->text(), QStringLiteral("起動中"));
+    EXPECT_FALSE(w.butJikko->isEnabled());
+    EXPECT_TRUE(w.butTeisi->isEnabled());
+    EXPECT_TRUE(w.butScreenShot->isEnabled());
+    EXPECT_TRUE(w.butSave->isEnabled());
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, 10000));
+
+    // Saving during a run writes the file and leaves the run alone.
+    w.dicTxtBox[3].second->setText("30");
+    w.butSave->click();
+    EXPECT_NE(tree.readFile("work/json/config.json").find("\"matchTime\": \"30\""), std::string::npos);
+    EXPECT_EQ(w.logic->countdownTime, 20);
+
+    w.butScreenShot->click();
+    w.butTeisi->click();
+    EXPECT_TRUE(w.labelKidou->text().isEmpty());
+    EXPECT_TRUE(w.butJikko->isEnabled());
+    EXPECT_FALSE(w.butTeisi->isEnabled());
+    EXPECT_FALSE(w.butScreenShot->isEnabled());
+    EXPECT_EQ(w.logic->obs, nullptr);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_FALSE(std::filesystem::is_empty(tree.path("screenshot")));
+}
+
+TEST_F(RunFixture, SourceMessageLeavesTheWindowStarted) {
+    config("Cap");
+    ZekuToolGui w;
+    BoxCatcher boxes;
+    w.butJikko->click();
+    ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(boxes.boxes[0].title.toStdString(), Const::errorTitle);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(), Const::sourceMessage);
+    EXPECT_EQ(w.labelKidou->text(), QStringLiteral("起動中"));
+    EXPECT_TRUE(w.butScreenShot->isEnabled());
+    EXPECT_TRUE(w.butTeisi->isEnabled());
+    EXPECT_EQ(server.requestCount("GetSourceScreenshot"), 0);
+    w.butTeisi->click();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(RunFixture, ClosingTheWindowDuringARunStopsItCleanly) {
+    config("cap");
+    {
+        auto w = std::make_unique<ZekuToolGui>();
+        w->butJikko->click();
+        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, 10000));
+        w->close();
+    }
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
+}
+
+TEST_F(RunFixture, PasswordNeverReachesAMessageBox) {
+    config("cap");
+    server.setFaults({.screenshotNotJpeg = true});
+    ZekuToolGui w;
+    BoxCatcher boxes;
+    w.butJikko->click();
+    ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty(); }));
+    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("画像認識が停止しました")));
+    EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("secret-pw")));
+    w.butTeisi->click();
+}

@@ -1,0 +1,222 @@
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "ErrorLog.h"
+#include "Wait.h"
+#include "SimObsServer.h"
+#include "WorkTree.h"
+#include "logic/Logic.h"
+#include "logic/MatchTime.h"
+#include "obsws/ObsWsErrors.h"
+#include "other/Const.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Every region the screen step asks for, placed where nothing matches a
+// plain grey frame.
+const char* kRegions = R"({
+  "sensyutu": {"top": 0, "bottom": 100, "left": 0, "right": 400},
+  "sensyutuowari": {"top": 0, "bottom": 100, "left": 500, "right": 900},
+  "aitewomiru": {"top": 200, "bottom": 300, "left": 0, "right": 400},
+  "syoubuni": {"top": 300, "bottom": 400, "left": 0, "right": 400},
+  "kousan": {"top": 400, "bottom": 500, "left": 0, "right": 400},
+  "opoPokemon": {"top": 100, "bottom": 800, "left": 1300, "right": 1900},
+  "myPokemon": {"top": 100, "bottom": 800, "left": 0, "right": 600},
+  "mySensyutu": {"top": 100, "bottom": 790, "left": 500, "right": 1070},
+  "banme1": {"top": 150, "bottom": 200, "left": 1100, "right": 1160}
+})";
+
+std::string grayJpeg(int value) {
+    cv::Mat m(1080, 1920, CV_8UC3, cv::Scalar(value, value, value));
+    std::vector<uchar> buf;
+    cv::imencode(".jpg", m, buf, {cv::IMWRITE_JPEG_QUALITY, 100});
+    return std::string(buf.begin(), buf.end());
+}
+
+const char* kSource = "映像キャプチャデバイス";
+
+struct LogicFixture : ::testing::Test {
+    WorkTree tree;
+    SimObsServer server{"pw"};
+    ErrorLog errors;
+    std::unique_ptr<Logic> logic;
+
+    void SetUp() override {
+        tree.writeFile("work/json/coordinate.json", kRegions);
+        server.setInputs({{kSource, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
+        server.setScreenshotSource(kSource, grayJpeg(128));
+        logic = std::make_unique<Logic>(errors.sink());
+        logic->passPause = std::chrono::milliseconds(5);
+        logic->battleEndPause = std::chrono::milliseconds(5);
+        logic->timeouts = ObsWsTimeouts{2000, 2000, 2000};
+    }
+    void TearDown() override { logic.reset(); }
+
+    SettingsMap settings(const std::string& password = "pw", const std::string& source = kSource,
+                         const std::string& matchTime = "20") {
+        return {{Const::keyPort, server.portText()},
+                {Const::keyPassword, password},
+                {Const::keySource, source},
+                {Const::keyMatchTime, matchTime}};
+    }
+    void start(const SettingsMap& s) {
+        logic->connectObs(s);
+        logic->startWorker();
+    }
+};
+}  // namespace
+
+TEST_F(LogicFixture, RunsPassesThenStopClosesTheLink) {
+    start(settings());
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, 10000));
+    EXPECT_EQ(server.requestCount("GetInputList"), 1);
+    logic->disconnectOBS();
+    EXPECT_EQ(logic->obs, nullptr);
+    EXPECT_FALSE(logic->blLoop);
+    cv::Mat frame = logic->imgRecog->getImg();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame.size(), cv::Size(1920, 1080));
+    EXPECT_EQ(frame.type(), CV_8UC3);
+    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(errors.messages().empty());
+}
+
+TEST_F(LogicFixture, WorkerFailuresTable) {
+    struct Case {
+        const char* name;
+        std::function<void(SimObsServer&)> arrange;
+        SettingsMap (LogicFixture::*settingsFn)(const std::string&, const std::string&, const std::string&);
+        std::string password, source;
+        std::string expectedText;  // exact text, or "" for the stopped-recognition message
+        bool screenshotRequested;
+    };
+    const Case cases[] = {
+        {"wrong password", [](SimObsServer&) {}, &LogicFixture::settings, "bad", kSource, Const::connectionMessage, false},
+        {"source differs in case", [](SimObsServer&) {}, &LogicFixture::settings, "pw", "映像キャプチャデバイスX",
+         Const::sourceMessage, false},
+        {"dropped mid-request", [](SimObsServer& s) { s.setFaults({.dropOnRequest = "GetSourceScreenshot"}); },
+         &LogicFixture::settings, "pw", kSource, Const::connectionMessage, true},
+        {"failure status", [](SimObsServer& s) { s.setFaults({.screenshotFailure = true}); }, &LogicFixture::settings,
+         "pw", kSource, "", true},
+        {"bad base64", [](SimObsServer& s) { s.setFaults({.screenshotBadBase64 = true}); }, &LogicFixture::settings,
+         "pw", kSource, "", true},
+        {"not a jpeg", [](SimObsServer& s) { s.setFaults({.screenshotNotJpeg = true}); }, &LogicFixture::settings, "pw",
+         kSource, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimObsServer s("pw");
+        s.setInputs({{kSource, "av_capture_input_v2"}});
+        s.setScreenshotSource(kSource, grayJpeg(100));
+        c.arrange(s);
+        ErrorLog log;
+        Logic l(log.sink());
+        l.passPause = std::chrono::milliseconds(5);
+        l.timeouts = ObsWsTimeouts{2000, 2000, 2000};
+        l.connectObs({{Const::keyPort, s.portText()},
+                      {Const::keyPassword, c.password},
+                      {Const::keySource, c.source},
+                      {Const::keyMatchTime, "20"}});
+        l.startWorker();
+        ASSERT_TRUE(log.waitFor(1));
+        auto m = log.messages();
+        EXPECT_EQ(m[0].first, Const::errorTitle);
+        if (c.expectedText.empty()) {
+            EXPECT_NE(m[0].second.find("画像認識が停止しました"), std::string::npos) << m[0].second;
+            EXPECT_NE(m[0].second.find("停止ボタン"), std::string::npos) << m[0].second;
+        } else {
+            EXPECT_EQ(m[0].second, c.expectedText);
+        }
+        EXPECT_EQ(s.requestCount("GetSourceScreenshot") > 0, c.screenshotRequested);
+        l.disconnectOBS();  // Stop after an ended worker only closes the link
+        EXPECT_EQ(l.obs, nullptr);
+        EXPECT_EQ(log.messages().size(), 1u);  // one box per ended run
+    }
+}
+
+TEST_F(LogicFixture, ConnectFailuresLeaveNoLink) {
+    server.setRefuseConnections(true);
+    EXPECT_THROW(logic->connectObs(settings()), ObsConnectError);
+    EXPECT_EQ(logic->obs, nullptr);
+    EXPECT_FALSE(logic->blLoop);
+    logic->disconnectOBS();  // Stop after a failed start: nothing to close
+
+    server.setRefuseConnections(false);
+    EXPECT_THROW(logic->connectObs(settings("pw", kSource, "20分")), MatchTime::MatchTimeError);
+    EXPECT_EQ(logic->obs, nullptr);
+    EXPECT_FALSE(logic->blLoop);
+    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+}
+
+TEST_F(LogicFixture, StopWhileTheSourceCheckRunsEndsWithoutAPass) {
+    server.setFaults({.answerDelayMs = 300});
+    start(settings());
+    ASSERT_TRUE(server.waitForRequests("GetInputList", 1, 5000));
+    logic->disconnectOBS();
+    EXPECT_EQ(server.requestCount("GetSourceScreenshot"), 0);
+    EXPECT_TRUE(errors.messages().empty());
+}
+
+TEST_F(LogicFixture, StartStopStartKeepsTheSameLogicAndResetsTheRun) {
+    start(settings());
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, 5000));
+    logic->disconnectOBS();
+    ImageRecognition* recog = logic->imgRecog.get();
+    logic->sensyutuPoke = {2, 0, -1, -1};
+    logic->situation = Situation::BATTLE;
+    logic->blCountDown = true;
+
+    start(settings());
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, 5000));
+    EXPECT_EQ(logic->imgRecog.get(), recog);
+    logic->disconnectOBS();
+    EXPECT_EQ(logic->situation, Situation::FLAT);
+    EXPECT_FALSE(logic->blCountDown);
+    EXPECT_EQ(logic->sensyutuPoke, (std::array<int, 4>{2, 0, -1, -1}));
+    EXPECT_EQ(server.requestCount("GetInputList"), 2);
+}
+
+TEST_F(LogicFixture, CountdownTextGoesToTime) {
+    logic->connectObs(settings("pw", kSource, " ２０ "));
+    EXPECT_EQ(logic->countdownTime, 20);
+    logic->startTime = std::chrono::system_clock::now() - std::chrono::milliseconds(100);
+    logic->countTime();
+    ASSERT_EQ(server.texts("time"), std::vector<std::string>{"19：59"});
+    logic->startTime = std::chrono::system_clock::now() - std::chrono::minutes(25);
+    logic->countTime();
+    EXPECT_EQ(server.texts("time").back(), "00：00");
+
+    // No "time" input in OBS: the update is rejected and nothing fails.
+    server.setInputs({{kSource, "av_capture_input_v2"}});
+    EXPECT_NO_THROW(logic->countTime());
+    logic->disconnectOBS();
+}
+
+TEST_F(LogicFixture, ScreenshotsWriteTheCurrentFrame) {
+    std::string failed;
+    EXPECT_TRUE(logic->takeScreenShot(&failed));  // no frame yet: nothing written, nothing fails
+    EXPECT_TRUE(fs::is_empty(tree.path("screenshot")));
+
+    start(settings());
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, 5000));
+    EXPECT_TRUE(logic->takeScreenShot());
+    EXPECT_TRUE(logic->takeScreenShot());
+    logic->disconnectOBS();
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(tree.path("screenshot"))) names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 2u);
+    const std::regex pattern(R"(\d{4}-\d{2}-\d{2}-\d{6}\d{6}\.jpg)");
+    for (const auto& n : names) EXPECT_TRUE(std::regex_match(n, pattern)) << n;
+    cv::Mat shot = cv::imread(tree.path("screenshot/" + names[0]));
+    EXPECT_EQ(shot.size(), cv::Size(1920, 1080));
+    EXPECT_NEAR(shot.at<cv::Vec3b>(500, 500)[0], 128, 3);
+
+    // The screenshot folder is gone: the press reports the file it could not write.
+    fs::remove_all(tree.path("screenshot"));
+    EXPECT_FALSE(logic->takeScreenShot(&failed));
+    EXPECT_NE(failed.find("../screenshot/"), std::string::npos);
+}
