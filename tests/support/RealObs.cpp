@@ -348,6 +348,10 @@ void RealObs::restart() {
     if (!isMainThread())
         throw std::logic_error("RealObs::restart must run on the main thread (children die with the starting thread)");
     stopObs();
+    // OBS 29 dies on SIGTERM without saving and does not save on settings
+    // changes either, so what it left behind depends on the requests it got;
+    // writing the configuration again makes every restart begin alike.
+    writeConfig();
     if (xvfbPid_ > 0 && hasExited(xvfbPid_)) {
         killGroupAndReap(xvfbPid_);
         xvfbPid_ = -1;
@@ -420,7 +424,8 @@ void RealObs::writeConfig() {
     if (!options_.imageSourceName.empty() && imageFile_.empty()) {
         imageFile_ = (fs::path(home_) / "default-capture.png").string();
         cv::Mat grey(1080, 1920, CV_8UC3, cv::Scalar(128, 128, 128));
-        if (!cv::imwrite(imageFile_, grey)) throw std::runtime_error("RealObs: cannot write " + imageFile_);
+        if (!fs::exists(imageFile_) && !cv::imwrite(imageFile_, grey))
+            throw std::runtime_error("RealObs: cannot write " + imageFile_);
     }
 
     // FirstRun=true marks the first run as done, so OBS opens no auto-configuration

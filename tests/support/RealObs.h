@@ -80,7 +80,8 @@ public:
     // so restart() can bring OBS back. The port refuses connections on return.
     void kill();
     // Stops OBS if it runs and starts it again with the same HOME, port and
-    // display; the scene collection is whatever OBS last saved there.
+    // display. The configuration is written anew first, so OBS comes back with
+    // the initial inputs and settings whatever requests it got before.
     void restart();
     // Stops OBS gracefully (SIGTERM, then SIGKILL after stopTimeoutMs).
     void stopObs();
