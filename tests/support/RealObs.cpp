@@ -482,9 +482,9 @@ void RealObs::writeConfig() {
     sceneSettings["items"] = items;
     nlohmann::ordered_json scene = sourceJson(kSceneName, "scene", "scene", nlohmann::json::object());
     scene["settings"] = sceneSettings;
-    // Scenes come first, as OBS writes them; inputs are loaded before the
-    // scene items that refer to them are resolved either way.
-    sources.insert(sources.begin(), scene);
+    // OBS creates every source of the list before it resolves the scene
+    // items by name, so the order within "sources" does not matter.
+    sources.push_back(scene);
 
     nlohmann::ordered_json coll;
     coll["current_program_scene"] = kSceneName;
