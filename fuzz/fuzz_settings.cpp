@@ -1,0 +1,48 @@
+// Any bytes as the settings file: reading fails only with DataFileError, and a
+// readable file survives save and re-read with every member and value.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "FuzzFile.h"
+#include "other/DataFileError.h"
+#include "other/SettingsFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    writeFuzzFile(data, size);
+    nlohmann::ordered_json doc;
+    try {
+        doc = SettingsFile::readDocument(fuzzPath());
+    } catch (const DataFileError&) {
+        return 0;
+    }
+    // The written form is ASCII on one line and reads back as the same document.
+    std::string form = SettingsFile::writtenForm(doc);
+    for (unsigned char c : form)
+        if (c >= 0x80 || c == '\n') std::abort();
+    auto again = nlohmann::ordered_json::parse(form);
+    if (again != doc) std::abort();
+    if (SettingsFile::writtenForm(again) != form) std::abort();
+
+    // A save keeps every member and sets the four settings.
+    bool hasSettings = doc.contains("initialConfig") && doc["initialConfig"].is_object();
+    std::string texts[4] = {"4455", "p\"w\\", "映像\n", ""};
+    try {
+        SettingsFile::save(texts, fuzzPath());
+    } catch (const DataFileError&) {
+        if (hasSettings) std::abort();
+        return 0;
+    }
+    if (!hasSettings) std::abort();
+    auto saved = SettingsFile::readDocument(fuzzPath());
+    for (auto& [k, v] : doc.items())
+        if (k != "initialConfig" && saved.at(k) != v) std::abort();
+    for (auto& [k, v] : doc["initialConfig"].items()) {
+        bool setting = false;
+        for (const auto& f : SettingsFile::fields) setting |= k == f.member;
+        if (!setting && saved["initialConfig"].at(k) != v) std::abort();
+    }
+    for (int i = 0; i < 4; ++i)
+        if (saved["initialConfig"].at(SettingsFile::fields[i].member) != texts[i]) std::abort();
+    return 0;
+}
