@@ -3,11 +3,16 @@
 
 #include <iostream>
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include "gui/ZekuToolGui.h"
 #include "other/DataFileError.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // A missing template is reported on standard output by the matcher itself;
+    // OpenCV's own warnings about it would repeat it on every pass.
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     std::unique_ptr<ZekuToolGui> window;
     try {
         window = std::make_unique<ZekuToolGui>();
