@@ -46,6 +46,13 @@ public:
     cv::Mat myPartyImg;
 
 private:
+    // The current frame; throws when no frame has been stored yet.
+    cv::Mat currentFrame() const;
+    // Looks up `coordName` (RegionNotFoundError when unknown), then cuts it
+    // from the current frame by the crop rule.
+    cv::Mat cutRegion(const std::string& coordName) const;
+
     cv::Mat img;
     mutable std::mutex imgLock;
+    std::string regionFile_;
 };

@@ -1,0 +1,210 @@
+#include "logic/ImageRecognition.h"
+
+#include <climits>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "other/Crop.h"
+#include "other/DataFileError.h"
+
+namespace {
+
+// Rows between two party slots, and so between two pick-number regions.
+constexpr int kSlotPitch = 115;
+// A party slot's tile in the party image.
+constexpr int kTileWidth = 570;
+constexpr int kTileHeight = 105;
+// The strip leaves 5 black columns per tile plus one on the right, and one
+// black row at the bottom.
+constexpr int kStripPitch = 575;
+constexpr int kStripHeight = 106;
+constexpr int kJpegQuality = 95;
+
+// Near-white probe windows beside the six party slots (frame coordinates).
+constexpr int kProbeTop = 165;
+constexpr int kProbeRows = 10;
+constexpr int kProbeLeft = 1144;
+constexpr int kProbeCols = 9;
+constexpr int kNearWhiteLow = 240;
+constexpr int kNearWhiteLimit = 70;  // more than this many non-zero channel values
+
+// Thresholded test: only grey values above this survive.
+constexpr double kBrightThreshold = 240;
+
+int saturatingAdd(int a, long long b) {
+    long long v = static_cast<long long>(a) + b;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+std::string stripPath() { return std::string("../") + Const::savePath + "/outputSensyutu.jpg"; }
+
+// Reads a template as 8-bit BGR; prints the missing-template line and gives
+// an empty image when the file is missing or not an image.
+cv::Mat readTemplate(const std::string& path) {
+    cv::Mat t = cv::imread(path, cv::IMREAD_COLOR);
+    if (t.empty()) std::cout << path << "が見つかりません" << std::endl;
+    return t;
+}
+
+bool bestScoreReaches(const cv::Mat& grey, const cv::Mat& greyTemplate, double accuracy) {
+    cv::Mat scores;
+    cv::matchTemplate(grey, greyTemplate, scores, cv::TM_CCOEFF_NORMED);
+    double best = 0;
+    cv::minMaxLoc(scores, nullptr, &best);
+    return best >= accuracy;
+}
+
+// Writes the strip; unlike a capture, a failed write is an error.
+void writeStrip(const cv::Mat& canvas) {
+    const std::string path = stripPath();
+    bool ok = false;
+    try {
+        ok = cv::imwrite(path, canvas, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
+    } catch (const cv::Exception& e) {
+        throw std::runtime_error("選出画像を書き込めません: " + path + " (" + e.what() + ")");
+    }
+    if (!ok) throw std::runtime_error("選出画像を書き込めません: " + path);
+}
+
+}  // namespace
+
+ImageRecognition::ImageRecognition(const std::string& regionFile) : coords(regionFile), regionFile_(regionFile) {
+    initBanme();
+    beforeBanmeCount = 0;
+}
+
+void ImageRecognition::initBanme() {
+    auto it = coords.dicCoord.find("banme1");
+    if (it == coords.dicCoord.end()) throw DataFileError(regionFile_, "領域 \"banme1\" がありません");
+    // Every derived region is computed from banme1 as stored, before the
+    // crop rule; the sums saturate so that huge bounds cannot overflow.
+    const Coordinate base = it->second;
+    for (int n = 2; n <= 6; ++n) {
+        const long long offset = static_cast<long long>(kSlotPitch) * (n - 1);
+        coords.addCoord("banme" + std::to_string(n), saturatingAdd(base.top, offset),
+                        saturatingAdd(base.bottom, offset), base.left, base.right);
+    }
+}
+
+void ImageRecognition::setImg(cv::Mat frame) {
+    std::lock_guard<std::mutex> lock(imgLock);
+    img = std::move(frame);
+}
+
+cv::Mat ImageRecognition::getImg() const {
+    std::lock_guard<std::mutex> lock(imgLock);
+    return img;
+}
+
+cv::Mat ImageRecognition::currentFrame() const {
+    cv::Mat frame = getImg();
+    if (frame.empty()) throw std::runtime_error("認識する画像がまだありません");
+    return frame;
+}
+
+cv::Mat ImageRecognition::cutRegion(const std::string& coordName) const {
+    const Coordinate& c = coords.at(coordName);
+    return Crop::cut(currentFrame(), c);
+}
+
+bool ImageRecognition::isExistImage(const std::string& tempImgName, double accuracy, const std::string& coordName) {
+    cv::Mat crop = cutRegion(coordName);
+    // The template is read before the crop is converted, so a missing
+    // template is reported even when the crop is empty.
+    cv::Mat templ = readTemplate(tempImgName);
+    if (templ.empty()) return false;
+    // Both sides use the red-first code on blue-first data: the same weights
+    // on both, which is what the templates were made for.
+    cv::Mat greyCrop, greyTempl;
+    cv::cvtColor(crop, greyCrop, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(templ, greyTempl, cv::COLOR_RGB2GRAY);
+    return bestScoreReaches(greyCrop, greyTempl, accuracy);
+}
+
+bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double accuracy,
+                                          const std::string& coordName) {
+    cv::Mat crop = cutRegion(coordName);
+    // The crop gets the true grey weights and keeps only its brightest
+    // pixels; the template (white text on black) is converted as in the
+    // plain test and not thresholded.
+    cv::Mat greyCrop;
+    cv::cvtColor(crop, greyCrop, cv::COLOR_BGR2GRAY);
+    cv::threshold(greyCrop, greyCrop, kBrightThreshold, 255, cv::THRESH_TOZERO);
+    cv::Mat templ = readTemplate(tempImgName);
+    if (templ.empty()) return false;
+    cv::Mat greyTempl;
+    cv::cvtColor(templ, greyTempl, cv::COLOR_RGB2GRAY);
+    return bestScoreReaches(greyCrop, greyTempl, accuracy);
+}
+
+void ImageRecognition::saveCapture(const std::string& coordName, const std::string& savePath) {
+    cv::Mat crop = cutRegion(coordName);
+    if (crop.empty())
+        throw std::runtime_error("領域 \"" + coordName + "\" の切り抜きが空のため書き込めません: " + savePath);
+    // A capture that cannot be written is skipped silently; the pass goes on.
+    try {
+        cv::imwrite(savePath, crop, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
+    } catch (const cv::Exception&) {
+    }
+}
+
+void ImageRecognition::setMyPartyImg() { myPartyImg = cutRegion("mySensyutu"); }
+
+bool ImageRecognition::recognizeBanmeUmu() {
+    cv::Mat frame = currentFrame();
+    for (int n = 0; n < 6; ++n) {
+        const int top = kProbeTop + kSlotPitch * n;
+        cv::Mat window = Crop::cut(frame, {top, top + kProbeRows, kProbeLeft, kProbeLeft + kProbeCols});
+        if (window.empty()) continue;
+        cv::Mat mask;
+        cv::inRange(window, cv::Scalar::all(kNearWhiteLow), cv::Scalar::all(255), mask);
+        // Every near-white pixel keeps three non-zero channel values.
+        const int measure = 3 * cv::countNonZero(mask);
+        if (measure > kNearWhiteLimit) return true;
+    }
+    return false;
+}
+
+int ImageRecognition::sensyutuNumRecognition(int banme) {
+    const std::string templ = std::string(Const::banmePath) + "/banme" + std::to_string(banme + 1) + ".jpg";
+    for (int n = 0; n < 6; ++n)
+        if (isExistImage(templ, 0.85, "banme" + std::to_string(n + 1))) return n;
+    return -1;
+}
+
+void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
+    if (beforeBanmeCount == count) return;
+    if (count < 0 || count > 4) throw std::invalid_argument("選出数が範囲外です: " + std::to_string(count));
+    if (myPartyImg.empty()) throw std::runtime_error("パーティ画像が空のため選出画像を作れません");
+
+    // OpenCV's encoder takes blue-green-red, the order of the party image,
+    // so the tiles are pasted as they are and the file shows true colours.
+    cv::Mat canvas(kStripHeight, kStripPitch * count + 1, CV_8UC3, cv::Scalar::all(0));
+    const cv::Rect canvasRect(0, 0, canvas.cols, canvas.rows);
+    int i = 0;
+    for (int s : sensyutuPoke) {
+        if (s == -1) break;
+        if (s < 0) throw std::invalid_argument("選出リストの値が不正です: " + std::to_string(s));
+        const int top = saturatingAdd(0, static_cast<long long>(kSlotPitch) * s);
+        // The crop rule clamps at the party image's edges; bounds are not
+        // negative here, so the visible part starts at the tile's corner and
+        // whatever lies beyond the image stays black.
+        cv::Mat tile = Crop::cut(myPartyImg, {top, saturatingAdd(top, kTileHeight), 0, kTileWidth});
+        if (!tile.empty()) {
+            cv::Rect dst = cv::Rect(kTileWidth * i, 0, tile.cols, tile.rows) & canvasRect;
+            if (dst.area() > 0) tile(cv::Rect(0, 0, dst.width, dst.height)).copyTo(canvas(dst));
+        }
+        ++i;
+    }
+    writeStrip(canvas);
+}
+
+void ImageRecognition::initMyPokeImage() { writeStrip(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))); }
+
+void ImageRecognition::setBeforeBanmeCount(int num) { beforeBanmeCount = num; }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+// The decisions of the pick-order reader, free of images and files, so that
+// they can be checked by a table. Logic::recognizeBanme wires them to the
+// template tests and to the pick strip.
+namespace PickDecision {
+
+// One reading of the pick numbers: entry k is the party slot that shows pick
+// number k + 1, or -1; the slots fill the list from the front.
+struct PickReading {
+    std::array<int, 4> list{-1, -1, -1, -1};
+    int count = 0;
+};
+
+// Reads picks 0..3 in turn with `readOne` (pick index -> slot or -1) and stops
+// at the first -1: later picks are not read, whatever the screen shows.
+PickReading readPicks(const std::function<int(int)>& readOne);
+
+enum class PickAction {
+    Skip,   // write nothing, store nothing
+    Store,  // write the strip (when the count changed), then store count and list
+};
+
+// Whether a new reading replaces the stored pick list. A reading of no picks
+// after 3 or 4 recorded picks is ignored (the numbers vanish when the
+// selection is confirmed); an unchanged list is ignored too.
+PickAction decidePicks(const PickReading& reading, int recordedCount, const std::array<int, 4>& stored);
+
+}  // namespace PickDecision
