@@ -1,0 +1,169 @@
+// A whole match through the simulated OBS server: the real loop, templates
+// and region file of the synthetic demo screens.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "DemoScreens.h"
+#include "ErrorLog.h"
+#include "SimObsServer.h"
+#include "Wait.h"
+#include "WorkTree.h"
+#include "logic/Logic.h"
+#include "other/Const.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* kSource = "cap";
+
+std::string jpeg(const cv::Mat& m) {
+    auto v = DemoScreens::toJpeg(m, 100);
+    return std::string(v.begin(), v.end());
+}
+
+struct MatchFixture : ::testing::Test {
+    WorkTree tree;
+    SimObsServer server{"pw"};
+    ErrorLog errors;
+    std::unique_ptr<Logic> logic;
+    int served = 0;
+
+    void SetUp() override {
+        tree.writeRegions(DemoScreens::regions());
+        DemoScreens::writeTemplates(tree.root());
+        server.setInputs({{kSource, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
+        logic = std::make_unique<Logic>(errors.sink());
+        logic->passPause = std::chrono::milliseconds(5);
+        logic->battleEndPause = std::chrono::milliseconds(20);
+    }
+    void TearDown() override { logic.reset(); }
+
+    void startRun() {
+        logic->connectObs({{Const::keyPort, server.portText()},
+                           {Const::keyPassword, "pw"},
+                           {Const::keySource, kSource},
+                           {Const::keyMatchTime, "20"}});
+        logic->startWorker();
+    }
+    // Shows `screen` and waits until the loop has fetched it in at least
+    // `passes` whole passes.
+    void show(const cv::Mat& screen, int passes = 2) {
+        server.setScreenshotSource(kSource, jpeg(screen));
+        int seen = server.requestCount("GetSourceScreenshot");
+        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", seen + passes + 1, 20000));
+        ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
+    }
+    std::string out(const char* name) { return tree.path(std::string("outputImg/") + name); }
+    cv::Mat strip() { return cv::imread(out("outputSensyutu.jpg")); }
+};
+
+void expectTileColour(const cv::Mat& strip, int tile, int slot) {
+    cv::Scalar want = DemoScreens::tileColour(slot);
+    // The middle of the tile, away from its drawn details: compare the mean.
+    cv::Scalar got = cv::mean(strip(cv::Rect(570 * tile + 20, 10, 60, 20)));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 40) << "tile " << tile << " channel " << c;
+}
+}  // namespace
+
+TEST_F(MatchFixture, WholeMatchTwice) {
+    server.setScreenshotSource(kSource, jpeg(DemoScreens::menu()));
+    startRun();
+    show(DemoScreens::menu());
+    EXPECT_FALSE(fs::exists(out("opoPokemon.jpg")));
+    EXPECT_FALSE(fs::exists(out("outputSensyutu.jpg")));
+
+    // Selection: both parties captured, the strip reset to 1 x 1.
+    show(DemoScreens::selection({}));
+    cv::Mat opo = cv::imread(out("opoPokemon.jpg")), mine = cv::imread(out("myPokemon.jpg"));
+    ASSERT_FALSE(opo.empty());
+    ASSERT_FALSE(mine.empty());
+    auto regions = DemoScreens::regions();
+    EXPECT_EQ(opo.rows, regions["opoPokemon"]["bottom"].get<int>() - regions["opoPokemon"]["top"].get<int>());
+    EXPECT_EQ(mine.cols, regions["myPokemon"]["right"].get<int>() - regions["myPokemon"]["left"].get<int>());
+    EXPECT_EQ(strip().size(), cv::Size(1, 1));
+
+    // Picks 1..4: the strip grows to the right in pick order.
+    const std::vector<int> picks = {2, 0, 5, 3};
+    const int widths[] = {576, 1151, 1726, 2301};
+    for (int n = 1; n <= 4; ++n) {
+        show(DemoScreens::selection(std::vector<int>(picks.begin(), picks.begin() + n)));
+        cv::Mat s = strip();
+        ASSERT_EQ(s.size(), cv::Size(widths[n - 1], 106)) << n << " picks";
+        for (int t = 0; t < n; ++t) expectTileColour(s, t, picks[t]);
+    }
+
+    // Selection over, battle: the countdown goes to "time".
+    show(DemoScreens::selectionEnd());
+    EXPECT_TRUE(server.texts("time").empty());
+    show(DemoScreens::battleStart());
+    show(DemoScreens::battle(), 3);
+    auto texts = server.texts("time");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "19：59");
+
+    // Result: the countdown stops.
+    show(DemoScreens::result(), 3);
+    size_t afterResult = server.texts("time").size();
+    show(DemoScreens::menu(), 3);
+    EXPECT_EQ(server.texts("time").size(), afterResult);
+    EXPECT_EQ(strip().cols, 2301);  // the strip keeps the last selection meanwhile
+
+    // Next selection (second banner form) resets the strip; a surrender ends it.
+    fs::remove(out("opoPokemon.jpg"));
+    show(DemoScreens::selection({}, true));
+    EXPECT_TRUE(fs::exists(out("opoPokemon.jpg")));
+    EXPECT_EQ(strip().size(), cv::Size(1, 1));
+    show(DemoScreens::selection({4}, true));
+    EXPECT_EQ(strip().size(), cv::Size(576, 106));
+    expectTileColour(strip(), 0, 4);
+    show(DemoScreens::selectionEnd());
+    show(DemoScreens::battleStart());
+    size_t beforeBattle = server.texts("time").size();
+    show(DemoScreens::battle(), 3);
+    EXPECT_GT(server.texts("time").size(), beforeBattle);
+    show(DemoScreens::surrender(), 3);
+    size_t afterSurrender = server.texts("time").size();
+    show(DemoScreens::menu(), 3);
+    EXPECT_EQ(server.texts("time").size(), afterSurrender);
+
+    logic->disconnectOBS();
+    EXPECT_EQ(logic->situation, Situation::MATCHING);
+    EXPECT_EQ(logic->sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
+    EXPECT_TRUE(errors.messages().empty());
+}
+
+TEST_F(MatchFixture, StartDuringBattleWaitsForTheEndWithoutCountdown) {
+    server.setScreenshotSource(kSource, jpeg(DemoScreens::battle()));
+    startRun();
+    show(DemoScreens::battle());
+    show(DemoScreens::result());
+    logic->disconnectOBS();
+    EXPECT_EQ(logic->situation, Situation::MATCHING);
+    EXPECT_TRUE(server.texts("time").empty());
+}
+
+TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
+    logic->battleEndPause = std::chrono::milliseconds(1000);
+    server.setScreenshotSource(kSource, jpeg(DemoScreens::result()));
+    startRun();
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, 10000));
+    logic->disconnectOBS();  // waits out the pause, then closes the link
+    EXPECT_EQ(logic->situation, Situation::MATCHING);
+    EXPECT_EQ(logic->obs, nullptr);
+    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+}
+
+TEST_F(MatchFixture, StripWriteFailureEndsTheRunAndKeepsThePicks) {
+    server.setScreenshotSource(kSource, jpeg(DemoScreens::selection({})));
+    startRun();
+    show(DemoScreens::selection({}));
+    fs::remove_all(tree.path("outputImg"));
+    server.setScreenshotSource(kSource, jpeg(DemoScreens::selection({1})));
+    ASSERT_TRUE(errors.waitFor(1, 20000));
+    EXPECT_NE(errors.messages()[0].second.find("outputSensyutu.jpg"), std::string::npos) << errors.messages()[0].second;
+    logic->disconnectOBS();
+    EXPECT_EQ(logic->sensyutuPoke, (std::array<int, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(logic->imgRecog->beforeBanmeCount, 0);
+}
