@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
@@ -30,31 +32,47 @@ const cv::Scalar kBlack(0, 0, 0);
 
 // Vertical gradient between two colours.
 cv::Mat gradient(const cv::Scalar& top, const cv::Scalar& bottom) {
-    cv::Mat img(H, W, CV_8UC3);
+    cv::Mat column(H, 1, CV_8UC3);
     for (int y = 0; y < H; ++y) {
         double t = static_cast<double>(y) / (H - 1);
-        img.row(y).setTo(top * (1 - t) + bottom * t);
+        cv::Scalar c = top * (1 - t) + bottom * t;
+        column.at<cv::Vec3b>(y, 0) = cv::Vec3b(cv::saturate_cast<uchar>(c[0]), cv::saturate_cast<uchar>(c[1]),
+                                               cv::saturate_cast<uchar>(c[2]));
     }
+    cv::Mat img;
+    cv::repeat(column, 1, W, img);
     return img;
 }
 
-// Soft large-scale shading plus fine grain, as a camera picture has. The
-// grain keeps a JPEG of quality 100 at the size of a real capture. Done in
-// 16-bit integers: this runs once per drawn screen and must stay quick.
-void addTexture(cv::Mat& img, uint64 seed, int grain = 22) {
+// Soft large-scale shading (+-10) plus fine grain (0..22), stored with an
+// offset so that it fits 8 bits. The grain keeps a JPEG of quality 100 at the
+// size of a real capture. Every screen of one kind uses the same seed, so the
+// texture is made once per seed and kept for the life of the process.
+constexpr int kShade = 10;
+constexpr int kGrain = 22;
+constexpr int kTextureOffset = kShade + kGrain / 2;
+
+const cv::Mat& textureFor(uint64 seed) {
+    static std::mutex lock;
+    static std::map<uint64, cv::Mat> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.find(seed);
+    if (it != cache.end()) return it->second;
     cv::RNG rng(seed);
     cv::Mat coarse(27, 48, CV_16SC3);
-    rng.fill(coarse, cv::RNG::UNIFORM, -10, 11);
-    cv::Mat shade;
-    cv::resize(coarse, shade, img.size(), 0, 0, cv::INTER_CUBIC);
-    cv::Mat fine(img.size(), CV_8UC3);
-    rng.fill(fine, cv::RNG::UNIFORM, 0, grain + 1);
-    cv::Mat sum;
-    img.convertTo(sum, CV_16SC3);
-    cv::add(sum, shade, sum);
-    cv::add(sum, fine, sum, cv::noArray(), CV_16S);
-    cv::subtract(sum, cv::Scalar::all(grain / 2), sum);
-    sum.convertTo(img, CV_8UC3);  // saturates to 0..255
+    rng.fill(coarse, cv::RNG::UNIFORM, 0, 2 * kShade + 1);
+    cv::Mat shade16, shade;
+    cv::resize(coarse, shade16, cv::Size(W, H), 0, 0, cv::INTER_CUBIC);
+    shade16.convertTo(shade, CV_8UC3);  // cubic overshoot saturates at 0
+    cv::Mat texture(H, W, CV_8UC3);
+    rng.fill(texture, cv::RNG::UNIFORM, 0, kGrain + 1);
+    texture += shade;
+    return cache.emplace(seed, texture).first->second;
+}
+
+void addTexture(cv::Mat& img, uint64 seed) {
+    cv::add(img, textureFor(seed), img);  // saturating
+    cv::subtract(img, cv::Scalar::all(kTextureOffset), img);
 }
 
 void text(cv::Mat& img, const std::string& s, cv::Point org, double scale, const cv::Scalar& colour, int thickness,
@@ -327,22 +345,17 @@ void DemoScreens::writeTemplates(const std::string& rootDir) {
     fs::create_directories(banme);
 
     // Cut from the screens as a capture shows them: after a JPEG round trip.
-    const cv::Mat sel = jpegRoundTrip(selection({}));
+    // Pick numbers 1 to 4 stand beside slots 0 to 3 of one selection screen.
+    const cv::Mat sel = jpegRoundTrip(selection({0, 1, 2, 3}));
     writeJpeg((situation / "sensyutu.jpg").string(), sel(kBannerTemplate));
     writeJpeg((situation / "sensyutu2.jpg").string(), jpegRoundTrip(selection({}, true))(kBannerTemplate));
     writeJpeg((situation / "sensyutuowari.jpg").string(), sel(kOwariTemplate));
     writeJpeg((situation / "aitewomiru.jpg").string(), jpegRoundTrip(battleStart())(kVsTemplate));
     writeJpeg((situation / "katimake.jpg").string(), whiteOnBlack(jpegRoundTrip(result())(kResultTemplate)));
     writeJpeg((situation / "kousan.jpg").string(), whiteOnBlack(jpegRoundTrip(surrender())(kKousanTemplate)));
-
-    // Pick number k + 1 shown beside slot 0: slots 1.. take the earlier picks.
-    for (int k = 0; k < 4; ++k) {
-        std::vector<int> picks;
-        for (int i = 0; i < k; ++i) picks.push_back(i + 1);
-        picks.push_back(0);
+    for (int k = 0; k < 4; ++k)
         writeJpeg((banme / ("banme" + std::to_string(k + 1) + ".jpg")).string(),
-                  jpegRoundTrip(selection(picks))(kMarkTemplate));
-    }
+                  sel(kMarkTemplate + cv::Point(0, slotPitch * k)));
 }
 
 std::vector<uchar> DemoScreens::toJpeg(const cv::Mat& image, int quality) {

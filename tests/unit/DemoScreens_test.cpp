@@ -1,0 +1,156 @@
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "DemoScreens.h"
+#include "WorkTree.h"
+#include "logic/ImageRecognition.h"
+#include "logic/Logic.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A work tree with the demo screens' region file and templates.
+class DemoScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.writeRegions(DemoScreens::regions());
+        DemoScreens::writeTemplates(tree.root());
+        ir = std::make_unique<ImageRecognition>();
+    }
+
+    // Stores the screen as the OBS link delivers it: a JPEG of quality 100.
+    void show(const cv::Mat& screen) { ir->setImg(DemoScreens::jpegRoundTrip(screen, 100)); }
+
+    std::vector<int> readPicks() {
+        std::vector<int> picks;
+        for (int k = 0; k < 4; ++k) picks.push_back(ir->sensyutuNumRecognition(k));
+        return picks;
+    }
+
+    WorkTree tree;
+    std::unique_ptr<ImageRecognition> ir;
+};
+
+std::string situ(const char* name) { return std::string("../recogImg/situation/") + name; }
+
+}  // namespace
+
+TEST_F(DemoScreensTest, EachTemplateMatchesItsOwnScreenOnly) {
+    struct Screen {
+        const char* name;
+        cv::Mat image;
+        std::vector<int> matches;  // indices into `tests`
+    };
+    struct Probe {
+        const char* templ;
+        const char* region;
+        bool thresholded;
+    };
+    const Probe tests[] = {
+        {"sensyutu.jpg", "sensyutu", false},   {"sensyutu2.jpg", "sensyutu", false},
+        {"sensyutuowari.jpg", "sensyutuowari", false}, {"aitewomiru.jpg", "aitewomiru", false},
+        {"katimake.jpg", "syoubuni", true},    {"kousan.jpg", "kousan", true},
+    };
+    const Screen screens[] = {
+        {"menu", DemoScreens::menu(), {}},
+        {"selection", DemoScreens::selection({}), {0, 2}},
+        {"selection, second form", DemoScreens::selection({}, true), {1, 2}},
+        {"selection with picks", DemoScreens::selection({2, 0, 5, 1}), {0, 2}},
+        {"selection end", DemoScreens::selectionEnd(), {}},
+        {"battle start", DemoScreens::battleStart(), {3}},
+        {"battle", DemoScreens::battle(), {}},
+        {"result", DemoScreens::result(), {4}},
+        {"surrender", DemoScreens::surrender(), {5}},
+    };
+    std::ostringstream sink;
+    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    for (const auto& s : screens) {
+        show(s.image);
+        for (int t = 0; t < 6; ++t) {
+            const Probe& p = tests[t];
+            bool own = std::find(s.matches.begin(), s.matches.end(), t) != s.matches.end();
+            // Own screen: a clear match; any other: false even at a far lower bar.
+            double accuracy = own ? 0.9 : 0.6;
+            bool got = p.thresholded ? ir->isExistImageNitika(situ(p.templ), accuracy, p.region)
+                                     : ir->isExistImage(situ(p.templ), accuracy, p.region);
+            EXPECT_EQ(got, own) << s.name << " / " << p.templ;
+        }
+    }
+    std::cout.rdbuf(old);
+    EXPECT_EQ(sink.str(), "");  // every template was there
+}
+
+TEST_F(DemoScreensTest, PickMarksReadBackInOrder) {
+    struct Case {
+        std::vector<int> picked;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {{}, {-1, -1, -1, -1}},
+        {{3}, {3, -1, -1, -1}},
+        {{5, 4}, {5, 4, -1, -1}},
+        {{2, 0, 5, 1}, {2, 0, 5, 1}},
+        {{0, 1, 2, 3}, {0, 1, 2, 3}},
+        {{4, 3, 1, 2}, {4, 3, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        show(DemoScreens::selection(c.picked));
+        EXPECT_FALSE(ir->recognizeBanmeUmu());
+        EXPECT_EQ(readPicks(), c.want) << ::testing::PrintToString(c.picked);
+    }
+    // The confirmation box covers the probe window of slot 2.
+    show(DemoScreens::selection({2, 0}, false, true));
+    EXPECT_TRUE(ir->recognizeBanmeUmu());
+}
+
+TEST_F(DemoScreensTest, ScreensAreFullHdDeterministicAndCaptureSized) {
+    const cv::Mat a = DemoScreens::selection({1, 4});
+    const cv::Mat b = DemoScreens::selection({1, 4});
+    ASSERT_EQ(a.size(), cv::Size(1920, 1080));
+    ASSERT_EQ(a.type(), CV_8UC3);
+    EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0);
+    for (const cv::Mat& m : {DemoScreens::menu(), DemoScreens::battle(), a}) {
+        size_t bytes = DemoScreens::toJpeg(m, 100).size();
+        EXPECT_GT(bytes, 1400u * 1000);
+        EXPECT_LT(bytes, 2200u * 1000);
+    }
+    // The six tiles lie whole inside "mySensyutu".
+    show(a);
+    ir->setMyPartyImg();
+    ASSERT_GE(ir->myPartyImg.cols, 570);
+    ASSERT_GE(ir->myPartyImg.rows, 680);
+    for (int s = 0; s < 6; ++s) {
+        cv::Scalar m = cv::mean(ir->myPartyImg(cv::Rect(200, 115 * s + 55, 300, 8)));
+        cv::Scalar want = DemoScreens::tileColour(s);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(m[ch], want[ch], 20) << "slot " << s;
+    }
+}
+
+// The pick reader end to end: picks read from the screen become the strip;
+// a strip that cannot be written leaves the stored picks as they were.
+TEST_F(DemoScreensTest, PickReaderStoresOnlyAfterTheStripIsWritten) {
+    Logic logic([](const std::string&, const std::string&) {});
+    ImageRecognition& r = *logic.imgRecog;
+    r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({})));
+    r.setMyPartyImg();
+    r.initMyPokeImage();
+    r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({1, 4})));
+    logic.recognizeBanme();
+    EXPECT_EQ(logic.sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
+    EXPECT_EQ(r.beforeBanmeCount, 2);
+    cv::Mat strip = cv::imread("../outputImg/outputSensyutu.jpg");
+    ASSERT_EQ(strip.size(), cv::Size(1151, 106));
+
+    fs::remove_all("../outputImg");
+    r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({1, 4, 2})));
+    EXPECT_THROW(logic.recognizeBanme(), std::runtime_error);
+    EXPECT_EQ(logic.sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
+    EXPECT_EQ(r.beforeBanmeCount, 2);
+}
