@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
-// 1 for every character of the standard alphabet, 0 otherwise ('=' included).
+// 1 for every character of the standard alphabet, 0 otherwise ('=' included);
+// used to name a bad character once the decoder has failed.
 constexpr std::array<unsigned char, 256> makeAlphabet() {
     std::array<unsigned char, 256> t{};
     for (int c = 'A'; c <= 'Z'; ++c) t[c] = 1;
@@ -28,6 +30,14 @@ std::string describeChar(unsigned char c) {
     return s;
 }
 
+// Names the first character outside the alphabet in p[pos, pos + len).
+Base64Error badCharacter(const unsigned char* p, std::size_t pos, std::size_t len) {
+    for (std::size_t j = pos; j < pos + len; ++j)
+        if (!kAlphabet[p[j]] && p[j] != '=')
+            return Base64Error("base64: invalid character " + describeChar(p[j]) + " at offset " + std::to_string(j));
+    return Base64Error("base64: the text near offset " + std::to_string(pos) + " cannot be decoded");
+}
+
 // Chunk size for EVP_DecodeBlock, whose length argument is an int; a multiple of 4.
 constexpr std::size_t kChunk = std::size_t(1) << 24;
 
@@ -45,36 +55,21 @@ void decodeInto(std::string_view text, std::vector<unsigned char>& out) {
     if (n >= 2 && text[n - 2] == '=') ++padding;
     const std::size_t dataEnd = n - padding;
 
-    // EVP_DecodeBlock skips white space and treats '=' and some other bytes
-    // leniently, so every character is checked here first. The loop ORs the
-    // table entries in blocks to stay branch-light on multi-megabyte input.
+    // EVP_DecodeBlock rejects every character outside the alphabet except
+    // '=', which it decodes as zero bits anywhere; and it trims white space
+    // (and a few more) at either end, which shows as a shorter result. So '='
+    // is looked for here and the result length is checked below.
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t i = 0;
-    while (i < dataEnd) {
-        const std::size_t blockEnd = std::min(dataEnd, i + 64);
-        unsigned char all = 1;
-        for (std::size_t j = i; j < blockEnd; ++j) all &= kAlphabet[p[j]];
-        if (!all) {
-            for (std::size_t j = i; j < blockEnd; ++j) {
-                if (!kAlphabet[p[j]]) {
-                    const bool isPad = p[j] == '=';
-                    throw Base64Error("base64: " +
-                                      (isPad ? std::string("padding '=' inside the text")
-                                             : "invalid character " + describeChar(p[j])) +
-                                      " at offset " + std::to_string(j));
-                }
-            }
-        }
-        i = blockEnd;
-    }
+    if (const void* eq = dataEnd ? std::memchr(p, '=', dataEnd) : nullptr)
+        throw Base64Error("base64: padding '=' inside the text at offset " +
+                          std::to_string(static_cast<const unsigned char*>(eq) - p));
 
     out.resize(n / 4 * 3);
     std::size_t written = 0;
     for (std::size_t pos = 0; pos < n; pos += kChunk) {
         const std::size_t len = std::min(kChunk, n - pos);
         const int got = EVP_DecodeBlock(out.data() + written, p + pos, static_cast<int>(len));
-        if (got < 0 || std::size_t(got) != len / 4 * 3)
-            throw Base64Error("base64: decoder rejected the text near offset " + std::to_string(pos));
+        if (got < 0 || std::size_t(got) != len / 4 * 3) throw badCharacter(p, pos, len);
         written += std::size_t(got);
     }
     // EVP_DecodeBlock turns each '=' into a zero byte; drop them.

@@ -24,6 +24,7 @@ struct ObsWsTimeouts {
     int connectMs = 5000;    // TCP + WebSocket handshake
     int identifyMs = 5000;   // Hello -> Identified
     int requestMs = 10000;   // each request
+    int closeMs = 3000;      // closing handshake, then the socket is aborted
 };
 
 class ObsWsClientImpl;

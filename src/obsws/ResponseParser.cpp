@@ -3,6 +3,9 @@
 #include <simdjson.h>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "obsws/ObsWsErrors.h"
 
@@ -187,6 +190,29 @@ std::shared_ptr<std::string> ResponseParser::paddedFromUtf8(std::string_view utf
 namespace {
 inline bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Messages are almost all ASCII (base64 text): both passes below take runs of
+// kBlock ASCII units at once, with SSE2 where the target has it.
+constexpr std::size_t kBlock = 16;
+#ifdef __SSE2__
+inline bool asciiBlock(const char16_t* p, unsigned char* out) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(short(0xFF80)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) return false;
+    if (out) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+    return true;
+}
+#else
+inline bool asciiBlock(const char16_t* p, unsigned char* out) {
+    char16_t any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= p[k];
+    if (any >= 0x80) return false;
+    if (out)
+        for (std::size_t k = 0; k < kBlock; ++k) out[k] = static_cast<unsigned char>(p[k]);
+    return true;
+}
+#endif
 }  // namespace
 
 std::shared_ptr<std::string> ResponseParser::paddedFromUtf16(std::u16string_view s) {
@@ -194,12 +220,16 @@ std::shared_ptr<std::string> ResponseParser::paddedFromUtf16(std::u16string_view
     const std::size_t n = s.size();
     // First pass: the exact UTF-8 length, so the buffer is allocated once.
     std::size_t len = n;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = in[i];
+    for (std::size_t i = 0; i < n;) {
+        if (i + kBlock <= n && asciiBlock(in + i, nullptr)) {
+            i += kBlock;
+            continue;
+        }
+        const char16_t c = in[i++];
         if (c < 0x80) continue;
         if (c < 0x800) {
             len += 1;
-        } else if (isHigh(c) && i + 1 < n && isLow(in[i + 1])) {
+        } else if (isHigh(c) && i < n && isLow(in[i])) {
             len += 2;  // two units, four bytes
             ++i;
         } else {
@@ -210,8 +240,13 @@ std::shared_ptr<std::string> ResponseParser::paddedFromUtf16(std::u16string_view
     buf->reserve(len + simdjson::SIMDJSON_PADDING);
     buf->resize(len);
     auto* out = reinterpret_cast<unsigned char*>(buf->data());
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = in[i];
+    for (std::size_t i = 0; i < n;) {
+        if (i + kBlock <= n && asciiBlock(in + i, out)) {
+            out += kBlock;
+            i += kBlock;
+            continue;
+        }
+        char32_t c = in[i++];
         if (c < 0x80) {
             *out++ = static_cast<unsigned char>(c);
             continue;
@@ -221,8 +256,8 @@ std::shared_ptr<std::string> ResponseParser::paddedFromUtf16(std::u16string_view
             *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
             continue;
         }
-        if (isHigh(char16_t(c)) && i + 1 < n && isLow(in[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+        if (isHigh(char16_t(c)) && i < n && isLow(in[i])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (in[i] - 0xDC00);
             ++i;
             *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
             *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,17 @@ TEST(Base64, RejectsMalformedText) {
         "Zm\xc3\xa9",  std::string("Zm\0v", 4),      // non-ASCII and NUL
     };
     for (const std::string& text : bad) EXPECT_THROW(Base64::decode(text), Base64Error) << '"' << text << '"';
+
+    // Every byte outside the alphabet, at the start, inside and last before padding.
+    for (int c = 0; c < 256; ++c) {
+        if (std::isalnum(c) && c < 0x80) continue;
+        if (c == '+' || c == '/') continue;
+        for (std::size_t at : {0, 5, 9}) {
+            std::string text = "Zm9vYmFyZm8=";
+            text[at] = char(c);
+            EXPECT_THROW(Base64::decode(text), Base64Error) << "byte " << c << " at " << at;
+        }
+    }
 
     try {
         Base64::decode("Zm9vYm*y");

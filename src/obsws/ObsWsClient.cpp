@@ -1,0 +1,397 @@
+#include "obsws/ObsWsClient.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "obsws/ObsAuth.h"
+#include "obsws/ObsWsErrors.h"
+#include "obsws/ObsWsProtocol.h"
+#include "obsws/ResponseParser.h"
+
+using obsws::OpCode;
+
+namespace {
+
+// A screenshot of 1920 x 1080 at quality 100 is a few megabytes of base64;
+// anything beyond this is not a message of ours.
+constexpr qint64 kMaxMessageBytes = 64LL * 1024 * 1024;
+
+enum class LinkState { Idle, Connecting, Open, Identified, Closed };
+
+std::string describeClose(const QWebSocket* s) {
+    std::string text;
+    const int code = int(s->closeCode());
+    const std::string reason = s->closeReason().toStdString();
+    if (s->error() != QAbstractSocket::UnknownSocketError) text = s->errorString().toStdString();
+    if (code != int(QWebSocketProtocol::CloseCodeNormal) || !reason.empty()) {
+        if (!text.empty()) text += "; ";
+        text += "close code " + std::to_string(code);
+        if (!reason.empty()) text += ": " + reason;
+    }
+    if (text.empty()) text = "the connection was closed";
+    return text;
+}
+
+}  // namespace
+
+class ObsWsIo;
+
+// Shared state between the callers' threads and the I/O thread.
+class ObsWsClientImpl {
+public:
+    ObsWsClientImpl(std::string url, std::string password, ObsWsTimeouts timeouts);
+    ~ObsWsClientImpl();
+
+    void connect();
+    bool waitIdentified();
+    bool isIdentified() const;
+    ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
+    void close();
+
+    // Called in the I/O thread. `generation` tells which socket the event
+    // came from; events of a socket given up on are ignored.
+    void onConnected(quint64 generation);
+    void onIdentified(quint64 generation);
+    void onResponse(quint64 generation, ObsServerMessage&& msg);
+    void onUnreadableMessage(quint64 generation, const std::string& what);
+    void onSocketGone(quint64 generation, const std::string& why);
+
+    const std::string password_;
+
+private:
+    // Requires m_ held. Gives up the current socket (its late events are ignored).
+    void abandonSocketLocked(const std::string& why);
+    std::string notIdentifiedReasonLocked() const;
+
+    const std::string url_;
+    const ObsWsTimeouts timeouts_;
+
+    std::mutex callMutex_;  // one public operation at a time
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    LinkState state_ = LinkState::Idle;
+    bool opened_ = false;       // the current socket reached the open state
+    std::string problem_;       // why the link closed or could not open
+    quint64 generation_ = 0;    // number of the current socket
+    quint64 lastRequestId_ = 0;
+    // The one request in flight.
+    std::string pendingId_;
+    bool pendingDone_ = false;
+    std::optional<ObsResponse> pendingResponse_;
+    std::string pendingError_;
+
+    QThread thread_;
+    ObsWsIo* io_ = nullptr;  // lives in thread_, deleted there when it finishes
+};
+
+// Lives in the I/O thread and owns the socket, which Qt requires to be used
+// only in the thread that created it.
+class ObsWsIo : public QObject {
+public:
+    explicit ObsWsIo(ObsWsClientImpl* owner) : owner_(owner) {}
+
+    void open(const QUrl& url, quint64 generation) {
+        dropSocket();
+        generation_ = generation;
+        identifySent_ = false;
+        socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+        socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+        QWebSocket* s = socket_;
+        QObject::connect(s, &QWebSocket::connected, this, [this, generation] { owner_->onConnected(generation); });
+        QObject::connect(s, &QWebSocket::disconnected, this,
+                         [this, s, generation] { owner_->onSocketGone(generation, describeClose(s)); });
+        QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                         [this, s, generation](QAbstractSocket::SocketError) {
+                             // Failures while connecting leave the socket unconnected
+                             // without a close handshake to wait for.
+                             if (s->state() == QAbstractSocket::UnconnectedState)
+                                 owner_->onSocketGone(generation, s->errorString().toStdString());
+                         });
+        QObject::connect(s, &QWebSocket::textMessageReceived, this,
+                         [this, generation](const QString& text) { onText(generation, text); });
+        socket_->open(url);
+    }
+
+    void send(const QString& text, quint64 generation) {
+        if (socket_ && generation == generation_) socket_->sendTextMessage(text);
+    }
+
+    void close(quint64 generation) {
+        if (!socket_ || generation != generation_) return;
+        if (socket_->state() == QAbstractSocket::ConnectedState)
+            socket_->close(QWebSocketProtocol::CloseCodeNormal);
+        else
+            socket_->abort();
+    }
+
+    void dropSocket() {
+        if (!socket_) return;
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+
+private:
+    void onText(quint64 generation, const QString& text) {
+        // One conversion, straight into the padded buffer the parser reads
+        // and the response keeps.
+        auto buffer = ResponseParser::paddedFromUtf16(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
+        ObsServerMessage msg;
+        try {
+            msg = parser_.parse(std::move(buffer));
+        } catch (const ObsProtocolError& e) {
+            owner_->onUnreadableMessage(generation, e.what());
+            return;
+        }
+        switch (msg.op) {
+        case OpCode::Hello:
+            if (!identifySent_) sendIdentify(msg);
+            break;
+        case OpCode::Identified:
+            owner_->onIdentified(generation);
+            break;
+        case OpCode::RequestResponse:
+            owner_->onResponse(generation, std::move(msg));
+            break;
+        default:  // events and anything else are not used
+            break;
+        }
+    }
+
+    void sendIdentify(const ObsServerMessage& hello) {
+        nlohmann::ordered_json d;
+        d["rpcVersion"] = obsws::kRpcVersion;
+        if (hello.authRequired)
+            d["authentication"] = ObsAuth::authString(owner_->password_, hello.salt, hello.challenge);
+        d["ignoreNonFatalRequestChecks"] = false;
+        nlohmann::ordered_json m;
+        m["op"] = int(OpCode::Identify);
+        m["d"] = std::move(d);
+        socket_->sendTextMessage(
+            QString::fromStdString(m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+        identifySent_ = true;
+    }
+
+    ObsWsClientImpl* const owner_;
+    QWebSocket* socket_ = nullptr;
+    quint64 generation_ = 0;
+    bool identifySent_ = false;
+    ResponseParser parser_;
+};
+
+ObsWsClientImpl::ObsWsClientImpl(std::string url, std::string password, ObsWsTimeouts timeouts)
+    : password_(std::move(password)), url_(std::move(url)), timeouts_(timeouts) {
+    thread_.setObjectName(QStringLiteral("ObsWsClient I/O"));
+    io_ = new ObsWsIo(this);
+    io_->moveToThread(&thread_);
+    // The I/O object (and the socket, its child) is deleted in its own thread
+    // when the thread's event loop ends.
+    QObject::connect(&thread_, &QThread::finished, io_, &QObject::deleteLater);
+    thread_.start();
+}
+
+ObsWsClientImpl::~ObsWsClientImpl() {
+    try {
+        close();
+    } catch (...) {
+    }
+    thread_.quit();
+    thread_.wait();
+}
+
+void ObsWsClientImpl::connect() {
+    std::lock_guard<std::mutex> call(callMutex_);
+    const QUrl url(QString::fromStdString(url_), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss")) ||
+        url.host().isEmpty())
+        throw ObsConnectError("OBS WebSocket address \"" + url_ + "\" is not valid");
+
+    quint64 generation;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ == LinkState::Open || state_ == LinkState::Identified) return;
+        state_ = LinkState::Connecting;
+        opened_ = false;
+        problem_.clear();
+        generation = ++generation_;
+    }
+    ObsWsIo* io = io_;
+    QMetaObject::invokeMethod(io, [io, url, generation] { io->open(url, generation); }, Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> lk(m_);
+    const bool settled = cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.connectMs),
+                                      [&] { return state_ != LinkState::Connecting; });
+    if (!settled) {
+        abandonSocketLocked("no connection within " + std::to_string(timeouts_.connectMs) + " ms");
+        throw ObsConnectError("cannot connect to " + url_ + ": " + problem_);
+    }
+    // A link that opened counts as connected even if the server has closed it
+    // again meanwhile (say after a failed authentication): that shows at the
+    // first request.
+    if (!opened_) throw ObsConnectError("cannot connect to " + url_ + ": " + problem_);
+}
+
+bool ObsWsClientImpl::waitIdentified() {
+    std::lock_guard<std::mutex> call(callMutex_);
+    std::unique_lock<std::mutex> lk(m_);
+    if (state_ == LinkState::Idle) return false;
+    cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.identifyMs),
+                 [&] { return state_ == LinkState::Identified || state_ == LinkState::Closed; });
+    return state_ == LinkState::Identified;
+}
+
+bool ObsWsClientImpl::isIdentified() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return state_ == LinkState::Identified;
+}
+
+std::string ObsWsClientImpl::notIdentifiedReasonLocked() const {
+    switch (state_) {
+    case LinkState::Idle:
+        return "the link was never opened";
+    case LinkState::Closed:
+        return "the link is closed (" + problem_ + ")";
+    default:
+        return "OBS has not confirmed the identification";
+    }
+}
+
+ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohmann::ordered_json& requestData) {
+    std::lock_guard<std::mutex> call(callMutex_);
+    std::string id;
+    quint64 generation;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ != LinkState::Identified)
+            throw ObsNotIdentifiedError("OBS request " + requestType + " not sent: " + notIdentifiedReasonLocked());
+        id = std::to_string(++lastRequestId_);
+        generation = generation_;
+        pendingId_ = id;
+        pendingDone_ = false;
+        pendingResponse_.reset();
+        pendingError_.clear();
+    }
+
+    nlohmann::ordered_json d;
+    d["requestType"] = requestType;
+    d["requestId"] = id;
+    d["requestData"] = requestData;
+    nlohmann::ordered_json m;
+    m["op"] = int(OpCode::Request);
+    m["d"] = std::move(d);
+    const QString text =
+        QString::fromStdString(m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    ObsWsIo* io = io_;
+    QMetaObject::invokeMethod(io, [io, text, generation] { io->send(text, generation); }, Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> lk(m_);
+    cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.requestMs),
+                 [&] { return pendingDone_ || state_ != LinkState::Identified; });
+    const bool done = pendingDone_;
+    std::optional<ObsResponse> response = std::move(pendingResponse_);
+    const std::string error = pendingError_;
+    pendingId_.clear();
+    pendingDone_ = false;
+    pendingResponse_.reset();
+    if (done) {
+        if (!response) throw ObsProtocolError("OBS request " + requestType + ": " + error);
+        return std::move(*response);
+    }
+    if (state_ != LinkState::Identified)
+        throw ObsNotIdentifiedError("OBS request " + requestType + " got no response: " +
+                                    notIdentifiedReasonLocked());
+    throw ObsTimeoutError("OBS request " + requestType + " got no response within " +
+                          std::to_string(timeouts_.requestMs) + " ms");
+}
+
+void ObsWsClientImpl::close() {
+    std::lock_guard<std::mutex> call(callMutex_);
+    quint64 generation;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (state_ == LinkState::Idle || state_ == LinkState::Closed) return;
+        problem_ = "closed by this program";
+        generation = generation_;
+    }
+    ObsWsIo* io = io_;
+    QMetaObject::invokeMethod(io, [io, generation] { io->close(generation); }, Qt::QueuedConnection);
+
+    std::unique_lock<std::mutex> lk(m_);
+    if (!cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.closeMs),
+                      [&] { return state_ == LinkState::Closed; }))
+        abandonSocketLocked("closed by this program");
+}
+
+void ObsWsClientImpl::abandonSocketLocked(const std::string& why) {
+    state_ = LinkState::Closed;
+    if (problem_.empty()) problem_ = why;
+    ++generation_;
+    ObsWsIo* io = io_;
+    QMetaObject::invokeMethod(io, [io] { io->dropSocket(); }, Qt::QueuedConnection);
+    cv_.notify_all();
+}
+
+void ObsWsClientImpl::onConnected(quint64 generation) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (generation != generation_ || state_ != LinkState::Connecting) return;
+    state_ = LinkState::Open;
+    opened_ = true;
+    cv_.notify_all();
+}
+
+void ObsWsClientImpl::onIdentified(quint64 generation) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (generation != generation_ || state_ != LinkState::Open) return;
+    state_ = LinkState::Identified;
+    cv_.notify_all();
+}
+
+void ObsWsClientImpl::onResponse(quint64 generation, ObsServerMessage&& msg) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (generation != generation_ || pendingId_.empty() || pendingDone_ || msg.requestId != pendingId_) return;
+    pendingResponse_ = std::move(msg.response);
+    pendingDone_ = true;
+    cv_.notify_all();
+}
+
+void ObsWsClientImpl::onUnreadableMessage(quint64 generation, const std::string& what) {
+    // Requests are sent one at a time, so an unreadable message in the
+    // middle of one is taken as its response.
+    std::lock_guard<std::mutex> lk(m_);
+    if (generation != generation_ || pendingId_.empty() || pendingDone_) return;
+    pendingError_ = what;
+    pendingDone_ = true;
+    cv_.notify_all();
+}
+
+void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (generation != generation_ || state_ == LinkState::Closed) return;
+    state_ = LinkState::Closed;
+    if (problem_.empty()) problem_ = why;
+    cv_.notify_all();
+}
+
+ObsWsClient::ObsWsClient(std::string url, std::string password, ObsWsTimeouts timeouts)
+    : impl_(std::make_unique<ObsWsClientImpl>(std::move(url), std::move(password), timeouts)) {}
+
+ObsWsClient::~ObsWsClient() = default;
+
+void ObsWsClient::connect() { impl_->connect(); }
+bool ObsWsClient::waitIdentified() { return impl_->waitIdentified(); }
+bool ObsWsClient::isIdentified() const { return impl_->isIdentified(); }
+ObsResponse ObsWsClient::request(const std::string& requestType, const nlohmann::ordered_json& requestData) {
+    return impl_->request(requestType, requestData);
+}
+void ObsWsClient::close() { impl_->close(); }

@@ -1,0 +1,412 @@
+// The obs-websocket client against the simulated OBS server over real
+// sockets on 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebSocket>
+
+#include "SimObsServer.h"
+#include "obsws/Base64.h"
+#include "obsws/ObsWsClient.h"
+#include "obsws/ObsWsErrors.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+const std::string kSource = "capture";
+const std::string kPrefix = "data:image/jpg;base64,";
+
+ObsWsTimeouts shortTimeouts(int requestMs = 3000) {
+    ObsWsTimeouts t;
+    t.connectMs = 3000;
+    t.identifyMs = 3000;
+    t.requestMs = requestMs;
+    t.closeMs = 3000;
+    return t;
+}
+
+ordered_json screenshotRequest(const std::string& source = kSource) {
+    return {{"sourceName", source},
+            {"imageFormat", "jpg"},
+            {"imageWidth", 1920},
+            {"imageHeight", 1080},
+            {"imageCompressionQuality", 100}};
+}
+
+ordered_json setTextRequest(const std::string& input, const std::string& text) {
+    return {{"inputName", input}, {"inputSettings", {{"text", text}}}};
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; i += 4) {
+        const std::uint32_t r = rng();
+        for (std::size_t k = 0; k < 4 && i + k < n; ++k) s[i + k] = char(r >> (8 * k));
+    }
+    return s;
+}
+
+// The bytes behind a screenshot response's data URI.
+std::string imageBytes(const ObsResponse& r) {
+    if (!r.hasImageData || r.imageData.substr(0, kPrefix.size()) != kPrefix) return "<no data URI>";
+    const auto bytes = Base64::decode(r.imageData.substr(kPrefix.size()));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ObsWsClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<SimObsServer>("secret");
+        server->setInputs({{"time", "text_ft2_source_v2"}, {kSource, "v4l2_input"}});
+        server->setScreenshotSource(kSource, std::string("\xFF\xD8 small picture \xFF\xD9"));
+    }
+
+    std::unique_ptr<ObsWsClient> identifiedClient(const std::string& password = "secret",
+                                                  ObsWsTimeouts t = shortTimeouts()) {
+        auto client = std::make_unique<ObsWsClient>(server->url(), password, t);
+        client->connect();
+        EXPECT_TRUE(client->waitIdentified());
+        return client;
+    }
+
+    std::unique_ptr<SimObsServer> server;
+};
+
+}  // namespace
+
+TEST_F(ObsWsClientTest, IdentifiesAndAnswersRequests) {
+    // No password, an ASCII one and a Japanese one (UTF-8 bytes go into the hash).
+    for (const std::string password : {"", "secret", "パスワード"}) {
+        SCOPED_TRACE("password " + password);
+        server->setPassword(password);
+        auto client = identifiedClient(password);
+        ASSERT_TRUE(client->isIdentified());
+
+        ObsResponse list = client->request("GetInputList", ordered_json::object());
+        EXPECT_TRUE(list.result);
+        EXPECT_EQ(list.code, 100);
+        ASSERT_TRUE(list.data.contains("inputs"));
+        ASSERT_EQ(list.data["inputs"].size(), 2u);
+        EXPECT_EQ(list.data["inputs"][0]["inputName"], "time");
+        EXPECT_EQ(list.data["inputs"][0]["unversionedInputKind"], "text_ft2_source");
+
+        ObsResponse set = client->request("SetInputSettings", setTextRequest("time", "2:59"));
+        EXPECT_TRUE(set.result);
+        EXPECT_EQ(server->texts("time").back(), "2:59");
+        ObsResponse get = client->request("GetInputSettings", {{"inputName", "time"}});
+        EXPECT_EQ(get.data["inputSettings"]["text"], "2:59");
+
+        ObsResponse shot = client->request("GetSourceScreenshot", screenshotRequest());
+        EXPECT_TRUE(shot.result);
+        EXPECT_EQ(imageBytes(shot), "\xFF\xD8 small picture \xFF\xD9");
+
+        // Failure statuses are responses, not errors.
+        ObsResponse missing = client->request("GetSourceScreenshot", screenshotRequest("no such source"));
+        EXPECT_FALSE(missing.result);
+        EXPECT_EQ(missing.code, 600);
+        EXPECT_FALSE(missing.hasImageData);
+        EXPECT_EQ(client->request("SetInputSettings", setTextRequest("nothing", "x")).code, 600);
+        ObsResponse unknown = client->request("NoSuchRequest", ordered_json::object());
+        EXPECT_FALSE(unknown.result);
+        EXPECT_EQ(unknown.code, 204);
+        client->close();
+    }
+}
+
+TEST_F(ObsWsClientTest, WrongOrMissingPasswordLeavesTheLinkUnidentified) {
+    for (const std::string password : {"wrong", ""}) {
+        SCOPED_TRACE("password '" + password + "'");
+        ObsWsClient client(server->url(), password, shortTimeouts());
+        client.connect();  // the connection itself works
+        EXPECT_FALSE(client.waitIdentified());
+        EXPECT_FALSE(client.isIdentified());
+        try {
+            client.request("GetInputList", ordered_json::object());
+            ADD_FAILURE() << "no error";
+        } catch (const ObsNotIdentifiedError& e) {
+            EXPECT_TRUE(contains(e.what(), "4009")) << e.what();
+        }
+        client.close();
+        client.close();
+    }
+    EXPECT_EQ(server->requestCount("GetInputList"), 0);
+}
+
+TEST_F(ObsWsClientTest, ConnectFailsWhenNothingAcceptsOrTheAddressIsBad) {
+    server->setRefuseConnections(true);
+    {
+        ObsWsClient client(server->url(), "secret", shortTimeouts());
+        EXPECT_THROW(client.connect(), ObsConnectError);
+        EXPECT_FALSE(client.isIdentified());
+        EXPECT_THROW(client.request("GetInputList", ordered_json::object()), ObsNotIdentifiedError);
+        client.close();
+    }
+    for (const std::string url : {"ws://127.0.0.1:12 34", "ws://127.0.0.1:abc", "ws://127.0.0.1:99999",
+                                  "http://127.0.0.1:4455", "ws://:4455", "not a url"}) {
+        ObsWsClient client(url, "secret", shortTimeouts());
+        EXPECT_THROW(client.connect(), ObsConnectError) << url;
+    }
+    // A listener that takes the connection but never answers the handshake.
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof addr;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), size), 0);
+        ASSERT_EQ(::listen(fd, 4), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+        ObsWsTimeouts t = shortTimeouts();
+        t.connectMs = 300;
+        ObsWsClient client("ws://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), "secret", t);
+        try {
+            client.connect();
+            ADD_FAILURE() << "no error";
+        } catch (const ObsConnectError& e) {
+            EXPECT_TRUE(contains(e.what(), "300 ms")) << e.what();
+        }
+        client.close();
+        ::close(fd);
+    }
+    // Listening again, the same port works.
+    server->setRefuseConnections(false);
+    auto client = identifiedClient();
+    EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).result);
+}
+
+TEST_F(ObsWsClientTest, LinkDroppedDuringARequestFailsAsNotIdentified) {
+    auto client = identifiedClient();
+    SimObsFaults faults;
+    faults.dropOnRequest = "GetSourceScreenshot";
+    server->setFaults(faults);
+    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsNotIdentifiedError);
+    EXPECT_FALSE(client->isIdentified());
+    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), ObsNotIdentifiedError);
+    EXPECT_EQ(server->requestCount("GetInputList"), 0);
+    // Closing the broken link is immediate; the close wait is only a bound.
+    const auto start = std::chrono::steady_clock::now();
+    client->close();
+    client->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(shortTimeouts().closeMs));
+}
+
+TEST_F(ObsWsClientTest, UnansweredRequestTimesOutAndTheLinkStaysUsable) {
+    auto client = identifiedClient("secret", shortTimeouts(300));
+    SimObsFaults faults;
+    faults.neverAnswer = "GetSourceScreenshot";
+    server->setFaults(faults);
+    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsTimeoutError);
+    EXPECT_TRUE(client->isIdentified());
+    EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).data.contains("inputs"));
+}
+
+TEST_F(ObsWsClientTest, LateResponseOfATimedOutRequestIsNotTakenForTheNextOne) {
+    auto client = identifiedClient("secret", shortTimeouts(1000));
+    SimObsFaults faults;
+    faults.answerDelayMs = 1500;  // arrives while the next request waits
+    server->setFaults(faults);
+    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsTimeoutError);
+    faults.answerDelayMs = 700;
+    server->setFaults(faults);
+    ObsResponse list = client->request("GetInputList", ordered_json::object());
+    EXPECT_FALSE(list.hasImageData);
+    EXPECT_TRUE(list.data.contains("inputs"));
+}
+
+TEST_F(ObsWsClientTest, UnreadableAnswerIsAProtocolError) {
+    auto client = identifiedClient();
+    SimObsFaults faults;
+    faults.answerGarbage = true;
+    server->setFaults(faults);
+    try {
+        client->request("GetInputList", ordered_json::object());
+        ADD_FAILURE() << "no error";
+    } catch (const ObsProtocolError& e) {
+        EXPECT_TRUE(contains(e.what(), "this is not JSON")) << e.what();
+    }
+    // The link itself is still there.
+    server->setFaults({});
+    EXPECT_TRUE(client->isIdentified());
+    EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).result);
+}
+
+TEST_F(ObsWsClientTest, EventsBetweenResponsesAreIgnored) {
+    auto client = identifiedClient();
+    SimObsFaults faults;
+    faults.eventBeforeResponse = true;
+    server->setFaults(faults);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest())),
+                  "\xFF\xD8 small picture \xFF\xD9");
+        EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).data.contains("inputs"));
+    }
+}
+
+TEST_F(ObsWsClientTest, MultiMegabyteScreenshotsRoundTrip) {
+    const std::string picture = randomBytes(std::size_t(6) << 20, 1);
+    server->setScreenshotSource(kSource, picture);
+    auto client = identifiedClient();
+    // Plain, and with "\/" escapes that the parser must undo in place.
+    for (bool escape : {false, true}) {
+        SimObsFaults faults;
+        faults.escapeSlashes = escape;
+        server->setFaults(faults);
+        ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest());
+        ASSERT_TRUE(r.result);
+        EXPECT_TRUE(imageBytes(r) == picture) << "escape " << escape;
+    }
+}
+
+TEST_F(ObsWsClientTest, MessageOverTheSizeLimitClosesTheLink) {
+    // 49 MiB of picture is more than 65 MiB of base64, beyond the 64 MiB limit.
+    server->setScreenshotSource(kSource, std::string(std::size_t(49) << 20, '\x5A'));
+    auto client = identifiedClient("secret", shortTimeouts(20000));
+    try {
+        client->request("GetSourceScreenshot", screenshotRequest());
+        ADD_FAILURE() << "no error";
+    } catch (const ObsNotIdentifiedError& e) {
+        EXPECT_TRUE(contains(e.what(), "1009")) << e.what();
+    }
+    EXPECT_FALSE(client->isIdentified());
+    client->close();
+}
+
+TEST_F(ObsWsClientTest, ClosesIdempotentlyAndRefusesRequestsAfterwards) {
+    ObsWsClient never(server->url(), "secret", shortTimeouts());
+    never.close();  // never connected
+    EXPECT_FALSE(never.waitIdentified());
+
+    auto client = identifiedClient();
+    const auto start = std::chrono::steady_clock::now();
+    client->close();
+    client->close();
+    // Done by the closing handshake, not by running into the close wait's bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(shortTimeouts().closeMs));
+    EXPECT_FALSE(client->isIdentified());
+    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), ObsNotIdentifiedError);
+
+    // The server is gone before the client: closing and destroying still work.
+    auto other = identifiedClient();
+    server.reset();
+    other->close();
+    other.reset();
+}
+
+TEST_F(ObsWsClientTest, RequestsFromOtherThreadsAreSerialised) {
+    auto client = identifiedClient();
+    SimObsFaults faults;
+    faults.eventBeforeResponse = true;
+    server->setFaults(faults);
+    std::atomic<int> wrong{0};
+    std::atomic<int> errors{0};
+    auto work = [&](int id) {
+        for (int i = 0; i < 20; ++i) {
+            try {
+                const std::string text = std::to_string(id) + ":" + std::to_string(i);
+                ObsResponse set = client->request("SetInputSettings", setTextRequest("time", text));
+                ObsResponse get = client->request("GetInputSettings", {{"inputName", "time"}});
+                if (!set.result || !get.data.contains("inputSettings")) ++wrong;
+                ObsResponse shot = client->request("GetSourceScreenshot", screenshotRequest());
+                if (!shot.hasImageData) ++wrong;
+            } catch (const std::exception&) {
+                ++errors;
+            }
+        }
+    };
+    std::thread a(work, 1);
+    std::thread b(work, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(server->texts("time").size(), 40u);
+}
+
+TEST_F(ObsWsClientTest, SimulatedServerFaultsAndObservers) {
+    std::vector<std::string> hooked;
+    std::mutex hookedMutex;
+    server->setTextHook([&](const std::string& input, const std::string& text) {
+        std::lock_guard<std::mutex> lk(hookedMutex);
+        hooked.push_back(input + "=" + text);
+    });
+    auto client = identifiedClient();
+    client->request("SetInputSettings", setTextRequest("time", "1:05"));
+    EXPECT_TRUE(server->waitForText("time", [](const std::string& t) { return t == "1:05"; }, 3000));
+    {
+        std::lock_guard<std::mutex> lk(hookedMutex);
+        EXPECT_EQ(hooked, std::vector<std::string>{"time=1:05"});
+    }
+
+    SimObsFaults faults;
+    faults.screenshotFailure = true;
+    server->setFaults(faults);
+    ObsResponse failed = client->request("GetSourceScreenshot", screenshotRequest());
+    EXPECT_FALSE(failed.result);
+    EXPECT_FALSE(failed.hasImageData);
+
+    faults = {};
+    faults.screenshotBadBase64 = true;
+    server->setFaults(faults);
+    ObsResponse bad = client->request("GetSourceScreenshot", screenshotRequest());
+    EXPECT_TRUE(bad.result);
+    EXPECT_THROW(Base64::decode(bad.imageData.substr(kPrefix.size())), Base64Error);
+
+    faults = {};
+    faults.screenshotNotJpeg = true;
+    server->setFaults(faults);
+    const std::string notJpeg = imageBytes(client->request("GetSourceScreenshot", screenshotRequest()));
+    EXPECT_FALSE(notJpeg.empty());
+    EXPECT_NE(notJpeg.substr(0, 2), "\xFF\xD8");
+
+    // A provider is asked for the current picture at each screenshot.
+    std::atomic<int> calls{0};
+    server->setScreenshotSource(kSource, [&calls](const std::string&) {
+        return "picture " + std::to_string(++calls);
+    });
+    server->setFaults({});
+    EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest())), "picture 1");
+    EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest())), "picture 2");
+    EXPECT_EQ(server->requestCount("GetSourceScreenshot"), 5);
+    client.reset();
+    server->setTextHook({});
+}
+
+// The simulated server closes a session that sends a request before Identify
+// with 4007, as OBS does (the client itself never does that).
+TEST_F(ObsWsClientTest, SimulatedServerClosesOnRequestBeforeIdentify) {
+    QWebSocket raw;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&raw, &QWebSocket::textMessageReceived, &raw, [&raw](const QString&) {
+        raw.sendTextMessage(
+            R"({"op":6,"d":{"requestType":"GetInputList","requestId":"1","requestData":{}}})");
+    });
+    QObject::connect(&raw, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+    raw.open(QUrl(QString::fromStdString(server->url())));
+    guard.start(5000);
+    loop.exec();
+    EXPECT_EQ(int(raw.closeCode()), 4007);
+    EXPECT_EQ(server->requestCount("GetInputList"), 0);
+}

@@ -1,0 +1,497 @@
+#include "SimObsServer.h"
+
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "obsws/Base64.h"
+#include "obsws/ObsAuth.h"
+#include "obsws/ObsWsProtocol.h"
+
+using nlohmann::json;
+using obsws::CloseCode;
+using obsws::OpCode;
+using obsws::RequestStatus;
+
+namespace {
+
+std::string randomBase64(int bytes) {
+    std::string raw(std::size_t(bytes), '\0');
+    for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
+    return Base64::encode(raw);
+}
+
+std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// "text_ft2_source_v2" -> "text_ft2_source", as OBS reports unversioned kinds.
+std::string unversionedKind(const std::string& kind) {
+    const auto pos = kind.rfind("_v");
+    if (pos == std::string::npos || pos + 2 >= kind.size()) return kind;
+    for (std::size_t i = pos + 2; i < kind.size(); ++i)
+        if (kind[i] < '0' || kind[i] > '9') return kind;
+    return kind.substr(0, pos);
+}
+
+// A RequestResponse in the member order OBS writes (alphabetical, "d" before
+// "op"). `responseData` is JSON text, or empty for none.
+std::string responseText(const std::string& type, const std::string& id, RequestStatus code,
+                         const std::string& comment, const std::string& responseData) {
+    json status = {{"code", int(code)}, {"result", code == RequestStatus::Success}};
+    if (!comment.empty()) status["comment"] = comment;
+    std::string out;
+    out.reserve(responseData.size() + 200);
+    out += "{\"d\":{\"requestId\":" + dumpJson(id) + ",\"requestStatus\":" + dumpJson(status) +
+           ",\"requestType\":" + dumpJson(type);
+    if (!responseData.empty()) {
+        out += ",\"responseData\":";
+        out += responseData;
+    }
+    out += "},\"op\":7}";
+    return out;
+}
+
+struct Answer {
+    RequestStatus code = RequestStatus::Success;
+    std::string comment;
+    std::string responseData;  // JSON text or empty
+};
+
+}  // namespace
+
+// Lives in the server thread; owns the listening server and the connections.
+class SimObsWorker : public QObject {
+public:
+    explicit SimObsWorker(SimObsServer* owner) : owner_(owner) {}
+
+    void listen(int port) {
+        if (!server_) {
+            server_ = new QWebSocketServer(QStringLiteral("SimObs"), QWebSocketServer::NonSecureMode, this);
+            QObject::connect(server_, &QWebSocketServer::newConnection, this, [this] { acceptAll(); });
+        }
+        if (!server_->isListening() && !server_->listen(QHostAddress::LocalHost, quint16(port)))
+            throw std::runtime_error("simulated OBS cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
+                                     server_->errorString().toStdString());
+    }
+    int port() const { return server_ ? server_->serverPort() : 0; }
+    void stopListening() {
+        if (server_) server_->close();
+    }
+    void shutdown() {
+        stopListening();
+        for (auto& entry : sessions_) {
+            entry.first->disconnect(this);
+            entry.first->abort();
+            entry.first->deleteLater();
+        }
+        sessions_.clear();
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        owner_->connections_ = 0;
+    }
+
+private:
+    struct Session {
+        bool identified = false;
+        std::string expectedAuth;  // empty when no password was set at Hello
+    };
+
+    void acceptAll() {
+        while (QWebSocket* s = server_->nextPendingConnection()) {
+            s->setParent(this);
+            Session session;
+            std::string password;
+            {
+                std::lock_guard<std::mutex> lk(owner_->m_);
+                password = owner_->password_;
+                ++owner_->connections_;
+            }
+            json hello = {{"obsWebSocketVersion", "5.1.0"}, {"rpcVersion", obsws::kRpcVersion}};
+            if (!password.empty()) {
+                const std::string challenge = randomBase64(32);
+                const std::string salt = randomBase64(32);
+                session.expectedAuth = ObsAuth::authString(password, salt, challenge);
+                hello["authentication"] = {{"challenge", challenge}, {"salt", salt}};
+            }
+            sessions_[s] = session;
+            QObject::connect(s, &QWebSocket::textMessageReceived, this,
+                             [this, s](const QString& text) { onText(s, text); });
+            QObject::connect(s, &QWebSocket::disconnected, this, [this, s] { forget(s); });
+            s->sendTextMessage(QString::fromStdString(dumpJson({{"d", hello}, {"op", int(OpCode::Hello)}})));
+        }
+    }
+
+    void forget(QWebSocket* s) {
+        if (sessions_.erase(s) == 0) return;
+        {
+            std::lock_guard<std::mutex> lk(owner_->m_);
+            --owner_->connections_;
+        }
+        s->deleteLater();
+    }
+
+    static void closeWith(QWebSocket* s, CloseCode code, const char* reason) {
+        s->close(QWebSocketProtocol::CloseCode(int(code)), QString::fromUtf8(reason));
+    }
+
+    void onText(QWebSocket* s, const QString& text) {
+        auto found = sessions_.find(s);
+        if (found == sessions_.end()) return;
+        Session& session = found->second;
+        json msg;
+        try {
+            msg = json::parse(text.toStdString());
+        } catch (const json::exception&) {
+            closeWith(s, CloseCode::MessageDecodeError, "Unable to decode the message.");
+            return;
+        }
+        if (!msg.is_object() || !msg.contains("op") || !msg["op"].is_number_integer()) {
+            closeWith(s, CloseCode::UnknownOpCode, "The op is missing or not a number.");
+            return;
+        }
+        const json d = msg.value("d", json::object());
+        const auto op = OpCode(msg["op"].get<int>());
+        if (op == OpCode::Identify) {
+            if (session.identified) {
+                closeWith(s, CloseCode::AlreadyIdentified, "You are already identified.");
+                return;
+            }
+            if (!d.contains("rpcVersion") || !d["rpcVersion"].is_number_integer()) {
+                closeWith(s, CloseCode::MissingDataField, "Your payload is missing rpcVersion.");
+                return;
+            }
+            if (d["rpcVersion"].get<int>() != obsws::kRpcVersion) {
+                closeWith(s, CloseCode::UnsupportedRpcVersion, "Requested an unsupported rpcVersion.");
+                return;
+            }
+            if (!session.expectedAuth.empty()) {
+                const auto auth = d.find("authentication");
+                if (auth == d.end() || !auth->is_string() || auth->get<std::string>() != session.expectedAuth) {
+                    closeWith(s, CloseCode::AuthenticationFailed, "Authentication failed.");
+                    return;
+                }
+            }
+            session.identified = true;
+            json identified = {{"d", {{"negotiatedRpcVersion", obsws::kRpcVersion}}},
+                               {"op", int(OpCode::Identified)}};
+            s->sendTextMessage(QString::fromStdString(dumpJson(identified)));
+            return;
+        }
+        if (!session.identified) {
+            closeWith(s, CloseCode::NotIdentified, "You must send an Identify message first.");
+            return;
+        }
+        if (op == OpCode::Request) {
+            onRequest(s, d);
+        } else if (op == OpCode::Reidentify) {
+            s->sendTextMessage(QString::fromStdString(
+                dumpJson({{"d", {{"negotiatedRpcVersion", obsws::kRpcVersion}}}, {"op", int(OpCode::Identified)}})));
+        } else {
+            closeWith(s, CloseCode::UnknownOpCode, "Unknown op.");
+        }
+    }
+
+    void onRequest(QWebSocket* s, const json& d) {
+        const std::string type = d.value("requestType", std::string());
+        const std::string id = d.value("requestId", std::string());
+        const json data = d.value("requestData", json::object());
+        SimObsFaults faults;
+        {
+            std::lock_guard<std::mutex> lk(owner_->m_);
+            ++owner_->requestCounts_[type];
+            faults = owner_->faults_;
+        }
+        owner_->cv_.notify_all();
+
+        if (!faults.dropOnRequest.empty() && faults.dropOnRequest == type) {
+            s->abort();
+            return;
+        }
+        if (faults.neverAnswer == "*" || (!faults.neverAnswer.empty() && faults.neverAnswer == type)) return;
+
+        std::string text;
+        if (faults.answerGarbage) {
+            text = "this is not JSON {";
+        } else {
+            const Answer a = answer(type, data, faults);
+            text = responseText(type, id, a.code, a.comment, a.responseData);
+        }
+        QString message = QString::fromStdString(text);
+        text = std::string();
+        const bool event = faults.eventBeforeResponse;
+        auto send = [s, message, event] {
+            if (event) {
+                json e = {{"d",
+                           {{"eventData", {{"sceneName", "Scene"}}},
+                            {"eventIntent", 4},
+                            {"eventType", "CurrentProgramSceneChanged"}}},
+                          {"op", int(OpCode::Event)}};
+                s->sendTextMessage(QString::fromStdString(dumpJson(e)));
+            }
+            s->sendTextMessage(message);
+        };
+        if (faults.answerDelayMs > 0)
+            QTimer::singleShot(faults.answerDelayMs, s, send);  // dropped if the socket goes first
+        else
+            send();
+    }
+
+    Answer answer(const std::string& type, const json& data, const SimObsFaults& faults) {
+        if (type == "GetInputList") return inputList();
+        if (type == "GetSourceScreenshot") return screenshot(data, faults);
+        if (type == "SetInputSettings") return setInputSettings(data);
+        if (type == "GetInputSettings") return getInputSettings(data);
+        return {RequestStatus::UnknownRequestType, "Your request type is not valid.", {}};
+    }
+
+    Answer inputList() {
+        json inputs = json::array();
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        for (const SimObsInput& in : owner_->inputs_)
+            inputs.push_back(
+                {{"inputKind", in.kind}, {"inputName", in.name}, {"unversionedInputKind", unversionedKind(in.kind)}});
+        return {RequestStatus::Success, {}, dumpJson({{"inputs", inputs}})};
+    }
+
+    static bool stringField(const json& data, const char* name, std::string& out, Answer& error) {
+        const auto it = data.find(name);
+        if (it == data.end() || !it->is_string()) {
+            error = {RequestStatus::MissingRequestField, std::string("Your request is missing the `") + name +
+                                                             "` field.", {}};
+            return false;
+        }
+        out = it->get<std::string>();
+        return true;
+    }
+
+    Answer screenshot(const json& data, const SimObsFaults& faults) {
+        Answer error;
+        std::string source, format;
+        if (!stringField(data, "sourceName", source, error) || !stringField(data, "imageFormat", format, error))
+            return error;
+        SimObsServer::JpegProvider provider;
+        {
+            std::lock_guard<std::mutex> lk(owner_->m_);
+            const auto it = owner_->screenshots_.find(source);
+            if (it != owner_->screenshots_.end()) provider = it->second;
+        }
+        if (!provider)
+            return {RequestStatus::ResourceNotFound, "No source was found by the name of `" + source + "`.", {}};
+        if (faults.screenshotFailure)
+            return {RequestStatus::RequestProcessingFailed, "Failed to render screenshot.", {}};
+
+        std::string b64 = Base64::encode(faults.screenshotNotJpeg ? std::string("plain text, not a JPEG file")
+                                                                  : provider(source));
+        if (faults.screenshotBadBase64 && !b64.empty()) b64[b64.size() / 2] = '*';
+        if (faults.escapeSlashes) {
+            std::string escaped;
+            escaped.reserve(b64.size() + b64.size() / 32);
+            for (char c : b64) {
+                if (c == '/') escaped += '\\';
+                escaped += c;
+            }
+            b64.swap(escaped);
+        }
+        std::string out;
+        out.reserve(b64.size() + 64);
+        out += "{\"imageData\":\"data:image/" + format + ";base64,";
+        out += b64;
+        out += "\"}";
+        return {RequestStatus::Success, {}, std::move(out)};
+    }
+
+    // Finds the input; returns false with a 600 answer when it does not exist.
+    bool findInput(const std::string& name, SimObsInput& found, Answer& error) {
+        for (const SimObsInput& in : owner_->inputs_) {
+            if (in.name == name) {
+                found = in;
+                return true;
+            }
+        }
+        error = {RequestStatus::ResourceNotFound, "No source was found by the name of `" + name + "`.", {}};
+        return false;
+    }
+
+    Answer setInputSettings(const json& data) {
+        Answer error;
+        std::string name;
+        if (!stringField(data, "inputName", name, error)) return error;
+        const auto settings = data.find("inputSettings");
+        if (settings == data.end() || !settings->is_object())
+            return {RequestStatus::MissingRequestField, "Your request is missing the `inputSettings` field.", {}};
+
+        SimObsServer::TextHook hook;
+        bool hasText = false;
+        std::string text;
+        {
+            std::lock_guard<std::mutex> lk(owner_->m_);
+            SimObsInput input;
+            if (!findInput(name, input, error)) return error;
+            json& stored = owner_->settings_[name];
+            if (!stored.is_object()) stored = json::object();
+            stored.merge_patch(*settings);
+            const auto t = settings->find("text");
+            if (t != settings->end() && t->is_string()) {
+                hasText = true;
+                text = t->get<std::string>();
+                owner_->texts_[name].push_back(text);
+                hook = owner_->textHook_;
+            }
+        }
+        owner_->cv_.notify_all();
+        if (hasText && hook) hook(name, text);
+        return {};
+    }
+
+    Answer getInputSettings(const json& data) {
+        Answer error;
+        std::string name;
+        if (!stringField(data, "inputName", name, error)) return error;
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        SimObsInput input;
+        if (!findInput(name, input, error)) return error;
+        const auto it = owner_->settings_.find(name);
+        const json settings = it != owner_->settings_.end() ? it->second : json::object();
+        return {RequestStatus::Success, {}, dumpJson({{"inputKind", input.kind}, {"inputSettings", settings}})};
+    }
+
+    SimObsServer* const owner_;
+    QWebSocketServer* server_ = nullptr;
+    std::map<QWebSocket*, Session> sessions_;
+};
+
+SimObsServer::SimObsServer(std::string password) : password_(std::move(password)) {
+    thread_.setObjectName(QStringLiteral("SimObsServer"));
+    worker_ = new SimObsWorker(this);
+    worker_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+    std::string error;
+    runInServerThread([this, &error] {
+        try {
+            worker_->listen(0);
+            port_ = worker_->port();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    });
+    if (!error.empty()) {
+        thread_.quit();
+        thread_.wait();
+        throw std::runtime_error(error);
+    }
+}
+
+SimObsServer::~SimObsServer() {
+    runInServerThread([this] { worker_->shutdown(); });
+    thread_.quit();
+    thread_.wait();
+}
+
+void SimObsServer::runInServerThread(const std::function<void()>& fn) {
+    if (QThread::currentThread() == &thread_)
+        fn();
+    else
+        QMetaObject::invokeMethod(worker_, fn, Qt::BlockingQueuedConnection);
+}
+
+void SimObsServer::setPassword(const std::string& password) {
+    std::lock_guard<std::mutex> lk(m_);
+    password_ = password;
+}
+
+void SimObsServer::setInputs(std::vector<SimObsInput> inputs) {
+    std::lock_guard<std::mutex> lk(m_);
+    inputs_ = std::move(inputs);
+}
+
+void SimObsServer::setScreenshotSource(const std::string& sourceName, std::string jpegBytes) {
+    auto bytes = std::make_shared<const std::string>(std::move(jpegBytes));
+    setScreenshotSource(sourceName, JpegProvider([bytes](const std::string&) { return *bytes; }));
+}
+
+void SimObsServer::setScreenshotSource(const std::string& sourceName, JpegProvider provider) {
+    std::lock_guard<std::mutex> lk(m_);
+    screenshots_[sourceName] = std::move(provider);
+}
+
+void SimObsServer::removeScreenshotSource(const std::string& sourceName) {
+    std::lock_guard<std::mutex> lk(m_);
+    screenshots_.erase(sourceName);
+}
+
+void SimObsServer::setFaults(const SimObsFaults& faults) {
+    std::lock_guard<std::mutex> lk(m_);
+    faults_ = faults;
+}
+
+SimObsFaults SimObsServer::faults() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return faults_;
+}
+
+void SimObsServer::setRefuseConnections(bool refuse) {
+    std::string error;
+    runInServerThread([this, refuse, &error] {
+        try {
+            if (refuse)
+                worker_->stopListening();
+            else
+                worker_->listen(port_);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    });
+    if (!error.empty()) throw std::runtime_error(error);
+}
+
+void SimObsServer::setTextHook(TextHook hook) {
+    std::lock_guard<std::mutex> lk(m_);
+    textHook_ = std::move(hook);
+}
+
+std::vector<std::string> SimObsServer::texts(const std::string& inputName) const {
+    std::lock_guard<std::mutex> lk(m_);
+    const auto it = texts_.find(inputName);
+    return it != texts_.end() ? it->second : std::vector<std::string>{};
+}
+
+nlohmann::json SimObsServer::inputSettings(const std::string& inputName) const {
+    std::lock_guard<std::mutex> lk(m_);
+    const auto it = settings_.find(inputName);
+    return it != settings_.end() ? it->second : nlohmann::json::object();
+}
+
+bool SimObsServer::waitForText(const std::string& inputName, const std::function<bool(const std::string&)>& match,
+                               int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(m_);
+    return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
+        const auto it = texts_.find(inputName);
+        if (it == texts_.end()) return false;
+        for (const std::string& t : it->second)
+            if (match(t)) return true;
+        return false;
+    });
+}
+
+int SimObsServer::requestCount(const std::string& requestType) const {
+    std::lock_guard<std::mutex> lk(m_);
+    const auto it = requestCounts_.find(requestType);
+    return it != requestCounts_.end() ? it->second : 0;
+}
+
+bool SimObsServer::waitForRequests(const std::string& requestType, int count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lk(m_);
+    return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] {
+        const auto it = requestCounts_.find(requestType);
+        return it != requestCounts_.end() && it->second >= count;
+    });
+}
+
+int SimObsServer::connectionCount() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return connections_;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QThread>
+#include <nlohmann/json.hpp>
+
+// An input that the simulated OBS knows.
+struct SimObsInput {
+    std::string name;
+    std::string kind = "text_ft2_source_v2";
+};
+
+// Misbehaviour the simulated OBS can be switched to (see SimObsServer::setFaults).
+struct SimObsFaults {
+    std::string dropOnRequest;        // abort the connection when a request of this type arrives
+    std::string neverAnswer;          // leave requests of this type unanswered ("*": every type)
+    int answerDelayMs = 0;            // answer every request this much later
+    bool answerGarbage = false;       // answer every request with text that is not JSON
+    bool eventBeforeResponse = false; // send an event (op 5) before every response
+    bool screenshotFailure = false;   // GetSourceScreenshot answers status 702, result false
+    bool screenshotBadBase64 = false; // imageData holds a character outside base64
+    bool screenshotNotJpeg = false;   // imageData holds valid base64 of bytes that are no JPEG
+    bool escapeSlashes = false;       // write "/" in imageData as "\/" (valid JSON, needs unescaping)
+};
+
+class SimObsWorker;
+
+// A small stand-in for OBS Studio's obs-websocket 5 server on 127.0.0.1 at a
+// port chosen by the system. It runs in a thread of its own, so that code on
+// the creating thread may block on a synchronous client. It speaks the part
+// of the protocol the tool uses: Hello (with authentication when a password
+// is set), Identify (closes 4009 on a wrong password), requests before
+// Identify close 4007; GetInputList, GetSourceScreenshot, SetInputSettings and
+// GetInputSettings; any other request type is answered with status 204.
+// Every public method is thread-safe.
+class SimObsServer {
+public:
+    // Returns the JPEG file bytes of the source's current picture.
+    using JpegProvider = std::function<std::string(const std::string& sourceName)>;
+    using TextHook = std::function<void(const std::string& inputName, const std::string& text)>;
+
+    explicit SimObsServer(std::string password = {});
+    ~SimObsServer();  // closes every connection and joins the thread
+    SimObsServer(const SimObsServer&) = delete;
+    SimObsServer& operator=(const SimObsServer&) = delete;
+
+    int port() const { return port_; }
+    std::string portText() const { return std::to_string(port_); }
+    std::string url() const { return "ws://127.0.0.1:" + portText(); }
+
+    // Applies to connections made afterwards; empty means no authentication.
+    void setPassword(const std::string& password);
+    // The inputs GetInputList lists and SetInputSettings accepts.
+    void setInputs(std::vector<SimObsInput> inputs);
+    // Sources GetSourceScreenshot knows: fixed JPEG bytes, or a provider
+    // called (in the server thread) for each screenshot.
+    void setScreenshotSource(const std::string& sourceName, std::string jpegBytes);
+    void setScreenshotSource(const std::string& sourceName, JpegProvider provider);
+    void removeScreenshotSource(const std::string& sourceName);
+
+    void setFaults(const SimObsFaults& faults);
+    SimObsFaults faults() const;
+    // Stops listening (new connections are refused) or listens again on the same port.
+    void setRefuseConnections(bool refuse);
+
+    // Called in the server thread for every "text" written by SetInputSettings.
+    void setTextHook(TextHook hook);
+    // Every "text" written to the input, oldest first.
+    std::vector<std::string> texts(const std::string& inputName) const;
+    // The input's settings as GetInputSettings returns them (an object).
+    nlohmann::json inputSettings(const std::string& inputName) const;
+    // Waits (bounded) until some text written to the input satisfies `match`.
+    bool waitForText(const std::string& inputName, const std::function<bool(const std::string&)>& match,
+                     int timeoutMs) const;
+
+    // Requests received per type (counted before any fault applies).
+    int requestCount(const std::string& requestType) const;
+    bool waitForRequests(const std::string& requestType, int count, int timeoutMs) const;
+    // WebSocket connections currently open.
+    int connectionCount() const;
+
+private:
+    friend class SimObsWorker;
+    // Runs `fn` in the server thread and waits for it.
+    void runInServerThread(const std::function<void()>& fn);
+
+    mutable std::mutex m_;
+    mutable std::condition_variable cv_;
+    std::string password_;
+    std::vector<SimObsInput> inputs_;
+    std::map<std::string, JpegProvider> screenshots_;
+    SimObsFaults faults_;
+    TextHook textHook_;
+    std::map<std::string, std::vector<std::string>> texts_;
+    std::map<std::string, nlohmann::json> settings_;  // input name -> settings object
+    std::map<std::string, int> requestCounts_;
+    int connections_ = 0;
+
+    int port_ = 0;
+    QThread thread_;
+    SimObsWorker* worker_ = nullptr;  // lives in thread_, deleted there when it finishes
+};
