@@ -388,6 +388,31 @@ TEST_F(ImageRecognitionTest, NearWhiteProbeTable) {
     }
 }
 
+// ----------------------------------------------------------- pick numbers
+
+TEST_F(ImageRecognitionTest, PickNumberIsTheUpperMatchingSlot) {
+    auto ir = make();  // banme1 = rows 200..239, columns 1100..1159; pitch 115
+    const cv::Mat one = blocks({kWhite, kBlack, kWhite, kWhite}, 8, 20);
+    cv::Mat two = blocks({kBlack, kBlack, kBlack, kBlack}, 8, 20);  // horizontal stripes
+    for (int y = 0; y < 20; y += 10) two.rowRange(y, y + 5).setTo(cv::Scalar::all(255));
+    writeLossless("../recogImg/sensyutu/banme/banme1.jpg", one);
+    writeLossless("../recogImg/sensyutu/banme/banme2.jpg", two);
+    cv::Mat frame = blackFrame();
+    frame(cv::Rect(1100, 200, 60, 40)).setTo(cv::Scalar::all(60));
+    one.copyTo(frame(cv::Rect(1110, 200 + 115 * 4 + 10, 32, 20)));  // slot 4
+    one.copyTo(frame(cv::Rect(1120, 200 + 115 * 1 + 5, 32, 20)));   // slot 1
+    two.copyTo(frame(cv::Rect(1161, 200 + 115 * 2, 32, 20)));       // right of slot 2's region
+    ir->setImg(frame);
+    CoutCapture out;
+    EXPECT_EQ(ir->sensyutuNumRecognition(0), 1);
+    EXPECT_EQ(ir->sensyutuNumRecognition(1), -1);
+    EXPECT_EQ(out.text(), "");
+    // A missing template is tested, and reported, in all six regions.
+    EXPECT_EQ(ir->sensyutuNumRecognition(2), -1);
+    std::string line = "../recogImg/sensyutu/banme/banme3.jpgが見つかりません\n";
+    EXPECT_EQ(out.text(), line + line + line + line + line + line);
+}
+
 // ------------------------------------------------------------ pick strip
 
 namespace {
@@ -429,7 +454,8 @@ TEST_F(ImageRecognitionTest, StripGrowsWithCountsInPickOrderWithTrueColours) {
         ASSERT_EQ(s.size(), cv::Size(1, 1));
         EXPECT_LT(cv::norm(s.at<cv::Vec3b>(0, 0)), 8);
     }
-    const std::array<int, 4> lists[] = {{2, -1, -1, -1}, {2, 5, -1, -1}, {2, 5, 0, -1}, {2, 5, 0, 3}};
+    // An entry of -1 ends the strip, whatever follows it.
+    const std::array<int, 4> lists[] = {{2, -1, 5, -1}, {2, 5, -1, -1}, {2, 5, 0, -1}, {2, 5, 0, 3}};
     for (int count = 1; count <= 4; ++count) {
         const auto& list = lists[count - 1];
         ir->createMyPokeImage(list, count);
