@@ -22,13 +22,23 @@ TEST(SettingsCrash, KillDuringSavesLeavesAWholeFile) {
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delayUs(0, 30000);
     for (int round = 0; round < 40; ++round) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
             execl(ZEKU_BUILD_DIR "/tests/settingsSaveLoop", "settingsSaveLoop", path.c_str(), (char*)nullptr);
             _exit(127);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + delayUs(rng)));
+        close(out[1]);
+        // Wait until the first save is done, so every kill lands among saves.
+        char c = 0;
+        ASSERT_EQ(read(out[0], &c, 1), 1);
+        close(out[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
