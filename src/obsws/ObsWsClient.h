@@ -46,10 +46,14 @@ public:
     bool waitIdentified();
     bool isIdentified() const;
 
-    // Sends a request and waits for its response (matched by requestId).
+    // Sends a request and waits for its response (matched by requestId;
+    // events and late responses to earlier requests are skipped).
     // Throws ObsNotIdentifiedError when the link is not identified or closes
-    // meanwhile, ObsTimeoutError when no response comes in time,
-    // ObsProtocolError for a response that cannot be read.
+    // meanwhile (also when a message exceeds 64 MiB: the socket closes with
+    // 1009), ObsTimeoutError when no response comes in time (the link stays
+    // usable), ObsProtocolError for a response that cannot be read: as only
+    // one request is in flight, an unreadable message while it waits is taken
+    // as its answer; the link stays open.
     ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
 
     // Closes the link and waits until it is closed. Safe on a broken link and
