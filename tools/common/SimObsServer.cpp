@@ -363,16 +363,16 @@ private:
     std::map<QWebSocket*, Session> sessions_;
 };
 
-SimObsServer::SimObsServer(std::string password) : password_(std::move(password)) {
+SimObsServer::SimObsServer(std::string password, int port) : password_(std::move(password)) {
     thread_.setObjectName(QStringLiteral("SimObsServer"));
     worker_ = new SimObsWorker(this);
     worker_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_.start();
     std::string error;
-    runInServerThread([this, &error] {
+    runInServerThread([this, &error, port] {
         try {
-            worker_->listen(0);
+            worker_->listen(port);
             port_ = worker_->port();
         } catch (const std::exception& e) {
             error = e.what();

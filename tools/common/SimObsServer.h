@@ -46,7 +46,9 @@ public:
     using JpegProvider = std::function<std::string(const std::string& sourceName)>;
     using TextHook = std::function<void(const std::string& inputName, const std::string& text)>;
 
-    explicit SimObsServer(std::string password = {});
+    // Listens on 127.0.0.1:`port` (0: a port chosen by the system). Throws
+    // std::runtime_error when the port cannot be had.
+    explicit SimObsServer(std::string password = {}, int port = 0);
     ~SimObsServer();  // closes every connection and joins the thread
     SimObsServer(const SimObsServer&) = delete;
     SimObsServer& operator=(const SimObsServer&) = delete;
