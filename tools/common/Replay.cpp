@@ -1,0 +1,274 @@
+#include "Replay.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+#include <opencv2/core.hpp>
+
+#include "Calibration.h"
+#include "logic/Logic.h"
+#include "logic/TemplateScore.h"
+#include "other/Crop.h"
+#include "other/DataFileError.h"
+
+namespace fs = std::filesystem;
+using Calibration::bilingual;
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isPictureName(const fs::path& p) {
+    const std::string ext = lower(p.extension().string());
+    return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
+}
+
+// The scratch deployment tree and the current directory inside it; both are
+// undone when it goes out of scope, also after an error.
+class ScratchTree {
+public:
+    ScratchTree(const std::string& regionFile, const fs::path& recogImg, const fs::path& outDir) {
+        std::string tmpl = (fs::temp_directory_path() / "zekureplayXXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            throw Calibration::Error(bilingual("cannot make a scratch folder in " + fs::temp_directory_path().string(),
+                                               "作業用フォルダを作れません"));
+        root_ = tmpl;
+        try {
+            fs::create_directories(root_ / "work" / "json");
+            fs::copy_file(regionFile, root_ / "work" / "json" / "coordinate.json");
+            fs::create_directory_symlink(recogImg, root_ / "recogImg");
+            fs::create_directory_symlink(outDir, root_ / "outputImg");
+            oldCwd_ = fs::current_path();
+            fs::current_path(root_ / "work");
+        } catch (const fs::filesystem_error& e) {
+            cleanUp();
+            throw Calibration::Error(bilingual(std::string("cannot set up the scratch folder: ") + e.what(),
+                                               "作業用フォルダを準備できません"));
+        }
+    }
+    ~ScratchTree() { cleanUp(); }
+    ScratchTree(const ScratchTree&) = delete;
+    ScratchTree& operator=(const ScratchTree&) = delete;
+
+private:
+    void cleanUp() {
+        std::error_code ec;
+        if (!oldCwd_.empty()) fs::current_path(oldCwd_, ec);
+        // The links go first, so that nothing behind them can be touched.
+        fs::remove(root_ / "recogImg", ec);
+        fs::remove(root_ / "outputImg", ec);
+        fs::remove_all(root_, ec);
+    }
+    fs::path root_;
+    fs::path oldCwd_;
+};
+
+// The best score of one template in one region, checked the way the tool's
+// test meets the same images.
+Replay::Score scoreOf(const cv::Mat& frame, const ConfCoordinate& table, const Calibration::TemplateUse& use,
+                      const std::string& region, const cv::Mat& templ) {
+    Replay::Score s;
+    s.templ = use.file;
+    s.region = region;
+    s.thresholded = use.thresholded;
+    s.accuracy = use.accuracy;
+    auto it = table.dicCoord.find(region);
+    if (it == table.dicCoord.end()) {
+        s.status = Replay::Status::NoRegion;
+        return s;
+    }
+    const cv::Mat crop = Crop::cut(frame, it->second);
+    // The plain test reads the template before it looks at the crop, the
+    // thresholded test the other way round: report what the tool meets first.
+    if (use.thresholded && crop.empty()) {
+        s.status = Replay::Status::EmptyRegion;
+        return s;
+    }
+    if (templ.empty()) {
+        s.status = Replay::Status::Missing;
+        return s;
+    }
+    if (crop.empty()) {
+        s.status = Replay::Status::EmptyRegion;
+        return s;
+    }
+    s.status = (templ.cols > crop.cols || templ.rows > crop.rows) ? Replay::Status::TooLarge : Replay::Status::Scored;
+    try {
+        s.score = use.thresholded ? TemplateScore::nitika(crop, templ) : TemplateScore::plain(crop, templ);
+        s.scoreKnown = true;
+    } catch (const cv::Exception&) {
+        // OpenCV refuses a template that is larger along one side only.
+    }
+    return s;
+}
+
+std::string cell(const Replay::Score& s) {
+    std::ostringstream o;
+    switch (s.status) {
+        case Replay::Status::Scored: o << std::fixed << std::setprecision(3) << s.score; break;
+        case Replay::Status::Missing: o << "missing"; break;
+        case Replay::Status::TooLarge:
+            o << "too large";
+            if (s.scoreKnown) o << " (" << std::fixed << std::setprecision(3) << s.score << ")";
+            break;
+        case Replay::Status::EmptyRegion: o << "empty region"; break;
+        case Replay::Status::NoRegion: o << "no region"; break;
+    }
+    return o.str();
+}
+
+bool inSelection(Situation before, Situation after) {
+    return before == Situation::SENSYUTU || before == Situation::BEFOREBATTLE || after == Situation::SENSYUTU;
+}
+
+}  // namespace
+
+Replay::Replay(const std::string& workDir, const std::string& outDir) {
+    std::error_code ec;
+    workDir_ = fs::absolute(workDir).lexically_normal().string();
+    outDir_ = fs::absolute(outDir).lexically_normal().string();
+    if (!fs::is_directory(workDir_, ec))
+        throw Calibration::Error(bilingual("work folder not found: " + workDir, "作業フォルダが見つかりません: " + workDir));
+    const fs::path regionFile = fs::path(workDir_) / "json" / "coordinate.json";
+    if (!fs::is_regular_file(regionFile, ec))
+        throw Calibration::Error(
+            bilingual("region file not found: " + regionFile.string(), "座標ファイルが見つかりません: " + regionFile.string()));
+    fs::create_directories(outDir_, ec);
+    if (!fs::is_directory(outDir_, ec))
+        throw Calibration::Error(
+            bilingual("cannot make the output folder " + outDir, "出力フォルダを作れません: " + outDir));
+}
+
+std::vector<std::string> Replay::collectFrames(const std::vector<std::string>& args) {
+    std::vector<std::string> frames;
+    for (const auto& a : args) {
+        std::error_code ec;
+        const fs::path p = fs::absolute(a).lexically_normal();
+        if (fs::is_directory(p, ec)) {
+            std::vector<std::string> inFolder;
+            for (const auto& e : fs::directory_iterator(p, ec))
+                if (e.is_regular_file(ec) && isPictureName(e.path())) inFolder.push_back(e.path().string());
+            if (inFolder.empty())
+                throw Calibration::Error(
+                    bilingual("no .jpg or .png pictures in folder " + a, "フォルダに画像がありません: " + a));
+            std::sort(inFolder.begin(), inFolder.end());
+            frames.insert(frames.end(), inFolder.begin(), inFolder.end());
+        } else if (fs::exists(p, ec)) {
+            frames.push_back(p.string());
+        } else {
+            throw Calibration::Error(bilingual("file not found: " + a, "ファイルが見つかりません: " + a));
+        }
+    }
+    return frames;
+}
+
+std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& frames, std::ostream& out) {
+    // Everything the run reads by name is made absolute before the current
+    // directory moves into the scratch tree.
+    std::vector<std::string> paths;
+    for (const auto& f : frames) paths.push_back(fs::absolute(f).lexically_normal().string());
+    const fs::path recogImg = (fs::path(workDir_).parent_path() / "recogImg").lexically_normal();
+    std::vector<std::string> templatePaths;
+    for (const auto& use : Calibration::templateUses())
+        templatePaths.push_back(Calibration::templatePath(workDir_, use));
+
+    ScratchTree scratch((fs::path(workDir_) / "json" / "coordinate.json").string(), recogImg, outDir_);
+    std::unique_ptr<Logic> logic;
+    try {
+        logic = std::make_unique<Logic>([](const std::string&, const std::string&) {}, Const::coordinateConfigPath);
+    } catch (const DataFileError& e) {
+        throw Calibration::Error(bilingual("cannot use the region file " + workDir_ + "/json/coordinate.json (" +
+                                               e.problem() + ")",
+                                           "座標ファイルを使えません"));
+    }
+    // No OBS: the countdown is never sent, and the pause after a battle end
+    // would only slow the replay down.
+    logic->battleEndPause = std::chrono::milliseconds(0);
+    logic->situation = Situation::FLAT;
+    logic->blCountDown = false;
+
+    const auto& uses = Calibration::templateUses();
+    std::vector<FrameReport> reports;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        FrameReport r;
+        r.path = paths[i];
+        const cv::Mat frame = Calibration::readPicture(paths[i]);
+        r.before = logic->situation;
+        logic->imgRecog->setImg(frame);
+
+        std::vector<cv::Mat> templates;
+        for (const auto& p : templatePaths) templates.push_back(Calibration::readTemplate(p));
+        const ConfCoordinate& table = logic->imgRecog->coords;
+        for (size_t u = 0; u < uses.size(); ++u)
+            if (!uses[u].pickMark) r.screenTests.push_back(scoreOf(frame, table, uses[u], uses[u].regions.front(), templates[u]));
+
+        try {
+            logic->recognizeGamen();
+        } catch (const std::exception& e) {
+            r.stopped = e.what();
+        }
+        r.after = logic->situation;
+        r.picks = logic->sensyutuPoke;
+
+        if (inSelection(r.before, r.after)) {
+            for (size_t u = 0; u < uses.size(); ++u)
+                if (uses[u].pickMark)
+                    for (const auto& region : uses[u].regions)
+                        r.pickTests.push_back(scoreOf(frame, table, uses[u], region, templates[u]));
+            try {
+                r.nearWhite = logic->imgRecog->recognizeBanmeUmu();
+            } catch (const std::exception&) {
+                r.nearWhite = false;
+            }
+        }
+        print(r, i + 1, out);
+        reports.push_back(r);
+        if (!r.stopped.empty()) break;
+    }
+    return reports;
+}
+
+void Replay::print(const FrameReport& r, size_t index, std::ostream& out) {
+    // Rows of the tables are padded into columns; trailing blanks are dropped.
+    auto emit = [&out](const std::string& line) { out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n"; };
+    out << "frame " << index << ": " << r.path << "\n";
+    out << "  screen tests (best score / accuracy):\n";
+    for (const auto& s : r.screenTests) {
+        std::ostringstream value;
+        value << cell(s);
+        if (s.status == Status::Scored) value << " / " << std::fixed << std::setprecision(2) << s.accuracy;
+        std::ostringstream line;
+        line << "    " << std::left << std::setw(19) << s.templ << "in " << std::setw(15) << s.region
+             << std::setw(14) << value.str();
+        if (s.matched()) line << "  MATCH";
+        if (s.thresholded) line << "  (thresholded)";
+        emit(line.str());
+    }
+    if (!r.pickTests.empty()) {
+        out << "  pick marks (best score / 0.85, * = match):\n";
+        std::ostringstream head;
+        head << "    " << std::left << std::setw(12) << "";
+        for (int n = 1; n <= 6; ++n) head << std::setw(10) << ("banme" + std::to_string(n));
+        emit(head.str());
+        for (size_t k = 0; k < r.pickTests.size(); k += 6) {
+            std::ostringstream row;
+            row << "    " << std::left << std::setw(12) << r.pickTests[k].templ;
+            for (size_t n = k; n < k + 6 && n < r.pickTests.size(); ++n)
+                row << std::setw(10) << (cell(r.pickTests[n]) + (r.pickTests[n].matched() ? "*" : ""));
+            emit(row.str());
+        }
+        if (r.nearWhite) out << "  near-white probe windows lit: the tool reads no picks in this frame\n";
+    }
+    out << "  state: " << situationName(r.before) << " -> " << situationName(r.after) << "\n";
+    out << "  picks: " << r.picks[0] << " " << r.picks[1] << " " << r.picks[2] << " " << r.picks[3] << "\n";
+    if (!r.stopped.empty()) out << "  the tool's recognition would stop here: " << r.stopped << "\n";
+}
