@@ -202,6 +202,8 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
         FrameReport r;
         r.path = paths[i];
         const cv::Mat frame = Calibration::readPicture(paths[i]);
+        r.rows = frame.rows;
+        r.cols = frame.cols;
         r.before = logic->situation;
         logic->imgRecog->setImg(frame);
 
@@ -241,6 +243,9 @@ void Replay::print(const FrameReport& r, size_t index, std::ostream& out) {
     // Rows of the tables are padded into columns; trailing blanks are dropped.
     auto emit = [&out](const std::string& line) { out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n"; };
     out << "frame " << index << ": " << r.path << "\n";
+    if (r.rows != 1080 || r.cols != 1920)
+        out << "  note: the frame is " << r.cols << " x " << r.rows
+            << ", but the tool's frames are 1920 x 1080\n";
     out << "  screen tests (best score / accuracy):\n";
     for (const auto& s : r.screenTests) {
         std::ostringstream value;

@@ -42,6 +42,7 @@ public:
     };
     struct FrameReport {
         std::string path;
+        int rows = 0, cols = 0;  // size of the frame
         std::vector<Score> screenTests;  // the six screen tests, in the step's order
         std::vector<Score> pickTests;    // 4 x 6 pick-mark tests, during the selection only
         bool nearWhite = false;          // the probe windows stopped the pick reading

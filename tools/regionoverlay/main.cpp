@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include "Calibration.h"
 #include "RegionOverlay.h"
 
@@ -29,6 +31,9 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Missing templates are reported in plain words; OpenCV's own warnings
+    // about them would only repeat that.
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     std::vector<std::string> args(argv + 1, argv + argc);
     double scale = 1.0;
     std::vector<std::string> positional;
