@@ -1,0 +1,356 @@
+// A whole match end to end through real OBS Studio: the test switches the
+// file of OBS's image source between synthetic game screens (JPEG files of
+// quality 100), and the real loop fetches OBS's screenshots of that source,
+// recognises them with the demo templates and writes its files and the
+// countdown into OBS's "time" input.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "DemoScreens.h"
+#include "ErrorLog.h"
+#include "RealObs.h"
+#include "Wait.h"
+#include "WorkTree.h"
+#include "logic/ImageRecognition.h"
+#include "logic/Logic.h"
+#include "obsws/ObsWsClient.h"
+#include "other/Const.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kSource = "capture";  // the harness's image source
+const ObsWsTimeouts kTimeouts{3000, 3000, 5000, 2000};
+
+// The largest mean absolute difference, over blocks of 32 x 32 pixels, between
+// two frames: at most about 10 levels between a demo screen and OBS's
+// screenshot of its JPEG, above 60 between any two different demo screens
+// (a single added pick mark included).
+double blockDifference(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type()) return 255;
+    cv::Mat diff, grey, blocks;
+    cv::absdiff(a, b, diff);
+    cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
+    cv::resize(grey, blocks, cv::Size(a.cols / 32, a.rows / 32), 0, 0, cv::INTER_AREA);
+    double worst = 0;
+    cv::minMaxLoc(blocks, nullptr, &worst);
+    return worst;
+}
+constexpr double kSameScreen = 25;
+
+struct Screen {
+    std::string name;
+    cv::Mat picture;
+};
+
+struct RealObsMatch : ::testing::Test {
+    RealObs& obs = sharedRealObs();
+    WorkTree tree;
+    ErrorLog errors;
+    std::unique_ptr<ObsWsClient> client;  // the test's own link, beside the tool's
+    std::unique_ptr<Logic> logic;
+    std::map<std::string, std::string> files;  // screen name -> JPEG file shown by OBS
+
+    void SetUp() override {
+        ASSERT_TRUE(obs.running()) << obs.logTail();
+        tree.writeRegions(DemoScreens::regions());
+        DemoScreens::writeTemplates(tree.root());
+        client = std::make_unique<ObsWsClient>(obs.url(), obs.password(), kTimeouts);
+        client->connect();
+        ASSERT_TRUE(client->waitIdentified()) << obs.logTail();
+        logic = std::make_unique<Logic>(errors.sink());
+        logic->passPause = std::chrono::milliseconds(20);
+        logic->battleEndPause = std::chrono::milliseconds(20);
+        logic->timeouts = kTimeouts;
+    }
+    void TearDown() override {
+        logic.reset();
+        // Back to the harness's own picture before the tree (and the files
+        // OBS shows) goes away; wait until OBS renders it, so that later
+        // tests see the grey picture they expect.
+        if (client && obs.running()) {
+            setFile(obs.imageFile());
+            cv::Mat grey(1080, 1920, CV_8UC3, cv::Scalar::all(128));
+            EXPECT_TRUE(pollUntil([&] { return blockDifference(obsScreenshot(), grey) < kSameScreen; }, 10000));
+        }
+    }
+
+    // Writes `picture` as a JPEG of quality 100 into the tree, once per name.
+    const std::string& fileOf(const Screen& s) {
+        auto it = files.find(s.name);
+        if (it != files.end()) return it->second;
+        std::string path = tree.path("screens/" + s.name + ".jpg");
+        fs::create_directories(fs::path(path).parent_path());
+        EXPECT_TRUE(cv::imwrite(path, s.picture, {cv::IMWRITE_JPEG_QUALITY, 100}));
+        return files[s.name] = path;
+    }
+    void setFile(const std::string& path) {
+        nlohmann::ordered_json d;
+        d["inputName"] = kSource;
+        d["inputSettings"] = {{"file", path}};
+        ObsResponse r = client->request("SetInputSettings", d);
+        ASSERT_TRUE(r.result) << r.code << " " << r.comment;
+    }
+    cv::Mat obsScreenshot() {
+        nlohmann::ordered_json d;
+        d["sourceName"] = kSource;
+        d["imageFormat"] = "jpg";
+        d["imageWidth"] = 1920;
+        d["imageHeight"] = 1080;
+        d["imageCompressionQuality"] = 100;
+        ObsResponse r = client->request("GetSourceScreenshot", d);
+        if (!r.result || !r.hasImageData) return {};
+        std::string_view uri = r.imageData;
+        std::string b64(uri.substr(uri.find(',') + 1));
+        QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(b64));
+        return cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
+    }
+    // Shows `s` in OBS and waits until OBS's own screenshot shows it.
+    cv::Mat obsShows(const Screen& s) {
+        setFile(fileOf(s));
+        cv::Mat shot;
+        pollUntil([&] { return blockDifference(shot = obsScreenshot(), s.picture) < kSameScreen; }, 10000);
+        return shot;
+    }
+    std::string timeText() {
+        ObsResponse r = client->request("GetInputSettings", {{"inputName", "time"}});
+        if (!r.result) return "<GetInputSettings failed>";
+        return r.data.at("inputSettings").value("text", "<no text>");
+    }
+    void setTimeText(const std::string& text) {
+        nlohmann::ordered_json d;
+        d["inputName"] = "time";
+        d["inputSettings"] = {{"text", text}};
+        ASSERT_TRUE(client->request("SetInputSettings", d).result);
+    }
+
+    void startRun() {
+        logic->connectObs({{Const::keyPort, std::to_string(obs.port())},
+                           {Const::keyPassword, obs.password()},
+                           {Const::keySource, kSource},
+                           {Const::keyMatchTime, "20"}});
+        logic->startWorker();
+    }
+    // Waits (bounded) until the loop has stored a frame other than `before`.
+    cv::Mat nextFrame(const cv::Mat& before) {
+        cv::Mat now;
+        pollUntil(
+            [&] {
+                now = logic->imgRecog->getImg();
+                return !now.empty() && now.data != before.data;
+            },
+            10000);
+        return now;
+    }
+    // Shows `s` in OBS and waits until the loop has stored a frame of it and
+    // then one frame more: the pass that saw the screen has finished its step.
+    void show(const Screen& s) {
+        setFile(fileOf(s));
+        cv::Mat seen;
+        bool ok = pollUntil(
+            [&] {
+                seen = logic->imgRecog->getImg();
+                return blockDifference(seen, s.picture) < kSameScreen;
+            },
+            10000);
+        ASSERT_TRUE(ok) << "the loop never stored a frame of " << s.name << " (block difference "
+                        << blockDifference(seen, s.picture) << ")";
+        cv::Mat after = nextFrame(seen);
+        ASSERT_NE(after.data, seen.data) << "the loop stopped after " << s.name;
+        ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
+    }
+    std::string out(const char* name) { return tree.path(std::string("outputImg/") + name); }
+    cv::Mat strip() { return cv::imread(out("outputSensyutu.jpg")); }
+};
+
+// The mean colour of a plain part of a strip tile (right of the name, above
+// the level text), against the slot's base colour.
+void expectTileColour(const cv::Mat& strip, int tile, int slot) {
+    cv::Scalar want = DemoScreens::tileColour(slot);
+    cv::Scalar got = cv::mean(strip(cv::Rect(570 * tile + 460, 5, 100, 50)));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 12) << "tile " << tile << " channel " << c;
+}
+
+}  // namespace
+
+// The demo templates were cut from screens after one JPEG round trip; OBS
+// decodes the file, renders it and encodes its screenshot anew. Every test
+// of the tool must still give on OBS's screenshot what it gives on the round
+// trip, and the scores are printed for a look at the margins.
+TEST_F(RealObsMatch, TemplatesGiveTheSameResultsOnObsScreenshots) {
+    const std::vector<Screen> screens = {
+        {"menu", DemoScreens::menu()},
+        {"selection0", DemoScreens::selection({})},
+        {"selection4", DemoScreens::selection({2, 0, 5, 3})},
+        {"selection2nd", DemoScreens::selection({1}, true)},
+        {"selectionEnd", DemoScreens::selectionEnd()},
+        {"battleStart", DemoScreens::battleStart()},
+        {"battle", DemoScreens::battle()},
+        {"result", DemoScreens::result()},
+        {"surrender", DemoScreens::surrender()},
+    };
+    struct Test {
+        const char* templ;
+        const char* region;
+        bool thresholded;
+    };
+    const Test tests[] = {
+        {"sensyutu.jpg", "sensyutu", false},        {"sensyutu2.jpg", "sensyutu", false},
+        {"sensyutuowari.jpg", "sensyutuowari", false}, {"aitewomiru.jpg", "aitewomiru", false},
+        {"katimake.jpg", "syoubuni", true},         {"kousan.jpg", "kousan", true},
+    };
+    // The tool's score of a test on a frame, the way ImageRecognition computes it.
+    const nlohmann::ordered_json regions = DemoScreens::regions();
+    auto score = [&](const cv::Mat& frame, const Test& t) {
+        const auto& r = regions[t.region];
+        cv::Mat crop = frame(cv::Range(r["top"].get<int>(), r["bottom"].get<int>()),
+                             cv::Range(r["left"].get<int>(), r["right"].get<int>()));
+        cv::Mat templ = cv::imread(std::string(Const::situPath) + "/" + t.templ), g, gt, scores;
+        cv::cvtColor(templ, gt, cv::COLOR_RGB2GRAY);
+        if (t.thresholded) {
+            cv::cvtColor(crop, g, cv::COLOR_BGR2GRAY);
+            cv::threshold(g, g, 240, 255, cv::THRESH_TOZERO);
+        } else {
+            cv::cvtColor(crop, g, cv::COLOR_RGB2GRAY);
+        }
+        cv::matchTemplate(g, gt, scores, cv::TM_CCOEFF_NORMED);
+        double best = 0;
+        cv::minMaxLoc(scores, nullptr, &best);
+        return best;
+    };
+    // Everything the tool decides on a frame, as one line.
+    ImageRecognition recog;
+    auto decisions = [&](const cv::Mat& frame) {
+        recog.setImg(frame);
+        std::string s;
+        for (const Test& t : tests) {
+            const std::string path = std::string(Const::situPath) + "/" + t.templ;
+            bool found = t.thresholded ? recog.isExistImageNitika(path, 0.8, t.region) : recog.isExistImage(path, 0.8, t.region);
+            s += found ? '1' : '0';
+        }
+        s += " picks";
+        for (int k = 0; k < 4; ++k) s += " " + std::to_string(recog.sensyutuNumRecognition(k));
+        s += recog.recognizeBanmeUmu() ? " dialog" : " -";
+        return s;
+    };
+
+    std::ostringstream table;
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(s.name);
+        cv::Mat shot = obsShows(s);
+        ASSERT_LT(blockDifference(shot, s.picture), kSameScreen) << "OBS never showed " << s.name;
+        cv::Mat roundTrip = DemoScreens::jpegRoundTrip(s.picture);
+        EXPECT_EQ(decisions(shot), decisions(roundTrip));
+        // Against the drawn picture: the mean difference per channel (a colour
+        // shift shows here), and the mean absolute one of OBS and of the round trip.
+        cv::Mat_<cv::Vec3s> obsDiff = cv::Mat_<cv::Vec3s>(shot) - cv::Mat_<cv::Vec3s>(s.picture);
+        cv::Mat_<cv::Vec3s> rtDiff = cv::Mat_<cv::Vec3s>(roundTrip) - cv::Mat_<cv::Vec3s>(s.picture);
+        cv::Scalar bias = cv::mean(obsDiff), obsAbs = cv::mean(cv::abs(obsDiff)), rtAbs = cv::mean(cv::abs(rtDiff));
+        char line[300];
+        std::snprintf(line, sizeof line,
+                      "%-13s BGR shift %+.2f %+.2f %+.2f, |diff| OBS %.2f %.2f %.2f round trip %.2f %.2f %.2f, "
+                      "block %.1f:",
+                      s.name.c_str(), bias[0], bias[1], bias[2], obsAbs[0], obsAbs[1], obsAbs[2], rtAbs[0], rtAbs[1],
+                      rtAbs[2], blockDifference(shot, s.picture));
+        table << line;
+        for (const Test& t : tests) {
+            std::snprintf(line, sizeof line, " %s %.3f/%.3f", t.templ, score(shot, t), score(roundTrip, t));
+            table << line;
+        }
+        table << "\n";
+    }
+    std::printf("template scores, OBS screenshot / JPEG round trip:\n%s", table.str().c_str());
+}
+
+TEST_F(RealObsMatch, WholeMatchThroughObs) {
+    const Screen menu{"menu", DemoScreens::menu()};
+    const Screen selectionEnd{"selectionEnd", DemoScreens::selectionEnd()};
+    const Screen battleStart{"battleStart", DemoScreens::battleStart()};
+    const Screen battle{"battle", DemoScreens::battle()};
+    const Screen result{"result", DemoScreens::result()};
+    const Screen surrender{"surrender", DemoScreens::surrender()};
+
+    setTimeText("--");
+    obsShows(menu);
+    startRun();
+    show(menu);
+    EXPECT_FALSE(fs::exists(out("opoPokemon.jpg")));
+    EXPECT_FALSE(fs::exists(out("outputSensyutu.jpg")));
+
+    // Selection: both parties captured, the strip reset to 1 x 1.
+    show({"selection0", DemoScreens::selection({})});
+    cv::Mat opo = cv::imread(out("opoPokemon.jpg")), mine = cv::imread(out("myPokemon.jpg"));
+    auto regions = DemoScreens::regions();
+    auto size = [&](const char* region) {
+        const auto& r = regions[region];
+        return cv::Size(r["right"].get<int>() - r["left"].get<int>(), r["bottom"].get<int>() - r["top"].get<int>());
+    };
+    EXPECT_EQ(opo.size(), size("opoPokemon"));
+    EXPECT_EQ(mine.size(), size("myPokemon"));
+    EXPECT_EQ(strip().size(), cv::Size(1, 1));
+
+    // Picks 1..4: the strip grows to the right in pick order.
+    const std::vector<int> picks = {2, 0, 5, 3};
+    const int widths[] = {576, 1151, 1726, 2301};
+    for (int n = 1; n <= 4; ++n) {
+        std::vector<int> shown(picks.begin(), picks.begin() + n);
+        show({"selection" + std::to_string(n), DemoScreens::selection(shown)});
+        cv::Mat s = strip();
+        ASSERT_EQ(s.size(), cv::Size(widths[n - 1], 106)) << n << " picks";
+        for (int t = 0; t < n; ++t) expectTileColour(s, t, picks[t]);
+    }
+
+    // Selection over: no countdown yet. Battle start: the countdown goes to "time".
+    show(selectionEnd);
+    EXPECT_EQ(timeText(), "--");
+    show(battleStart);
+    std::string text;
+    EXPECT_TRUE(pollUntil([&] { return (text = timeText()).rfind("19：5", 0) == 0; }, 10000)) << text;
+    show(battle);
+    EXPECT_EQ(timeText().rfind("19：", 0), 0u);  // still counting down from 20 minutes
+
+    // Result: the countdown stops and "time" keeps its last text.
+    show(result);
+    const std::string afterResult = timeText();
+    EXPECT_EQ(afterResult.rfind("19：", 0), 0u) << afterResult;
+    show(menu);
+    cv::Mat f = logic->imgRecog->getImg();
+    for (int i = 0; i < 3; ++i) f = nextFrame(f);
+    EXPECT_EQ(timeText(), afterResult);
+    EXPECT_EQ(strip().cols, 2301);  // the strip keeps the last selection meanwhile
+
+    // Next selection (second banner form) resets the strip; a surrender ends it.
+    fs::remove(out("opoPokemon.jpg"));
+    show({"selection2nd0", DemoScreens::selection({}, true)});
+    EXPECT_TRUE(fs::exists(out("opoPokemon.jpg")));
+    EXPECT_EQ(strip().size(), cv::Size(1, 1));
+    show({"selection2nd1", DemoScreens::selection({4}, true)});
+    ASSERT_EQ(strip().size(), cv::Size(576, 106));
+    expectTileColour(strip(), 0, 4);
+    show(selectionEnd);
+    setTimeText("--");
+    show(battleStart);
+    EXPECT_TRUE(pollUntil([&] { return (text = timeText()).rfind("19：5", 0) == 0; }, 10000)) << text;
+    show(surrender);
+    const std::string afterSurrender = timeText();
+    show(menu);
+    EXPECT_EQ(timeText(), afterSurrender);
+
+    logic->disconnectOBS();
+    EXPECT_EQ(logic->situation, Situation::MATCHING);
+    EXPECT_EQ(logic->sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
+    EXPECT_TRUE(errors.messages().empty());
+}
+
