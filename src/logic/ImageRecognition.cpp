@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/TemplateScore.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
 
@@ -32,9 +33,6 @@ constexpr int kProbeCols = 9;
 constexpr int kNearWhiteLow = 240;
 constexpr int kNearWhiteLimit = 70;  // more than this many non-zero channel values
 
-// Thresholded test: only grey values above this survive.
-constexpr double kBrightThreshold = 240;
-
 int saturatingAdd(int a, long long b) {
     long long v = static_cast<long long>(a) + b;
     if (v > INT_MAX) return INT_MAX;
@@ -50,14 +48,6 @@ cv::Mat readTemplate(const std::string& path) {
     cv::Mat t = cv::imread(path, cv::IMREAD_COLOR);
     if (t.empty()) std::cout << path << "が見つかりません" << std::endl;
     return t;
-}
-
-bool bestScoreReaches(const cv::Mat& grey, const cv::Mat& greyTemplate, double accuracy) {
-    cv::Mat scores;
-    cv::matchTemplate(grey, greyTemplate, scores, cv::TM_CCOEFF_NORMED);
-    double best = 0;
-    cv::minMaxLoc(scores, nullptr, &best);
-    return best >= accuracy;
 }
 
 // Writes the strip; unlike a capture, a failed write is an error.
@@ -121,10 +111,7 @@ bool ImageRecognition::isExistImage(const std::string& tempImgName, double accur
     if (templ.empty()) return false;
     // Both sides use the red-first code on blue-first data: the same weights
     // on both, which is what the templates were made for.
-    cv::Mat greyCrop, greyTempl;
-    cv::cvtColor(crop, greyCrop, cv::COLOR_RGB2GRAY);
-    cv::cvtColor(templ, greyTempl, cv::COLOR_RGB2GRAY);
-    return bestScoreReaches(greyCrop, greyTempl, accuracy);
+    return TemplateScore::plain(crop, templ) >= accuracy;
 }
 
 bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double accuracy,
@@ -133,14 +120,10 @@ bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double
     // The crop gets the true grey weights and keeps only its brightest
     // pixels; the template (white text on black) is converted as in the
     // plain test and not thresholded.
-    cv::Mat greyCrop;
-    cv::cvtColor(crop, greyCrop, cv::COLOR_BGR2GRAY);
-    cv::threshold(greyCrop, greyCrop, kBrightThreshold, 255, cv::THRESH_TOZERO);
+    cv::Mat greyCrop = TemplateScore::nitikaCrop(crop);
     cv::Mat templ = readTemplate(tempImgName);
     if (templ.empty()) return false;
-    cv::Mat greyTempl;
-    cv::cvtColor(templ, greyTempl, cv::COLOR_RGB2GRAY);
-    return bestScoreReaches(greyCrop, greyTempl, accuracy);
+    return TemplateScore::best(greyCrop, TemplateScore::plainGrey(templ)) >= accuracy;
 }
 
 void ImageRecognition::saveCapture(const std::string& coordName, const std::string& savePath) {

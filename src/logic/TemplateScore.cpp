@@ -5,34 +5,38 @@
 namespace TemplateScore {
 
 namespace {
-
 // Grey values at or below this become 0 in the thresholded test's crop.
 constexpr double kBrightThreshold = 240;
-
-double bestScore(const cv::Mat& grey, const cv::Mat& greyTemplate) {
-    cv::Mat scores;
-    cv::matchTemplate(grey, greyTemplate, scores, cv::TM_CCOEFF_NORMED);
-    double best = 0;
-    cv::minMaxLoc(scores, nullptr, &best);
-    return best;
-}
-
 }  // namespace
 
+cv::Mat plainGrey(const cv::Mat& bgr) {
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_RGB2GRAY);
+    return grey;
+}
+
+cv::Mat nitikaCrop(const cv::Mat& bgrCrop) {
+    cv::Mat grey;
+    cv::cvtColor(bgrCrop, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, grey, kBrightThreshold, 255, cv::THRESH_TOZERO);
+    return grey;
+}
+
+double best(const cv::Mat& grey, const cv::Mat& greyTemplate) {
+    cv::Mat scores;
+    cv::matchTemplate(grey, greyTemplate, scores, cv::TM_CCOEFF_NORMED);
+    double top = 0;
+    cv::minMaxLoc(scores, nullptr, &top);
+    return top;
+}
+
 double plain(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate) {
-    cv::Mat greyCrop, greyTemplate;
-    cv::cvtColor(bgrCrop, greyCrop, cv::COLOR_RGB2GRAY);
-    cv::cvtColor(bgrTemplate, greyTemplate, cv::COLOR_RGB2GRAY);
-    return bestScore(greyCrop, greyTemplate);
+    return best(plainGrey(bgrCrop), plainGrey(bgrTemplate));
 }
 
 double nitika(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate) {
-    cv::Mat greyCrop;
-    cv::cvtColor(bgrCrop, greyCrop, cv::COLOR_BGR2GRAY);
-    cv::threshold(greyCrop, greyCrop, kBrightThreshold, 255, cv::THRESH_TOZERO);
-    cv::Mat greyTemplate;
-    cv::cvtColor(bgrTemplate, greyTemplate, cv::COLOR_RGB2GRAY);
-    return bestScore(greyCrop, greyTemplate);
+    cv::Mat crop = nitikaCrop(bgrCrop);
+    return best(crop, plainGrey(bgrTemplate));
 }
 
 }  // namespace TemplateScore

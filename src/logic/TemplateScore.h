@@ -20,4 +20,10 @@ double plain(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate);
 // converted before the template is looked at.
 double nitika(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate);
 
+// The steps the two tests are made of, for callers that must order them
+// around reading the template.
+cv::Mat plainGrey(const cv::Mat& bgr);       // COLOR_RGB2GRAY
+cv::Mat nitikaCrop(const cv::Mat& bgrCrop);  // COLOR_BGR2GRAY, then THRESH_TOZERO at 240
+double best(const cv::Mat& grey, const cv::Mat& greyTemplate);
+
 }  // namespace TemplateScore
