@@ -1,0 +1,123 @@
+// Faults while a run is under way: the user sees a message or nothing, the
+// run either goes on or ends, and the next Start works.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "DemoScreens.h"
+#include "ErrorLog.h"
+#include "SimObsServer.h"
+#include "WorkTree.h"
+#include "logic/Logic.h"
+#include "other/Const.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string jpeg(const cv::Mat& m) {
+    auto v = DemoScreens::toJpeg(m, 100);
+    return std::string(v.begin(), v.end());
+}
+
+struct FaultFixture : ::testing::Test {
+    WorkTree tree;
+    SimObsServer server{"pw"};
+    ErrorLog errors;
+    std::unique_ptr<Logic> logic;
+    void SetUp() override {
+        tree.writeRegions(DemoScreens::regions());
+        DemoScreens::writeTemplates(tree.root());
+        server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
+        logic = std::make_unique<Logic>(errors.sink());
+        logic->passPause = std::chrono::milliseconds(5);
+        logic->battleEndPause = std::chrono::milliseconds(5);
+    }
+    void start() {
+        logic->connectObs({{Const::keyPort, server.portText()},
+                           {Const::keyPassword, "pw"},
+                           {Const::keySource, "cap"},
+                           {Const::keyMatchTime, "20"}});
+        logic->startWorker();
+    }
+    bool passes(int n) {
+        return server.waitForRequests("GetSourceScreenshot", server.requestCount("GetSourceScreenshot") + n, 20000);
+    }
+};
+}  // namespace
+
+TEST_F(FaultFixture, SmallerFrameEndsTheRunWithAMessageAndTheNextStartWorks) {
+    cv::Mat small;
+    cv::resize(DemoScreens::menu(), small, cv::Size(1280, 720));
+    server.setScreenshotSource("cap", jpeg(small));
+    start();
+    // Regions below row 720 come out empty, which the tests cannot use.
+    ASSERT_TRUE(errors.waitFor(1, 20000));
+    EXPECT_NE(errors.messages()[0].second.find("画像認識が停止しました"), std::string::npos);
+    logic->disconnectOBS();
+
+    server.setScreenshotSource("cap", jpeg(DemoScreens::selection({})));
+    start();
+    ASSERT_TRUE(passes(3));
+    logic->disconnectOBS();
+    EXPECT_EQ(errors.messages().size(), 1u);
+    EXPECT_TRUE(fs::exists(tree.path("outputImg/opoPokemon.jpg")));
+}
+
+TEST_F(FaultFixture, TruncatedTemplateCountsAsNoMatchUntilReplaced) {
+    const std::string templ = tree.path("recogImg/situation/sensyutu.jpg");
+    const std::string templ2 = tree.path("recogImg/situation/sensyutu2.jpg");
+    std::string whole = tree.readFile("recogImg/situation/sensyutu.jpg");
+    tree.writeFile("recogImg/situation/sensyutu.jpg", whole.substr(0, whole.size() / 3));
+    fs::remove(templ2);
+    server.setScreenshotSource("cap", jpeg(DemoScreens::selection({})));
+    start();
+    ASSERT_TRUE(passes(3));
+    EXPECT_FALSE(fs::exists(tree.path("outputImg/opoPokemon.jpg")));
+    EXPECT_TRUE(errors.messages().empty());
+
+    // Put back while running: the next test reads it anew.
+    tree.writeFile("recogImg/situation/sensyutu.jpg", whole);
+    ASSERT_TRUE(passes(3));
+    EXPECT_TRUE(fs::exists(tree.path("outputImg/opoPokemon.jpg")));
+    logic->disconnectOBS();
+    EXPECT_TRUE(errors.messages().empty());
+}
+
+TEST_F(FaultFixture, OutputFolderRemovedDuringSelectionCapturesAreSkipped) {
+    server.setScreenshotSource("cap", jpeg(DemoScreens::menu()));
+    start();
+    ASSERT_TRUE(passes(2));
+    fs::remove_all(tree.path("outputImg"));
+    // Captures into a missing folder are skipped, but the strip reset that
+    // follows cannot be written: the run ends with a message naming it.
+    server.setScreenshotSource("cap", jpeg(DemoScreens::selection({})));
+    ASSERT_TRUE(errors.waitFor(1, 20000));
+    EXPECT_NE(errors.messages()[0].second.find("outputSensyutu.jpg"), std::string::npos);
+    logic->disconnectOBS();
+
+    fs::create_directories(tree.path("outputImg"));
+    start();
+    ASSERT_TRUE(passes(3));
+    logic->disconnectOBS();
+    EXPECT_EQ(errors.messages().size(), 1u);
+    EXPECT_TRUE(fs::exists(tree.path("outputImg/outputSensyutu.jpg")));
+}
+
+TEST_F(FaultFixture, ServerGoneMidRunShowsTheConnectionMessageAndRestartWorks) {
+    server.setScreenshotSource("cap", jpeg(DemoScreens::menu()));
+    start();
+    ASSERT_TRUE(passes(2));
+    server.setFaults({.dropOnRequest = "GetSourceScreenshot"});
+    ASSERT_TRUE(errors.waitFor(1, 20000));
+    EXPECT_EQ(errors.messages()[0].second, Const::connectionMessage);
+    logic->disconnectOBS();
+
+    server.setFaults({});
+    start();
+    ASSERT_TRUE(passes(3));
+    logic->disconnectOBS();
+    EXPECT_EQ(errors.messages().size(), 1u);
+}
