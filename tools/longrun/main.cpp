@@ -1,0 +1,134 @@
+// Long run: the real recognition loop against the simulated OBS server for
+// many passes while the screens of a match go round, sampling resident memory
+// and open file descriptors. Prints a table; exits 1 when the run ended with
+// an error message.
+#include <QCoreApplication>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core/utils/logger.hpp>
+
+#include "DemoScreens.h"
+#include "SimObsServer.h"
+#include "logic/Logic.h"
+#include "other/Const.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+long statusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+int openFds() {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    long passes = argc > 1 ? std::atol(argv[1]) : 20000;
+    int perScreen = argc > 2 ? std::atoi(argv[2]) : 25;
+    if (passes <= 0 || perScreen <= 0) {
+        std::cerr << "usage: longrun [PASSES (20000)] [PASSES_PER_SCREEN (25)]\n";
+        return 2;
+    }
+
+    // A scratch deployment tree with the demo data.
+    fs::path root = fs::temp_directory_path() / ("zekulongrun" + std::to_string(::getpid()));
+    fs::create_directories(root / "work" / "json");
+    for (const char* d : {"outputImg", "screenshot"}) fs::create_directories(root / d);
+    DemoScreens::writeTemplates(root.string());
+    std::ofstream(root / "work" / "json" / "coordinate.json") << DemoScreens::regions().dump();
+    fs::current_path(root / "work");
+
+    std::vector<std::string> screens;
+    auto add = [&](const cv::Mat& m) {
+        auto v = DemoScreens::toJpeg(m, 100);
+        screens.emplace_back(v.begin(), v.end());
+    };
+    add(DemoScreens::menu());
+    add(DemoScreens::selection({}));
+    add(DemoScreens::selection({2}));
+    add(DemoScreens::selection({2, 0}));
+    add(DemoScreens::selection({2, 0, 5}));
+    add(DemoScreens::selection({2, 0, 5, 3}));
+    add(DemoScreens::selectionEnd());
+    add(DemoScreens::battleStart());
+    add(DemoScreens::battle());
+    add(DemoScreens::result());
+    add(DemoScreens::selection({}, true));
+    add(DemoScreens::selection({1}, true));
+    add(DemoScreens::selectionEnd());
+    add(DemoScreens::battleStart());
+    add(DemoScreens::battle());
+    add(DemoScreens::surrender());
+
+    SimObsServer server("longrun");
+    server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
+    std::mutex m;
+    long served = 0;
+    server.setScreenshotSource("cap", [&](const std::string&) {
+        std::lock_guard<std::mutex> l(m);
+        return screens[(served++ / perScreen) % screens.size()];
+    });
+
+    std::vector<std::string> errors;
+    std::mutex em;
+    Logic logic([&](const std::string&, const std::string& text) {
+        std::lock_guard<std::mutex> l(em);
+        errors.push_back(text);
+    });
+    logic.passPause = std::chrono::milliseconds(0);
+    logic.battleEndPause = std::chrono::milliseconds(0);
+    logic.connectObs({{Const::keyPort, server.portText()},
+                      {Const::keyPassword, "longrun"},
+                      {Const::keySource, "cap"},
+                      {Const::keyMatchTime, "20"}});
+    auto t0 = std::chrono::steady_clock::now();
+    logic.startWorker();
+
+    std::printf("%10s %10s %10s %8s %10s\n", "passes", "rss_kb", "hwm_kb", "fds", "seconds");
+    long step = std::max(1L, passes / 20);
+    for (long target = std::min(step, passes);; target = std::min(target + step, passes)) {
+        while (server.requestCount("GetSourceScreenshot") < target) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::lock_guard<std::mutex> l(em);
+            if (!errors.empty()) break;
+        }
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%10d %10ld %10ld %8d %10.1f\n", server.requestCount("GetSourceScreenshot"), statusKb("VmRSS:"),
+                    statusKb("VmHWM:"), openFds(), secs);
+        std::fflush(stdout);
+        {
+            std::lock_guard<std::mutex> l(em);
+            if (!errors.empty()) break;
+        }
+        if (target >= passes) break;
+    }
+    logic.disconnectOBS();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(root);
+    std::printf("time texts written: %zu\n", server.texts("time").size());
+    if (!errors.empty()) {
+        std::cerr << "the run ended: " << errors[0] << "\n";
+        return 1;
+    }
+    return 0;
+}
