@@ -93,14 +93,41 @@ TEST_F(RunFixture, ClosingTheWindowDuringARunStopsItCleanly) {
     EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
-TEST_F(RunFixture, PasswordNeverReachesAMessageBox) {
+TEST_F(RunFixture, PasswordNeverLeavesTheSettingsFile) {
     config("cap");
-    server.setFaults({.screenshotNotJpeg = true});
-    ZekuToolGui w;
-    BoxCatcher boxes;
-    w.butJikko->click();
-    ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty(); }));
-    EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("画像認識が停止しました")));
-    EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("secret-pw")));
-    w.butTeisi->click();
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    std::vector<BoxCatcher::Box> shown;
+    {
+        ZekuToolGui w;
+        BoxCatcher boxes;
+        // A run that fails, a wrong password, a save that fails, a screenshot.
+        server.setFaults({.screenshotNotJpeg = true});
+        w.butJikko->click();
+        ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty(); }));
+        w.butScreenShot->click();
+        w.butTeisi->click();
+        server.setFaults({});
+        w.dicTxtBox[1].second->setText("secret-pw-wrong");
+        w.butJikko->click();
+        ASSERT_TRUE(waitUntil([&] { return boxes.boxes.size() >= 2; }));
+        w.butTeisi->click();
+        w.dicTxtBox[1].second->setText("secret-pw");
+        w.butSave->click();
+        tree.writeFile("work/json/config.json", "{broken");
+        w.butSave->click();
+        shown = boxes.boxes;
+    }
+    std::string out = ::testing::internal::GetCapturedStdout();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("画像認識が停止しました")));
+    for (const auto& b : shown) EXPECT_FALSE(b.text.contains(QStringLiteral("secret-pw"))) << b.text.toStdString();
+    EXPECT_EQ(out.find("secret-pw"), std::string::npos);
+    EXPECT_EQ(err.find("secret-pw"), std::string::npos);
+    for (auto& e : std::filesystem::recursive_directory_iterator(tree.root())) {
+        if (!e.is_regular_file() || e.path().filename() == "config.json") continue;
+        std::string rel = std::filesystem::relative(e.path(), tree.root()).string();
+        EXPECT_EQ(tree.readFile(rel).find("secret-pw"), std::string::npos) << rel;
+    }
 }
