@@ -3,22 +3,12 @@
 
 #include "BoxCatcher.h"
 #include "SimObsServer.h"
+#include "TestData.h"
 #include "WorkTree.h"
 #include "gui/ZekuToolGui.h"
 #include "other/Const.h"
 
 namespace {
-const char* kRegions = R"({
-  "sensyutu": {"top": 0, "bottom": 100, "left": 0, "right": 400},
-  "sensyutuowari": {"top": 0, "bottom": 100, "left": 500, "right": 900},
-  "aitewomiru": {"top": 200, "bottom": 300, "left": 0, "right": 400},
-  "syoubuni": {"top": 300, "bottom": 400, "left": 0, "right": 400},
-  "kousan": {"top": 400, "bottom": 500, "left": 0, "right": 400},
-  "opoPokemon": {"top": 100, "bottom": 800, "left": 1300, "right": 1900},
-  "myPokemon": {"top": 100, "bottom": 800, "left": 0, "right": 600},
-  "mySensyutu": {"top": 100, "bottom": 790, "left": 500, "right": 1070},
-  "banme1": {"top": 150, "bottom": 200, "left": 1100, "right": 1160}
-})";
 
 struct RunFixture : ::testing::Test {
     WorkTree tree;
@@ -29,7 +19,7 @@ struct RunFixture : ::testing::Test {
         cv::imencode(".jpg", m, jpeg);
         server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
         server.setScreenshotSource("cap", std::string(jpeg.begin(), jpeg.end()));
-        tree.writeFile("work/json/coordinate.json", kRegions);
+        tree.writeFile("work/json/coordinate.json", kPlainRegions);
     }
     void config(const std::string& source) {
         tree.writeConfig(server.portText(), "secret-pw", source, "20");
@@ -102,7 +92,7 @@ TEST_F(RunFixture, PasswordNeverLeavesTheSettingsFile) {
         ZekuToolGui w;
         BoxCatcher boxes;
         // A run that fails, a wrong password, a save that fails, a screenshot.
-        server.setFaults({.screenshotNotJpeg = true});
+        server.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotNotJpeg = true; }));
         w.butJikko->click();
         ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty(); }));
         w.butScreenShot->click();

@@ -10,6 +10,7 @@
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "SimObsServer.h"
+#include "TestData.h"
 #include "WorkTree.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
@@ -17,10 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string jpeg(const cv::Mat& m) {
-    auto v = DemoScreens::toJpeg(m, 100);
-    return std::string(v.begin(), v.end());
-}
 
 struct FaultFixture : ::testing::Test {
     WorkTree tree;
@@ -51,14 +48,14 @@ struct FaultFixture : ::testing::Test {
 TEST_F(FaultFixture, SmallerFrameEndsTheRunWithAMessageAndTheNextStartWorks) {
     cv::Mat small;
     cv::resize(DemoScreens::menu(), small, cv::Size(1280, 720));
-    server.setScreenshotSource("cap", jpeg(small));
+    server.setScreenshotSource("cap", jpegBytes(small));
     start();
     // Regions below row 720 come out empty, which the tests cannot use.
     ASSERT_TRUE(errors.waitFor(1, 20000));
     EXPECT_NE(errors.messages()[0].second.find("画像認識が停止しました"), std::string::npos);
     logic->disconnectOBS();
 
-    server.setScreenshotSource("cap", jpeg(DemoScreens::selection({})));
+    server.setScreenshotSource("cap", jpegBytes(DemoScreens::selection({})));
     start();
     ASSERT_TRUE(passes(3));
     logic->disconnectOBS();
@@ -72,7 +69,7 @@ TEST_F(FaultFixture, TruncatedTemplateCountsAsNoMatchUntilReplaced) {
     std::string whole = tree.readFile("recogImg/situation/sensyutu.jpg");
     tree.writeFile("recogImg/situation/sensyutu.jpg", whole.substr(0, whole.size() / 3));
     fs::remove(templ2);
-    server.setScreenshotSource("cap", jpeg(DemoScreens::selection({})));
+    server.setScreenshotSource("cap", jpegBytes(DemoScreens::selection({})));
     start();
     ASSERT_TRUE(passes(3));
     EXPECT_FALSE(fs::exists(tree.path("outputImg/opoPokemon.jpg")));
@@ -87,13 +84,13 @@ TEST_F(FaultFixture, TruncatedTemplateCountsAsNoMatchUntilReplaced) {
 }
 
 TEST_F(FaultFixture, OutputFolderRemovedDuringSelectionCapturesAreSkipped) {
-    server.setScreenshotSource("cap", jpeg(DemoScreens::menu()));
+    server.setScreenshotSource("cap", jpegBytes(DemoScreens::menu()));
     start();
     ASSERT_TRUE(passes(2));
     fs::remove_all(tree.path("outputImg"));
     // Captures into a missing folder are skipped, but the strip reset that
     // follows cannot be written: the run ends with a message naming it.
-    server.setScreenshotSource("cap", jpeg(DemoScreens::selection({})));
+    server.setScreenshotSource("cap", jpegBytes(DemoScreens::selection({})));
     ASSERT_TRUE(errors.waitFor(1, 20000));
     EXPECT_NE(errors.messages()[0].second.find("outputSensyutu.jpg"), std::string::npos);
     logic->disconnectOBS();
@@ -107,10 +104,10 @@ TEST_F(FaultFixture, OutputFolderRemovedDuringSelectionCapturesAreSkipped) {
 }
 
 TEST_F(FaultFixture, ServerGoneMidRunShowsTheConnectionMessageAndRestartWorks) {
-    server.setScreenshotSource("cap", jpeg(DemoScreens::menu()));
+    server.setScreenshotSource("cap", jpegBytes(DemoScreens::menu()));
     start();
     ASSERT_TRUE(passes(2));
-    server.setFaults({.dropOnRequest = "GetSourceScreenshot"});
+    server.setFaults(faultsWith([](SimObsFaults& f) { f.dropOnRequest = "GetSourceScreenshot"; }));
     ASSERT_TRUE(errors.waitFor(1, 20000));
     EXPECT_EQ(errors.messages()[0].second, Const::connectionMessage);
     logic->disconnectOBS();

@@ -7,6 +7,7 @@
 #include "ErrorLog.h"
 #include "Wait.h"
 #include "SimObsServer.h"
+#include "TestData.h"
 #include "WorkTree.h"
 #include "logic/Logic.h"
 #include "logic/MatchTime.h"
@@ -16,19 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Every region the screen step asks for, placed where nothing matches a
-// plain grey frame.
-const char* kRegions = R"({
-  "sensyutu": {"top": 0, "bottom": 100, "left": 0, "right": 400},
-  "sensyutuowari": {"top": 0, "bottom": 100, "left": 500, "right": 900},
-  "aitewomiru": {"top": 200, "bottom": 300, "left": 0, "right": 400},
-  "syoubuni": {"top": 300, "bottom": 400, "left": 0, "right": 400},
-  "kousan": {"top": 400, "bottom": 500, "left": 0, "right": 400},
-  "opoPokemon": {"top": 100, "bottom": 800, "left": 1300, "right": 1900},
-  "myPokemon": {"top": 100, "bottom": 800, "left": 0, "right": 600},
-  "mySensyutu": {"top": 100, "bottom": 790, "left": 500, "right": 1070},
-  "banme1": {"top": 150, "bottom": 200, "left": 1100, "right": 1160}
-})";
 
 std::string grayJpeg(int value) {
     cv::Mat m(1080, 1920, CV_8UC3, cv::Scalar(value, value, value));
@@ -46,7 +34,7 @@ struct LogicFixture : ::testing::Test {
     std::unique_ptr<Logic> logic;
 
     void SetUp() override {
-        tree.writeFile("work/json/coordinate.json", kRegions);
+        tree.writeFile("work/json/coordinate.json", kPlainRegions);
         server.setInputs({{kSource, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
         server.setScreenshotSource(kSource, grayJpeg(128));
         logic = std::make_unique<Logic>(errors.sink());
@@ -98,13 +86,13 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         {"wrong password", [](SimObsServer&) {}, &LogicFixture::settings, "bad", kSource, Const::connectionMessage, false},
         {"source differs in case", [](SimObsServer&) {}, &LogicFixture::settings, "pw", "映像キャプチャデバイスX",
          Const::sourceMessage, false},
-        {"dropped mid-request", [](SimObsServer& s) { s.setFaults({.dropOnRequest = "GetSourceScreenshot"}); },
+        {"dropped mid-request", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.dropOnRequest = "GetSourceScreenshot"; })); },
          &LogicFixture::settings, "pw", kSource, Const::connectionMessage, true},
-        {"failure status", [](SimObsServer& s) { s.setFaults({.screenshotFailure = true}); }, &LogicFixture::settings,
+        {"failure status", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotFailure = true; })); }, &LogicFixture::settings,
          "pw", kSource, "", true},
-        {"bad base64", [](SimObsServer& s) { s.setFaults({.screenshotBadBase64 = true}); }, &LogicFixture::settings,
+        {"bad base64", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotBadBase64 = true; })); }, &LogicFixture::settings,
          "pw", kSource, "", true},
-        {"not a jpeg", [](SimObsServer& s) { s.setFaults({.screenshotNotJpeg = true}); }, &LogicFixture::settings, "pw",
+        {"not a jpeg", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotNotJpeg = true; })); }, &LogicFixture::settings, "pw",
          kSource, "", true},
     };
     for (const auto& c : cases) {
@@ -153,7 +141,7 @@ TEST_F(LogicFixture, ConnectFailuresLeaveNoLink) {
 }
 
 TEST_F(LogicFixture, StopWhileTheSourceCheckRunsEndsWithoutAPass) {
-    server.setFaults({.answerDelayMs = 300});
+    server.setFaults(faultsWith([](SimObsFaults& f) { f.answerDelayMs = 300; }));
     start(settings());
     ASSERT_TRUE(server.waitForRequests("GetInputList", 1, 5000));
     logic->disconnectOBS();

@@ -8,6 +8,7 @@
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "SimObsServer.h"
+#include "TestData.h"
 #include "Wait.h"
 #include "WorkTree.h"
 #include "logic/Logic.h"
@@ -18,10 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 const char* kSource = "cap";
 
-std::string jpeg(const cv::Mat& m) {
-    auto v = DemoScreens::toJpeg(m, 100);
-    return std::string(v.begin(), v.end());
-}
 
 struct MatchFixture : ::testing::Test {
     WorkTree tree;
@@ -50,7 +47,7 @@ struct MatchFixture : ::testing::Test {
     // Shows `screen` and waits until the loop has fetched it in at least
     // `passes` whole passes.
     void show(const cv::Mat& screen, int passes = 2) {
-        server.setScreenshotSource(kSource, jpeg(screen));
+        server.setScreenshotSource(kSource, jpegBytes(screen));
         int seen = server.requestCount("GetSourceScreenshot");
         ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", seen + passes + 1, 20000));
         ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
@@ -68,7 +65,7 @@ void expectTileColour(const cv::Mat& strip, int tile, int slot) {
 }  // namespace
 
 TEST_F(MatchFixture, WholeMatchTwice) {
-    server.setScreenshotSource(kSource, jpeg(DemoScreens::menu()));
+    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::menu()));
     startRun();
     show(DemoScreens::menu());
     EXPECT_FALSE(fs::exists(out("opoPokemon.jpg")));
@@ -135,7 +132,7 @@ TEST_F(MatchFixture, WholeMatchTwice) {
 }
 
 TEST_F(MatchFixture, StartDuringBattleWaitsForTheEndWithoutCountdown) {
-    server.setScreenshotSource(kSource, jpeg(DemoScreens::battle()));
+    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::battle()));
     startRun();
     show(DemoScreens::battle());
     show(DemoScreens::result());
@@ -146,7 +143,7 @@ TEST_F(MatchFixture, StartDuringBattleWaitsForTheEndWithoutCountdown) {
 
 TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
     logic->battleEndPause = std::chrono::milliseconds(1000);
-    server.setScreenshotSource(kSource, jpeg(DemoScreens::result()));
+    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::result()));
     startRun();
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, 10000));
     logic->disconnectOBS();  // waits out the pause, then closes the link
@@ -156,11 +153,11 @@ TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
 }
 
 TEST_F(MatchFixture, StripWriteFailureEndsTheRunAndKeepsThePicks) {
-    server.setScreenshotSource(kSource, jpeg(DemoScreens::selection({})));
+    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::selection({})));
     startRun();
     show(DemoScreens::selection({}));
     fs::remove_all(tree.path("outputImg"));
-    server.setScreenshotSource(kSource, jpeg(DemoScreens::selection({1})));
+    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::selection({1})));
     ASSERT_TRUE(errors.waitFor(1, 20000));
     EXPECT_NE(errors.messages()[0].second.find("outputSensyutu.jpg"), std::string::npos) << errors.messages()[0].second;
     logic->disconnectOBS();
