@@ -47,6 +47,8 @@ Memory memory() {
     while (std::getline(in, line)) {
         if (line.rfind("VmRSS:", 0) == 0) m.rssKb = std::stol(line.substr(6));
         else if (line.rfind("VmHWM:", 0) == 0) m.peakKb = std::stol(line.substr(6));
+        else if (line.rfind("RssAnon:", 0) == 0) m.anonKb = std::stol(line.substr(8));
+        else if (line.rfind("RssFile:", 0) == 0) m.fileKb = std::stol(line.substr(8));
     }
     return m;
 }

@@ -29,6 +29,10 @@ struct Series {
         cpu.push_back(to.cpuMs - from.cpuMs);
     }
     // Adds a sample computed elsewhere (for example a sum of several timings).
+    void reserve(std::size_t n) {
+        wall.reserve(n);
+        cpu.reserve(n);
+    }
     void addRaw(double wallMs, double cpuMs) {
         wall.push_back(wallMs);
         cpu.push_back(cpuMs);
@@ -43,6 +47,8 @@ struct Series {
 struct Memory {
     long rssKb = 0;   // VmRSS
     long peakKb = 0;  // VmHWM
+    long anonKb = 0;  // RssAnon: heap, stacks, anonymous mappings
+    long fileKb = 0;  // RssFile: pages of mapped files (the libraries' code and data)
 };
 Memory memory();
 

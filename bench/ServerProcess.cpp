@@ -21,6 +21,7 @@ namespace {
     // Ends with the benchmark even when the benchmark dies first.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(0);
+    prctl(PR_SET_NAME, "zekuBench-obs");
     int argc = 1;
     char name[] = "zekuBench-server";
     char* argv[] = {name, nullptr};

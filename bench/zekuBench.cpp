@@ -10,13 +10,16 @@
 //
 // Part 1, memory: --passes N passes through a scripted match (menu,
 // selection with 0..4 picks, selection end, battle start, battle with the
-// countdown, result or surrender), sampling VmRSS and VmHWM after every pass.
+// countdown, result or surrender), sampling VmRSS, VmHWM and the heap after
+// every pass.
 // Part 2, timing: per screen state (menu in FLAT, selection with two picks
-// in SENSYUTU, battle in BATTLE) --reps passes, each followed by the same
-// work taken apart: the request alone, the JSON parse, base64, JPEG decode,
-// the screen step alone, and a replica of the screen step's template tests
-// that times OpenCV's matchTemplate, the template reads and the colour
-// conversions separately.
+// in SENSYUTU, battle in BATTLE) --reps passes. The OpenCV calls made inside
+// each pass (JPEG decode, template reads, matchTemplate, colour conversions)
+// are timed where they happen, by interposition (Interpose.h). After each
+// pass the same work is repeated piece by piece: the request alone, the JSON
+// parse and the UTF-16 round trip on the same message bytes, base64, the JPEG
+// decode alone, the countdown, the screen step alone, and each template test
+// on its own (a replica of the screen step's tests, for the table of tests).
 #include <QCoreApplication>
 #include <QString>
 
@@ -38,14 +41,15 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "DemoScreens.h"
+#include "Interpose.h"
 #include "Measure.h"
 #include "ServerProcess.h"
 #include "logic/Logic.h"
 #include "logic/PickDecision.h"
 #include "logic/ScreenStep.h"
+#include "logic/TemplateScore.h"
 #include "obsws/Base64.h"
 #include "obsws/ResponseParser.h"
 #include "other/Const.h"
@@ -147,8 +151,9 @@ std::string_view base64Part(const ObsResponse& r) {
 // ---------------------------------------------------------------------------
 // Replica of the screen step's template tests. It runs the screen state
 // machine's decisions (ScreenStep::step, PickDecision::readPicks) on a copy of
-// the state, cutting, reading and converting exactly as ImageRecognition does,
-// and records every test so that its parts can be timed apart.
+// the state, cutting, reading and converting as ImageRecognition does, and
+// records every test, so that each can be timed on its own and the state can
+// be checked to stay put.
 
 struct TestCall {
     std::string templatePath;
@@ -159,26 +164,20 @@ struct TestCall {
     cv::Mat greyCrop, greyTempl;
 };
 
-bool runTest(TestCall& t) {
-    t.templ = cv::imread(t.templatePath, cv::IMREAD_COLOR);
-    if (t.templ.empty()) throw std::runtime_error("template missing: " + t.templatePath);
-    if (t.thresholded) {
-        cv::cvtColor(t.crop, t.greyCrop, cv::COLOR_BGR2GRAY);
-        cv::threshold(t.greyCrop, t.greyCrop, 240, 255, cv::THRESH_TOZERO);
-    } else {
-        cv::cvtColor(t.crop, t.greyCrop, cv::COLOR_RGB2GRAY);
-    }
-    cv::cvtColor(t.templ, t.greyTempl, cv::COLOR_RGB2GRAY);
-    return true;
+// The conversions and the score are TemplateScore's, which ImageRecognition uses.
+void convert(TestCall& t) {
+    t.greyCrop = t.thresholded ? TemplateScore::nitikaCrop(t.crop) : TemplateScore::plainGrey(t.crop);
+    t.greyTempl = TemplateScore::plainGrey(t.templ);
 }
 
-double bestScore(const TestCall& t) {
-    cv::Mat scores;
-    cv::matchTemplate(t.greyCrop, t.greyTempl, scores, cv::TM_CCOEFF_NORMED);
-    double best = 0;
-    cv::minMaxLoc(scores, nullptr, &best);
-    return best;
+void runTest(TestCall& t) {
+    t.templ = cv::imread(t.templatePath, cv::IMREAD_COLOR);
+    if (t.templ.empty()) throw std::runtime_error("template missing: " + t.templatePath);
+    convert(t);
 }
+
+// matchTemplate (TM_CCOEFF_NORMED) and minMaxLoc.
+double bestScore(const TestCall& t) { return TemplateScore::best(t.greyCrop, t.greyTempl); }
 
 struct StepReplica {
     std::vector<TestCall> calls;
@@ -273,8 +272,10 @@ Series difference(const Series& a, std::initializer_list<const Series*> minus) {
 
 struct StateResult {
     std::string label;
-    double passCpu = 0, passWall = 0, jpegCpu = 0, jpegWall = 0, matchCpu = 0;
-    std::size_t tests = 0;
+    double passCpu = 0, passWall = 0;
+    double decodeCpu = 0, matchCpu = 0, restCpu = 0;  // inside the pass
+    double restP50 = 0, decodeP50 = 0;                // medians, less sensitive to a busy machine
+    double jpegCpu = 0, jpegWall = 0;                 // the JPEG decode alone
 };
 
 // ---------------------------------------------------------------------------
@@ -303,24 +304,47 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
         throw std::runtime_error(spec.label + ": the replica reads other picks than the screen step");
 
     ResponseParser parser;
-    Series passS, request, parse, fromUtf8, toUtf8, copy, b64, jpeg, countdown, step, match, reads, readFile,
-        readDecode, conv;
+    Series passS, passDecode, passMatch, passRead, passConv, passRest, overhead;
+    Series request, parse, fromUtf8, toUtf8, copy, b64, jpeg, countdown;
+    Series step, stepMatch, stepRead, stepConv, stepRest, readFile, readDecode;
     std::vector<Series> perMatch(rep.calls.size()), perRead(rep.calls.size());
     double faults = 0;
+    int callsPerPass[Interpose::kSlots] = {};
     std::size_t messageBytes = 0, jpegBytes = 0;
     const bool armed = logic.blCountDown && logic.countdownTime > 0;
+
+    // Splits a timed span into the interposed OpenCV calls made in it.
+    auto split = [](const Series& whole, const Interpose::Totals& t, Series& decode, Series& match, Series& read,
+                    Series& conv, Series& rest) {
+        decode.addRaw(t.wallMs[Interpose::Decode], t.cpuMs[Interpose::Decode]);
+        match.addRaw(t.wallMs[Interpose::Match], t.cpuMs[Interpose::Match]);
+        read.addRaw(t.wallMs[Interpose::Read], t.cpuMs[Interpose::Read]);
+        conv.addRaw(t.wallMs[Interpose::Convert], t.cpuMs[Interpose::Convert]);
+        double wall = whole.wall.back(), cpu = whole.cpu.back();
+        for (int k = 0; k < Interpose::kSlots; ++k) {
+            wall -= t.wallMs[k];
+            cpu -= t.cpuMs[k];
+        }
+        rest.addRaw(wall, cpu);
+    };
 
     for (int i = 0; i < reps; ++i) {
         const auto stateBefore = logic.situation;
         const auto picksBefore = logic.sensyutuPoke;
 
-        // The whole pass.
+        // The whole pass, with the OpenCV calls made in it.
         const long faults0 = minorFaults();
+        Interpose::start();
         Stamp t0 = Measure::now();
         pass(logic);
         Stamp t1 = Measure::now();
+        Interpose::Totals in = Interpose::stop();
         passS.add(t0, t1);
         faults += double(minorFaults() - faults0);
+        split(passS, in, passDecode, passMatch, passRead, passConv, passRest);
+        overhead.addRaw(passS.wall.back() - in.wallMs[Interpose::Decode] - in.wallMs[Interpose::Match],
+                        passS.cpu.back() - in.cpuMs[Interpose::Decode] - in.cpuMs[Interpose::Match]);
+        std::copy(std::begin(in.calls), std::end(in.calls), std::begin(callsPerPass));
         if (logic.situation != stateBefore || logic.sensyutuPoke != picksBefore)
             throw std::runtime_error(spec.label + ": the state changed during the timing");
 
@@ -346,7 +370,7 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
         }
         // The UTF-8 -> UTF-16 -> UTF-8 round trip of a text message: Qt's
         // decode into a QString, then the client's conversion into the
-        // parser's buffer.
+        // parser's buffer; and one plain copy for comparison.
         {
             t0 = Measure::now();
             QString q = QString::fromUtf8(message.data(), int(message.size()));
@@ -383,73 +407,56 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
         }
 
         // The screen step alone, on the frame the pass stored.
+        Interpose::start();
         t0 = Measure::now();
         logic.recognizeGamen();
         t1 = Measure::now();
+        in = Interpose::stop();
         step.add(t0, t1);
+        Series unusedDecode;
+        split(step, in, unusedDecode, stepMatch, stepRead, stepConv, stepRest);
 
-        // Its parts, on the recorded tests, call by call.
+        // The recorded tests one by one, for the table of tests.
         double sink = 0;
-        Stamp sum{};
-        for (std::size_t k = 0; k < rep.calls.size(); ++k) {
-            t0 = Measure::now();
-            sink += bestScore(rep.calls[k]);
-            t1 = Measure::now();
-            perMatch[k].add(t0, t1);
-            sum.wallMs += t1.wallMs - t0.wallMs;
-            sum.cpuMs += t1.cpuMs - t0.cpuMs;
-        }
-        match.addRaw(sum.wallMs, sum.cpuMs);
-        if (sink < -1e9) std::puts("");
-
-        sum = Stamp{};
         for (std::size_t k = 0; k < rep.calls.size(); ++k) {
             t0 = Measure::now();
             rep.calls[k].templ = cv::imread(rep.calls[k].templatePath, cv::IMREAD_COLOR);
             t1 = Measure::now();
             perRead[k].add(t0, t1);
-            sum.wallMs += t1.wallMs - t0.wallMs;
-            sum.cpuMs += t1.cpuMs - t0.cpuMs;
+            convert(rep.calls[k]);
+            t0 = Measure::now();
+            sink += bestScore(rep.calls[k]);
+            t1 = Measure::now();
+            perMatch[k].add(t0, t1);
         }
-        reads.add(Stamp{}, sum);
+        if (sink < -1e9) std::puts("");
 
-        // The same reads taken apart: the file's bytes, then their decode.
-        {
-            Stamp fileSum{}, decodeSum{};
-            for (const TestCall& c : rep.calls) {
-                t0 = Measure::now();
-                std::ifstream in(c.templatePath, std::ios::binary);
-                std::vector<uchar> fileBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                t1 = Measure::now();
-                cv::Mat m = cv::imdecode(fileBytes, cv::IMREAD_COLOR);
-                Stamp t2 = Measure::now();
-                fileSum.wallMs += t1.wallMs - t0.wallMs;
-                fileSum.cpuMs += t1.cpuMs - t0.cpuMs;
-                decodeSum.wallMs += t2.wallMs - t1.wallMs;
-                decodeSum.cpuMs += t2.cpuMs - t1.cpuMs;
-                if (m.empty()) throw std::runtime_error("template decode failed: " + c.templatePath);
-            }
-            readFile.add(Stamp{}, fileSum);
-            readDecode.add(Stamp{}, decodeSum);
+        // The template reads taken apart: the file's bytes, then their decode.
+        Stamp fileSum{}, decodeSum{};
+        for (const TestCall& c : rep.calls) {
+            t0 = Measure::now();
+            std::ifstream file(c.templatePath, std::ios::binary);
+            std::vector<uchar> fileBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            t1 = Measure::now();
+            cv::Mat m = cv::imdecode(fileBytes, cv::IMREAD_COLOR);
+            Stamp t2 = Measure::now();
+            fileSum.wallMs += t1.wallMs - t0.wallMs;
+            fileSum.cpuMs += t1.cpuMs - t0.cpuMs;
+            decodeSum.wallMs += t2.wallMs - t1.wallMs;
+            decodeSum.cpuMs += t2.cpuMs - t1.cpuMs;
+            if (m.empty()) throw std::runtime_error("template decode failed: " + c.templatePath);
         }
-
-        t0 = Measure::now();
-        for (TestCall& c : rep.calls) {
-            if (c.thresholded) {
-                cv::cvtColor(c.crop, c.greyCrop, cv::COLOR_BGR2GRAY);
-                cv::threshold(c.greyCrop, c.greyCrop, 240, 255, cv::THRESH_TOZERO);
-            } else {
-                cv::cvtColor(c.crop, c.greyCrop, cv::COLOR_RGB2GRAY);
-            }
-            cv::cvtColor(c.templ, c.greyTempl, cv::COLOR_RGB2GRAY);
-        }
-        t1 = Measure::now();
-        conv.add(t0, t1);
+        readFile.add(Stamp{}, fileSum);
+        readDecode.add(Stamp{}, decodeSum);
     }
 
     Series requestRest = difference(request, {&parse});
-    Series stepRest = difference(step, {&match, &reads, &conv});
-    Series overhead = difference(passS, {&jpeg, &match});
+    if (callsPerPass[Interpose::Decode] != 1 || callsPerPass[Interpose::Read] != int(rep.calls.size()) ||
+        callsPerPass[Interpose::Match] != 2 * int(rep.calls.size()))
+        throw std::runtime_error(spec.label + ": the OpenCV calls of a pass were not all timed (" +
+                                 std::to_string(callsPerPass[Interpose::Decode]) + " decodes, " +
+                                 std::to_string(callsPerPass[Interpose::Read]) + " reads, " +
+                                 std::to_string(callsPerPass[Interpose::Match]) + " matchTemplate/minMaxLoc)");
 
     std::printf("\n### %s\n\n", spec.label.c_str());
     std::printf("Source \"%s\": message %zu bytes, JPEG %zu bytes; %zu template tests per pass%s.\n\n",
@@ -457,6 +464,12 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
                 armed ? "; the countdown is armed" : "");
     std::vector<Row> rows = {
         {"whole pass without pause", passS},
+        {"  of it: JPEG decode (cv::imdecode)", passDecode},
+        {"  of it: template matching (matchTemplate + minMaxLoc)", passMatch},
+        {"  of it: template reads (cv::imread)", passRead},
+        {"  of it: colour conversions and threshold", passConv},
+        {"  of it: the rest (request, base64, crops, bookkeeping)", passRest},
+        {"  all but JPEG decode and matching (goal <= 15% of JPEG)", overhead},
         {"request GetSourceScreenshot (send to hand-over)", request},
         {"  of it: JSON parse, ResponseParser::parse (apart)", parse},
         {"  of it: the rest (receive, UTF-16 round trip, hand-over)", requestRest},
@@ -464,17 +477,16 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
         {"  apart: ResponseParser::paddedFromUtf16 of that QString", toUtf8},
         {"  apart: one padded copy of the message (paddedFromUtf8)", copy},
         {"base64 decode, Base64::decode", b64},
-        {"JPEG decode, cv::imdecode IMREAD_COLOR", jpeg},
+        {"JPEG decode alone, cv::imdecode IMREAD_COLOR", jpeg},
     };
     if (armed) rows.push_back({"countdown, Logic::countTime (SetInputSettings)", countdown});
-    rows.push_back({"screen step, Logic::recognizeGamen", step});
-    rows.push_back({"  of it: template matching (matchTemplate + minMaxLoc)", match});
-    rows.push_back({"  of it: template reads (cv::imread of each template)", reads});
+    rows.push_back({"screen step alone, Logic::recognizeGamen", step});
+    rows.push_back({"  of it: template matching (matchTemplate + minMaxLoc)", stepMatch});
+    rows.push_back({"  of it: template reads (cv::imread)", stepRead});
     rows.push_back({"    apart: the same files' bytes (std::ifstream)", readFile});
     rows.push_back({"    apart: cv::imdecode of those bytes", readDecode});
-    rows.push_back({"  of it: colour conversions and threshold", conv});
-    rows.push_back({"  of it: the rest (crops, probes, bookkeeping)", stepRest});
-    rows.push_back({"pass minus JPEG decode minus template matching", overhead});
+    rows.push_back({"  of it: colour conversions and threshold", stepConv});
+    rows.push_back({"  of it: the rest (crops, probes, strings, bookkeeping)", stepRest});
     printTable(rows);
     std::printf("\nMinor page faults per whole pass: %.0f (%.1f MiB of fresh pages).\n", faults / reps,
                 faults / reps * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024));
@@ -499,10 +511,13 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
     res.label = spec.label;
     res.passCpu = passS.cpuMean();
     res.passWall = passS.wallMean();
+    res.decodeCpu = passDecode.cpuMean();
+    res.matchCpu = passMatch.cpuMean();
+    res.restCpu = overhead.cpuMean();
+    res.restP50 = overhead.cpuSummary().p50;
+    res.decodeP50 = passDecode.cpuSummary().p50;
     res.jpegCpu = jpeg.cpuMean();
     res.jpegWall = jpeg.wallMean();
-    res.matchCpu = match.cpuMean();
-    res.tests = rep.calls.size();
     return res;
 }
 
@@ -544,11 +559,16 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
 
     logic.situation = Situation::FLAT;
     logic.blCountDown = false;
-    std::vector<long> rss, inUse, held;
+    // Every sample store is reserved up front, so that the benchmark's own
+    // bookkeeping does not show as growth of the heap.
+    std::vector<long> rss, anon, file, inUse, held;
     rss.reserve(std::size_t(passes));
+    anon.reserve(std::size_t(passes));
+    file.reserve(std::size_t(passes));
     inUse.reserve(std::size_t(passes));
     held.reserve(std::size_t(passes));
     Series passS;
+    passS.reserve(std::size_t(passes));
     int mismatches = 0, checks = 0;
     std::size_t seg = 0;
     int inSeg = 0;
@@ -560,7 +580,10 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
         pass(logic);
         Stamp t1 = Measure::now();
         passS.add(t0, t1);
-        rss.push_back(Measure::memory().rssKb);
+        const Measure::Memory m = Measure::memory();
+        rss.push_back(m.rssKb);
+        anon.push_back(m.anonKb);
+        file.push_back(m.fileKb);
         const Measure::Heap h = Measure::heap();
         inUse.push_back(h.inUseKb);
         held.push_back(h.heldKb);
@@ -609,6 +632,10 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
     line("VmRSS mean, last tenth", last);
     line("VmRSS after the last pass", double(after.rssKb));
     line("VmHWM (peak) after the last pass", double(after.peakKb));
+    line("RssAnon, mean of first tenth after warm-up", meanOf(warm, window, anon));
+    line("RssAnon, mean of last tenth", meanOf(passes - window, window, anon));
+    line("RssFile, mean of first tenth after warm-up", meanOf(warm, window, file));
+    line("RssFile, mean of last tenth", meanOf(passes - window, window, file));
     line("heap in use, mean of first tenth after warm-up", meanOf(warm, window, inUse));
     line("heap in use, mean of last tenth", meanOf(passes - window, window, inUse));
     line("heap in use, max after warm-up", double(maxInUse));
@@ -620,10 +647,10 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
                     k < 10 ? "," : "\n");
     if (!csvPath.empty()) {
         std::ofstream csv(csvPath);
-        csv << "pass,vmrss_kib,heap_in_use_kib,heap_held_kib,cpu_ms,wall_ms\n";
+        csv << "pass,vmrss_kib,rssanon_kib,rssfile_kib,heap_in_use_kib,heap_held_kib,cpu_ms,wall_ms\n";
         for (std::size_t i = 0; i < std::size_t(passes); ++i)
-            csv << i + 1 << "," << rss[i] << "," << inUse[i] << "," << held[i] << "," << passS.cpu[i] << ","
-                << passS.wall[i] << "\n";
+            csv << i + 1 << "," << rss[i] << "," << anon[i] << "," << file[i] << "," << inUse[i] << "," << held[i]
+                << "," << passS.cpu[i] << "," << passS.wall[i] << "\n";
         std::printf("Per-pass samples written to %s.\n", csvPath.c_str());
     }
     const double heapGrowthKb = meanOf(passes - window, window, inUse) - meanOf(warm, window, inUse);
@@ -731,20 +758,27 @@ int main(int argc, char** argv) {
         std::vector<StateResult> results;
         for (const auto& s : states) results.push_back(timeState(logic, s, reps, warmup));
 
-        std::printf("\n## Against the JPEG decode (CPU means)\n\n");
-        std::printf("| %-40s | %9s | %9s | %9s | %9s | %13s | %10s | %10s |\n", "state", "pass", "JPEG",
-                    "matching", "the rest", "rest/JPEG", "pass/JPEG", "pass/JPEG");
-        std::printf("| %-40s | %9s | %9s | %9s | %9s | %13s | %10s | %10s |\n", "", "CPU ms", "CPU ms", "CPU ms",
-                    "CPU ms", "(goal <= 15%)", "CPU", "wall");
-        std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(11, '-').c_str(),
+        std::printf("\n## Against the JPEG decode\n\n");
+        std::printf("\"The rest\" is everything in the pass except the JPEG decode and OpenCV's template matching\n"
+                    "(both timed inside the pass); the goal is at most 15%% of the JPEG decode's CPU time.\n"
+                    "pass/JPEG: the whole pass over the JPEG decode alone, measured in the same run.\n\n");
+        std::printf("| %-40s | %7s | %7s | %8s | %8s | %9s | %9s | %9s | %9s |\n", "state", "pass", "JPEG",
+                    "matching", "the rest", "rest/JPEG", "rest/JPEG", "pass/JPEG", "pass/JPEG");
+        std::printf("| %-40s | %7s | %7s | %8s | %8s | %9s | %9s | %9s | %9s |\n", "", "CPU ms", "CPU ms",
+                    "CPU ms", "CPU ms", "means", "medians", "CPU", "wall");
+        std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(9, '-').c_str(),
+                    std::string(9, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str(),
                     std::string(11, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                    std::string(15, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str());
-        for (const auto& r : results) {
-            const double rest = r.passCpu - r.jpegCpu - r.matchCpu;
-            std::printf("| %-40s | %9.2f | %9.2f | %9.2f | %9.2f | %12.0f%% | %10.2f | %10.2f |\n", r.label.c_str(),
-                        r.passCpu, r.jpegCpu, r.matchCpu, rest, 100 * rest / r.jpegCpu, r.passCpu / r.jpegCpu,
-                        r.passWall / r.jpegWall);
-        }
+                    std::string(11, '-').c_str());
+        for (const auto& r : results)
+            std::printf("| %-40s | %7.2f | %7.2f | %8.2f | %8.2f | %8.0f%% | %8.0f%% | %9.2f | %9.2f |\n",
+                        r.label.c_str(), r.passCpu, r.decodeCpu, r.matchCpu, r.restCpu, 100 * r.restCpu / r.decodeCpu,
+                        100 * r.restP50 / r.decodeP50, r.passCpu / r.jpegCpu, r.passWall / r.jpegWall);
+        std::printf("\n");
+        std::printf("A scripted loop of the same pass spends about 300 ms of CPU; this one is");
+        for (std::size_t k = 0; k < results.size(); ++k)
+            std::printf(" %.1f%s", 300 / results[k].passCpu, k + 1 < results.size() ? "," : "");
+        std::printf(" times below that (menu, selection, battle; goal at least 5).\n");
 
         Stamp d0 = Measure::now();
         logic.disconnectOBS();

@@ -1,0 +1,109 @@
+#include "Interpose.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Measure.h"
+
+namespace Interpose {
+namespace {
+
+thread_local bool counting = false;
+thread_local int depth = 0;
+thread_local Totals totals;
+
+template <typename Fn>
+Fn real(const char* mangled) {
+    void* p = dlsym(RTLD_NEXT, mangled);
+    if (!p) throw std::runtime_error(std::string("OpenCV function not found: ") + mangled);
+    return reinterpret_cast<Fn>(p);
+}
+
+// Times one call when counting and not nested in another timed call.
+class Timed {
+public:
+    explicit Timed(Slot slot) : slot_(slot), outer_(counting && depth == 0) {
+        ++depth;
+        if (outer_) start_ = Measure::now();
+    }
+    ~Timed() {
+        --depth;
+        if (!outer_) return;
+        const Measure::Stamp end = Measure::now();
+        totals.wallMs[slot_] += end.wallMs - start_.wallMs;
+        totals.cpuMs[slot_] += end.cpuMs - start_.cpuMs;
+        ++totals.calls[slot_];
+    }
+    Timed(const Timed&) = delete;
+    Timed& operator=(const Timed&) = delete;
+
+private:
+    Slot slot_;
+    bool outer_;
+    Measure::Stamp start_;
+};
+
+}  // namespace
+
+void start() {
+    totals = Totals{};
+    counting = true;
+}
+
+Totals stop() {
+    counting = false;
+    return totals;
+}
+
+}  // namespace Interpose
+
+// The interposed OpenCV functions, with OpenCV 4's declarations.
+namespace cv {
+
+Mat imdecode(InputArray buf, int flags) {
+    static const auto fn = Interpose::real<Mat (*)(InputArray, int)>("_ZN2cv8imdecodeERKNS_11_InputArrayEi");
+    Interpose::Timed t(Interpose::Decode);
+    return fn(buf, flags);
+}
+
+Mat imread(const String& filename, int flags) {
+    static const auto fn = Interpose::real<Mat (*)(const String&, int)>(
+        "_ZN2cv6imreadERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi");
+    Interpose::Timed t(Interpose::Read);
+    return fn(filename, flags);
+}
+
+void matchTemplate(InputArray image, InputArray templ, OutputArray result, int method, InputArray mask) {
+    static const auto fn = Interpose::real<void (*)(InputArray, InputArray, OutputArray, int, InputArray)>(
+        "_ZN2cv13matchTemplateERKNS_11_InputArrayES2_RKNS_12_OutputArrayEiS2_");
+    Interpose::Timed t(Interpose::Match);
+    fn(image, templ, result, method, mask);
+}
+
+void minMaxLoc(InputArray src, double* minVal, double* maxVal, Point* minLoc, Point* maxLoc, InputArray mask) {
+    static const auto fn = Interpose::real<void (*)(InputArray, double*, double*, Point*, Point*, InputArray)>(
+        "_ZN2cv9minMaxLocERKNS_11_InputArrayEPdS3_PNS_6Point_IiEES6_S2_");
+    Interpose::Timed t(Interpose::Match);
+    fn(src, minVal, maxVal, minLoc, maxLoc, mask);
+}
+
+void cvtColor(InputArray src, OutputArray dst, int code, int dstCn) {
+    static const auto fn = Interpose::real<void (*)(InputArray, OutputArray, int, int)>(
+        "_ZN2cv8cvtColorERKNS_11_InputArrayERKNS_12_OutputArrayEii");
+    Interpose::Timed t(Interpose::Convert);
+    fn(src, dst, code, dstCn);
+}
+
+double threshold(InputArray src, OutputArray dst, double thresh, double maxval, int type) {
+    static const auto fn = Interpose::real<double (*)(InputArray, OutputArray, double, double, int)>(
+        "_ZN2cv9thresholdERKNS_11_InputArrayERKNS_12_OutputArrayEddi");
+    Interpose::Timed t(Interpose::Convert);
+    return fn(src, dst, thresh, maxval, type);
+}
+
+}  // namespace cv
