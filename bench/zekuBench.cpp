@@ -569,6 +569,7 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
     held.reserve(std::size_t(passes));
     Series passS;
     passS.reserve(std::size_t(passes));
+    double decodeCpu = 0, matchCpu = 0;  // sums over the passes
     int mismatches = 0, checks = 0;
     std::size_t seg = 0;
     int inSeg = 0;
@@ -576,10 +577,14 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
     const Measure::Memory before = Measure::memory();
     for (int i = 0; i < passes; ++i) {
         setSource(logic, script[seg].source);
+        Interpose::start();
         Stamp t0 = Measure::now();
         pass(logic);
         Stamp t1 = Measure::now();
+        const Interpose::Totals in = Interpose::stop();
         passS.add(t0, t1);
+        decodeCpu += in.cpuMs[Interpose::Decode];
+        matchCpu += in.cpuMs[Interpose::Match];
         const Measure::Memory m = Measure::memory();
         rss.push_back(m.rssKb);
         anon.push_back(m.anonKb);
@@ -618,9 +623,15 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
     std::printf("\n## Resident memory over %d passes of a scripted match\n\n", passes);
     std::printf("The script (%d passes a cycle) plays two matches: menu, selection with 0 to 4 picks, selection end,\n"
                 "battle start, battle with the countdown, then a result or a surrender.\n"
-                "%d passes in %.1f s (mean pass %.1f ms CPU, %.1f ms wall); %d of %d segment checks failed.\n\n",
+                "%d passes in %.1f s (mean pass %.1f ms CPU, %.1f ms wall); %d of %d segment checks failed.\n",
                 cycle, passes, (end.wallMs - start.wallMs) / 1000, passS.cpuMean(), passS.wallMean(), mismatches,
                 checks);
+    {
+        const double n = passes, pass = passS.cpuMean(), decode = decodeCpu / n, match = matchCpu / n;
+        std::printf("Per pass over the whole script (CPU means): JPEG decode %.2f ms, template matching %.2f ms,\n"
+                    "the rest %.2f ms = %.0f%% of the JPEG decode (goal at most 15%%).\n\n",
+                    decode, match, pass - decode - match, 100 * (pass - decode - match) / decode);
+    }
     std::printf("| %-46s | %10s |\n", "memory", "MiB");
     std::printf("|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str());
     auto line = [](const char* what, double kb) { std::printf("| %-46s | %10.1f |\n", what, kb / 1024); };
