@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -672,6 +674,40 @@ void memoryRun(Logic& logic, int passes, const std::string& csvPath) {
     if (mismatches) std::printf("WARNING: the screen step did not follow the script in %d segments.\n", mismatches);
 }
 
+// Start and Stop as the window does them: connectObs, the worker thread on
+// startRecognition with its 0.1 s pause, and after a while disconnectOBS,
+// which waits for the pass under way.
+void startStop(Logic& logic, const SettingsMap& settings) {
+    const int cycles = 10;
+    Series start, stop;
+    for (int i = 0; i < cycles; ++i) {
+        logic.situation = Situation::FLAT;
+        Stamp t0 = Measure::now();
+        logic.connectObs(settings);
+        Stamp t1 = Measure::now();
+        start.add(t0, t1);
+        logic.startWorker();
+        // Stop at a different point of the pass each time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500 + 37 * i));
+        t0 = Measure::now();
+        logic.disconnectOBS();
+        t1 = Measure::now();
+        stop.add(t0, t1);
+    }
+    const auto a = start.wallSummary(), b = stop.wallSummary();
+    auto maxOf = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("\n## Start and Stop\n\n%d cycles of connectObs, the worker running passes with the 0.1 s pause, and "
+                "disconnectOBS\nafter 0.5 to 0.8 s (wall ms):\n\n",
+                cycles);
+    std::printf("| %-40s | %7s | %7s | %7s |\n", "", "mean", "p50", "max");
+    std::printf("|%s|%s|%s|%s|\n", std::string(42, '-').c_str(), std::string(9, '-').c_str(),
+                std::string(9, '-').c_str(), std::string(9, '-').c_str());
+    std::printf("| %-40s | %7.1f | %7.1f | %7.1f |\n", "Start: connectObs (goal within 100 ms)", a.mean, a.p50,
+                maxOf(start.wall));
+    std::printf("| %-40s | %7.1f | %7.1f | %7.1f |\n", "Stop: disconnectOBS (goal within a pass)", b.mean, b.p50,
+                maxOf(stop.wall));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -791,10 +827,8 @@ int main(int argc, char** argv) {
             std::printf(" %.1f%s", 300 / results[k].passCpu, k + 1 < results.size() ? "," : "");
         std::printf(" times below that (menu, selection, battle; goal at least 5).\n");
 
-        Stamp d0 = Measure::now();
         logic.disconnectOBS();
-        Stamp d1 = Measure::now();
-        std::printf("\ndisconnectOBS (Stop, no worker running) took %.1f ms wall.\n", d1.wallMs - d0.wallMs);
+        startStop(logic, settings);
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::cerr << "zekuBench: " << e.what() << std::endl;
