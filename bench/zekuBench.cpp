@@ -283,27 +283,27 @@ struct StateResult {
 // ---------------------------------------------------------------------------
 // Timing of one screen state.
 
-struct StateSpec {
+struct StateSetup {
     std::string label;
     std::string source;
     std::function<void(Logic&)> prepare;  // puts the loop into the state
     Situation expected;
 };
 
-StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup) {
-    setSource(logic, spec.source);
-    spec.prepare(logic);
+StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmup) {
+    setSource(logic, setup.source);
+    setup.prepare(logic);
     for (int i = 0; i < warmup; ++i) pass(logic);
-    if (logic.situation != spec.expected)
-        throw std::runtime_error(spec.label + ": the screen step left the state as " +
-                                 situationName(logic.situation) + ", not " + situationName(spec.expected));
+    if (logic.situation != setup.expected)
+        throw std::runtime_error(setup.label + ": the screen step left the state as " +
+                                 situationName(logic.situation) + ", not " + situationName(setup.expected));
 
     const cv::Mat frame = logic.imgRecog->getImg();
     StepReplica rep = replicateStep(logic, frame);
     if (rep.endState != logic.situation || rep.otherActions != 0)
-        throw std::runtime_error(spec.label + ": the replica of the screen step does not stay in the state");
+        throw std::runtime_error(setup.label + ": the replica of the screen step does not stay in the state");
     if (rep.picksRead && rep.picks != logic.sensyutuPoke)
-        throw std::runtime_error(spec.label + ": the replica reads other picks than the screen step");
+        throw std::runtime_error(setup.label + ": the replica reads other picks than the screen step");
 
     ResponseParser parser;
     Series passS, passDecode, passMatch, passRead, passConv, passRest, overhead;
@@ -348,15 +348,15 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
                         passS.cpu.back() - in.cpuMs[Interpose::Decode] - in.cpuMs[Interpose::Match]);
         std::copy(std::begin(in.calls), std::end(in.calls), std::begin(callsPerPass));
         if (logic.situation != stateBefore || logic.sensyutuPoke != picksBefore)
-            throw std::runtime_error(spec.label + ": the state changed during the timing");
+            throw std::runtime_error(setup.label + ": the state changed during the timing");
 
         // The request alone: send, receive in the I/O thread, UTF-16 to
         // UTF-8, parse, hand-over to this thread.
         t0 = Measure::now();
-        std::optional<ObsResponse> r = logic.obs->getScreenshot(spec.source);
+        std::optional<ObsResponse> r = logic.obs->getScreenshot(setup.source);
         t1 = Measure::now();
         request.add(t0, t1);
-        if (!r || !r->buffer) throw std::runtime_error(spec.label + ": no screenshot");
+        if (!r || !r->buffer) throw std::runtime_error(setup.label + ": no screenshot");
         const std::string& message = *r->buffer;
         messageBytes = message.size();
 
@@ -368,7 +368,7 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
             t1 = Measure::now();
             parse.add(t0, t1);
             if (m.response.imageData.size() != r->imageData.size())
-                throw std::runtime_error(spec.label + ": the parse disagrees with the request");
+                throw std::runtime_error(setup.label + ": the parse disagrees with the request");
         }
         // The UTF-8 -> UTF-16 -> UTF-8 round trip of a text message: Qt's
         // decode into a QString, then the client's conversion into the
@@ -399,7 +399,7 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
         cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
         t1 = Measure::now();
         jpeg.add(t0, t1);
-        if (decoded.empty()) throw std::runtime_error(spec.label + ": JPEG decode failed");
+        if (decoded.empty()) throw std::runtime_error(setup.label + ": JPEG decode failed");
 
         if (armed) {
             t0 = Measure::now();
@@ -455,14 +455,14 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
     Series requestRest = difference(request, {&parse});
     if (callsPerPass[Interpose::Decode] != 1 || callsPerPass[Interpose::Read] != int(rep.calls.size()) ||
         callsPerPass[Interpose::Match] != 2 * int(rep.calls.size()))
-        throw std::runtime_error(spec.label + ": the OpenCV calls of a pass were not all timed (" +
+        throw std::runtime_error(setup.label + ": the OpenCV calls of a pass were not all timed (" +
                                  std::to_string(callsPerPass[Interpose::Decode]) + " decodes, " +
                                  std::to_string(callsPerPass[Interpose::Read]) + " reads, " +
                                  std::to_string(callsPerPass[Interpose::Match]) + " matchTemplate/minMaxLoc)");
 
-    std::printf("\n### %s\n\n", spec.label.c_str());
+    std::printf("\n### %s\n\n", setup.label.c_str());
     std::printf("Source \"%s\": message %zu bytes, JPEG %zu bytes; %zu template tests per pass%s.\n\n",
-                spec.source.c_str(), messageBytes, jpegBytes, rep.calls.size(),
+                setup.source.c_str(), messageBytes, jpegBytes, rep.calls.size(),
                 armed ? "; the countdown is armed" : "");
     std::vector<Row> rows = {
         {"whole pass without pause", passS},
@@ -510,7 +510,7 @@ StateResult timeState(Logic& logic, const StateSpec& spec, int reps, int warmup)
     }
 
     StateResult res;
-    res.label = spec.label;
+    res.label = setup.label;
     res.passCpu = passS.cpuMean();
     res.passWall = passS.wallMean();
     res.decodeCpu = passDecode.cpuMean();
@@ -777,7 +777,7 @@ int main(int argc, char** argv) {
         std::printf("\n## Time per pass, by screen state\n");
         std::printf("\nCPU is the whole process's (every thread); \"apart\" rows are measured separately on the "
                     "same bytes\nand are not part of the row above them; \"of it\" rows are.\n");
-        std::vector<StateSpec> states = {
+        std::vector<StateSetup> states = {
             {"menu (FLAT)", "menu",
              [](Logic& l) {
                  l.situation = Situation::FLAT;
