@@ -68,7 +68,8 @@ const char* kUsage =
     "  --passes N  passes of the scripted match for the memory figures (default 300)\n"
     "  --reps R    measured passes per screen state for the timing tables (default 100)\n"
     "  --warmup W  unmeasured passes per screen state before the timing (default 10)\n"
-    "  --rss-csv F write VmRSS and the time of every memory pass to the file F\n";
+    "  --rss-csv F write VmRSS and the time of every memory pass to the file F\n"
+    "  --opencv-threads N  experiment: cv::setNumThreads(N) first (the tool leaves OpenCV's default)\n";
 
 const char* const kPassword = "bench-password";
 const std::vector<int> kPicks = {2, 0, 5, 3};  // party slots in pick order, as the demo match
@@ -713,6 +714,7 @@ void startStop(Logic& logic, const SettingsMap& settings) {
 int main(int argc, char** argv) {
     int passes = 300, reps = 100, warmup = 10;
     std::string csvPath;
+    int opencvThreads = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() {
@@ -725,6 +727,7 @@ int main(int argc, char** argv) {
         if (a == "--passes") passes = value();
         else if (a == "--reps") reps = value();
         else if (a == "--warmup") warmup = value();
+        else if (a == "--opencv-threads") opencvThreads = value();
         else if (a == "--rss-csv") {
             if (i + 1 >= argc) {
                 std::cerr << a << " needs a value\n" << kUsage;
@@ -751,6 +754,7 @@ int main(int argc, char** argv) {
         ServerProcess server(kPassword, screens(), [&deployment] { deployment.writeDemoFiles(); });
         QCoreApplication app(argc, argv);
         deployment.enter();
+        if (opencvThreads >= 0) cv::setNumThreads(opencvThreads);
 
         Logic logic([](const std::string& title, const std::string& text) {
             std::cerr << title << ": " << text << std::endl;
