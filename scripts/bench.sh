@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds zekuBench (Release, into build-bench/ or $BUILD_DIR) and runs it with
 # the settings of the figures in docs/benchmark.md: 10,000 passes of the
-# scripted match for the memory figures and 300 timed passes
-# per screen state. Arguments replace those settings, e.g.
+# scripted match for the memory figures and 300 timed passes per screen state
+# (about 9 minutes in all). Arguments replace those settings, e.g.
 #   scripts/bench.sh --passes 300 --reps 50
 # The per-pass memory samples go to build-bench/rss.csv.
 set -euo pipefail
