@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RandomBytes.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -53,15 +55,6 @@ ordered_json setTextRequest(const std::string& input, const std::string& text) {
     return {{"inputName", input}, {"inputSettings", {{"text", text}}}};
 }
 
-std::string randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; i += 4) {
-        const std::uint32_t r = rng();
-        for (std::size_t k = 0; k < 4 && i + k < n; ++k) s[i + k] = char(r >> (8 * k));
-    }
-    return s;
-}
 
 // The bytes behind a screenshot response's data URI.
 std::string imageBytes(const ObsResponse& r) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RandomBytes.h"
+
 #include <cctype>
 #include <random>
 #include <string>
@@ -22,15 +24,6 @@ namespace {
 
 std::string bytesOf(const std::vector<unsigned char>& v) { return std::string(v.begin(), v.end()); }
 
-std::string randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; i += 4) {
-        const std::uint32_t r = rng();
-        for (std::size_t k = 0; k < 4 && i + k < n; ++k) s[i + k] = char(r >> (8 * k));
-    }
-    return s;
-}
 
 ObsServerMessage parseText(const std::string& text) {
     ResponseParser parser;
