@@ -42,13 +42,6 @@ int saturatingAdd(int a, long long b) {
 
 std::string stripPath() { return std::string("../") + Const::savePath + "/outputSensyutu.jpg"; }
 
-// Reads a template as 8-bit BGR; prints the missing-template line and gives
-// an empty image when the file is missing or not an image.
-cv::Mat readTemplate(const std::string& path) {
-    cv::Mat t = cv::imread(path, cv::IMREAD_COLOR);
-    if (t.empty()) std::cout << path << "が見つかりません" << std::endl;
-    return t;
-}
 
 // Writes the strip; unlike a capture, a failed write is an error.
 void writeStrip(const cv::Mat& canvas) {
@@ -98,6 +91,12 @@ cv::Mat ImageRecognition::currentFrame() const {
     return frame;
 }
 
+cv::Mat ImageRecognition::readTemplate(const std::string& path) {
+    cv::Mat t = templates_.grey(path);
+    if (t.empty()) std::cout << path << "が見つかりません" << std::endl;
+    return t;
+}
+
 cv::Mat ImageRecognition::cutRegion(const std::string& coordName) const {
     const Coordinate& c = coords.at(coordName);
     return Crop::cut(currentFrame(), c);
@@ -111,7 +110,7 @@ bool ImageRecognition::isExistImage(const std::string& tempImgName, double accur
     if (templ.empty()) return false;
     // Both sides use the red-first code on blue-first data: the same weights
     // on both, which is what the templates were made for.
-    return TemplateScore::plain(crop, templ) >= accuracy;
+    return TemplateScore::best(TemplateScore::plainGrey(crop), templ) >= accuracy;
 }
 
 bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double accuracy,
@@ -123,7 +122,7 @@ bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double
     cv::Mat greyCrop = TemplateScore::nitikaCrop(crop);
     cv::Mat templ = readTemplate(tempImgName);
     if (templ.empty()) return false;
-    return TemplateScore::best(greyCrop, TemplateScore::plainGrey(templ)) >= accuracy;
+    return TemplateScore::best(greyCrop, templ) >= accuracy;
 }
 
 void ImageRecognition::saveCapture(const std::string& coordName, const std::string& savePath) {

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
 
 // Template matcher and pick-strip writer. Holds the region table and the
@@ -46,6 +47,10 @@ public:
     cv::Mat myPartyImg;
 
 private:
+    // Reads a test's template file and gives it in grey (COLOR_RGB2GRAY);
+    // prints the missing-template line and gives an empty picture when the
+    // file is missing or not an image.
+    cv::Mat readTemplate(const std::string& path);
     // The current frame; throws when no frame has been stored yet.
     cv::Mat currentFrame() const;
     // Looks up `coordName` (RegionNotFoundError when unknown), then cuts it
@@ -55,4 +60,5 @@ private:
     cv::Mat img;
     mutable std::mutex imgLock;
     std::string regionFile_;
+    TemplateReader templates_;
 };

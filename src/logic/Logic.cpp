@@ -67,7 +67,7 @@ void Logic::startRecognition() {
             imgRecog->setImg(frame);
             if (blCountDown && countdownTime > 0) countTime();
             recognizeGamen();
-            std::this_thread::sleep_for(passPause);
+            pause(passPause);
         }
     } catch (const ObsNotIdentifiedError&) {
         onError_(Const::errorTitle, Const::connectionMessage);
@@ -100,8 +100,8 @@ cv::Mat Logic::getScreenShot() {
     if (comma == std::string_view::npos) throw std::runtime_error("OBSの画像データがデータURIではありません");
     std::string_view b64 = uri.substr(comma + 1);
     b64 = b64.substr(0, b64.find(','));
-    std::vector<unsigned char> bytes = Base64::decode(b64);
-    cv::Mat frame = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    Base64::decodeInto(b64, jpegBytes_);
+    cv::Mat frame = cv::imdecode(jpegBytes_, cv::IMREAD_COLOR);
     if (frame.empty()) throw std::runtime_error("OBSの画像をJPEGとして読み込めません");
     return frame;
 }
@@ -134,8 +134,19 @@ bool Logic::takeScreenShot(std::string* failedPath) {
     return ok;
 }
 
+void Logic::pause(std::chrono::milliseconds d) {
+    std::unique_lock<std::mutex> lock(pauseLock_);
+    pauseWake_.wait_for(lock, d, [this] { return !blLoop; });
+}
+
 void Logic::disconnectOBS() {
-    blLoop = false;
+    {
+        // Cleared under the pause's lock so a worker about to wait cannot
+        // miss the wake-up.
+        std::lock_guard<std::mutex> lock(pauseLock_);
+        blLoop = false;
+    }
+    pauseWake_.notify_all();
     if (worker_.joinable()) worker_.join();
     if (obs) {
         try {
@@ -172,7 +183,7 @@ void Logic::recognizeGamen() {
             case Action::ReadPicks: recognizeBanme(); break;
             case Action::SetStartTime: startTime = std::chrono::system_clock::now(); break;
             case Action::ArmCountdown: blCountDown = true; break;
-            case Action::PauseAfterBattle: std::this_thread::sleep_for(battleEndPause); break;
+            case Action::PauseAfterBattle: pause(battleEndPause); break;
         }
     };
     // The state is updated block by block, so a failure mid-step leaves the

@@ -3,9 +3,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +48,8 @@ public:
     // Returns false (with the path in `failedPath`) when a frame existed but
     // the file could not be written; true otherwise (also with no frame yet).
     bool takeScreenShot(std::string* failedPath = nullptr);
-    // GUI thread: clears the run flag, joins the worker, closes the link.
+    // GUI thread: clears the run flag, wakes the worker from its pause, joins
+    // it, closes the link.
     void disconnectOBS();
 
     void recognizeGamen();
@@ -69,6 +72,13 @@ public:
 
 private:
     std::string setting(const char* key) const;
+    // Waits `d`, or less when the run flag is cleared meanwhile.
+    void pause(std::chrono::milliseconds d);
+
     ErrorSink onError_;
+    std::mutex pauseLock_;
+    std::condition_variable pauseWake_;
+    // The frame's JPEG bytes; kept between passes so the storage is reused.
+    std::vector<unsigned char> jpegBytes_;
     std::thread worker_;
 };
