@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "obsws/Base64Simd.h"
+
 namespace {
 
 // 1 for every character of the standard alphabet, 0 otherwise ('=' included);
@@ -55,18 +57,24 @@ void decodeInto(std::string_view text, std::vector<unsigned char>& out) {
     if (n >= 2 && text[n - 2] == '=') ++padding;
     const std::size_t dataEnd = n - padding;
 
+    out.resize(n / 4 * 3);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    // The bulk is decoded with vector instructions where the processor has
+    // them; they stop before any block with a character outside the
+    // alphabet, '=' included, so the text from `start` on is checked below
+    // as a whole text is.
+    const std::size_t start = Base64Simd::decodeBlocks(p, n, out.data());
+
     // EVP_DecodeBlock rejects every character outside the alphabet except
     // '=', which it decodes as zero bits anywhere; and it trims white space
     // (and a few more) at either end, which shows as a shorter result. So '='
     // is looked for here and the result length is checked below.
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    if (const void* eq = dataEnd ? std::memchr(p, '=', dataEnd) : nullptr)
+    if (const void* eq = dataEnd > start ? std::memchr(p + start, '=', dataEnd - start) : nullptr)
         throw Base64Error("base64: padding '=' inside the text at offset " +
                           std::to_string(static_cast<const unsigned char*>(eq) - p));
 
-    out.resize(n / 4 * 3);
-    std::size_t written = 0;
-    for (std::size_t pos = 0; pos < n; pos += kChunk) {
+    std::size_t written = start / 4 * 3;
+    for (std::size_t pos = start; pos < n; pos += kChunk) {
         const std::size_t len = std::min(kChunk, n - pos);
         const int got = EVP_DecodeBlock(out.data() + written, p + pos, static_cast<int>(len));
         if (got < 0 || std::size_t(got) != len / 4 * 3) throw badCharacter(p, pos, len);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "obsws/Base64.h"
+#include "obsws/Base64Simd.h"
 #include "obsws/ObsAuth.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ResponseParser.h"
@@ -23,6 +24,27 @@ using obsws::OpCode;
 namespace {
 
 std::string bytesOf(const std::vector<unsigned char>& v) { return std::string(v.begin(), v.end()); }
+
+const std::string kB64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// A plain decoder of padding-free text made of alphabet characters only.
+std::string referenceDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
+        unsigned v = 0;
+        for (std::size_t k = 0; k < 4; ++k) v = v << 6 | unsigned(kB64Alphabet.find(text[i + k]));
+        out += char(v >> 16);
+        out += char(v >> 8);
+        out += char(v);
+    }
+    return out;
+}
+
+using BlockDecoder = std::size_t (*)(const unsigned char*, std::size_t, unsigned char*);
+const std::vector<std::pair<const char*, BlockDecoder>> kBlockDecoders = {
+    {"chosen for this processor", Base64Simd::decodeBlocks},
+    {"16-character blocks", Base64Simd::decodeBlocksSsse3},
+};
 
 
 ObsServerMessage parseText(const std::string& text) {
@@ -91,6 +113,73 @@ TEST(Base64, RejectsMalformedText) {
         FAIL() << "no error";
     } catch (const Base64Error& e) {
         EXPECT_NE(std::string(e.what()).find("offset 6"), std::string::npos) << e.what();
+    }
+}
+
+// The vector decoders: every alphabet character in every position of a
+// block, every length, and a stop before the first block with anything else.
+TEST(Base64, VectorBlocksDecodeLikeAPlainDecoderAndStopAtBadCharacters) {
+    std::mt19937 rng(11);
+    for (const auto& [name, decodeBlocks] : kBlockDecoders) {
+        SCOPED_TRACE(name);
+        for (std::size_t n = 0; n <= 512; n += 4) {
+            std::string text(n, 'A');
+            for (std::size_t i = 0; i < n; ++i) text[i] = kB64Alphabet[(i * 7 + n + rng() % 3) % 64];
+            std::vector<unsigned char> out(n / 4 * 3 + 1, 0xEE);
+            const std::size_t used = decodeBlocks(reinterpret_cast<const unsigned char*>(text.data()), n, out.data());
+            ASSERT_EQ(used % 4, 0u);
+            ASSERT_TRUE(used == 0 || used + 32 <= n) << n;
+#if defined(__x86_64__)
+            // The machines these tests run on have SSSE3 and AVX2, so the
+            // vector path must really be taken.
+            if (n >= 96) {
+                ASSERT_GE(used, n - 64) << n;
+            }
+#endif
+            EXPECT_EQ(std::string(out.begin(), out.begin() + long(used / 4 * 3)), referenceDecode(text.substr(0, used)))
+                << n;
+            EXPECT_EQ(out.back(), 0xEE) << "wrote past the output, n " << n;
+        }
+        // Every byte outside the alphabet, at every position of the first blocks.
+        std::string good(192, 'A');
+        for (std::size_t i = 0; i < good.size(); ++i) good[i] = kB64Alphabet[(i * 5) % 64];
+        std::vector<unsigned char> out(good.size() / 4 * 3);
+        for (int c = 0; c < 256; ++c) {
+            if (kB64Alphabet.find(char(c)) != std::string::npos) continue;
+            for (std::size_t at = 0; at < 100; ++at) {
+                std::string text = good;
+                text[at] = char(c);
+                const std::size_t used =
+                    decodeBlocks(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data());
+                ASSERT_LE(used, at) << "byte " << c << " at " << at;
+            }
+        }
+    }
+}
+
+// The whole decoder around them: lengths and padding at every remainder, and
+// the first bad character named wherever it lies.
+TEST(Base64, DecodesEveryLengthAndNamesTheFirstBadCharacter) {
+    for (std::size_t size = 0; size <= 400; ++size) {
+        const std::string plain = randomBytes(size, unsigned(size));
+        ASSERT_EQ(bytesOf(Base64::decode(Base64::encode(plain))), plain) << size;
+    }
+    const std::string good = Base64::encode(randomBytes(240, 3));  // 320 characters
+    for (unsigned char c : {0x00, 0x0A, 0x20, 0x2D, 0x3A, 0x3D, 0x40, 0x5B, 0x5F, 0x60, 0x7B, 0x7F, 0x80, 0xFF}) {
+        for (std::size_t at = 0; at < good.size(); at += 7) {
+            std::string text = good;
+            text[at] = char(c);
+            // A second fault further on must not be the one named.
+            if (at + 50 < text.size()) text[at + 50] = '!';
+            try {
+                Base64::decode(text);
+                ADD_FAILURE() << "no error for byte " << int(c) << " at " << at;
+            } catch (const Base64Error& e) {
+                const std::string want = "offset " + std::to_string(at);
+                const std::string what = e.what();
+                EXPECT_EQ(what.substr(what.size() - want.size()), want) << what;
+            }
+        }
     }
 }
 
