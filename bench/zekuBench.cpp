@@ -51,8 +51,10 @@
 #include "logic/Logic.h"
 #include "logic/PickDecision.h"
 #include "logic/ScreenStep.h"
+#include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
 #include "obsws/Base64.h"
+#include "other/OpenCvSetup.h"
 #include "obsws/ResponseParser.h"
 #include "other/Const.h"
 #include "other/Crop.h"
@@ -69,7 +71,7 @@ const char* kUsage =
     "  --reps R    measured passes per screen state for the timing tables (default 100)\n"
     "  --warmup W  unmeasured passes per screen state before the timing (default 10)\n"
     "  --rss-csv F write VmRSS and the time of every memory pass to the file F\n"
-    "  --opencv-threads N  experiment: cv::setNumThreads(N) first (the tool leaves OpenCV's default)\n";
+    "  --opencv-threads N  experiment: cv::setNumThreads(N) after the tool's own setting (1)\n";
 
 const char* const kPassword = "bench-password";
 const std::vector<int> kPicks = {2, 0, 5, 3};  // party slots in pick order, as the demo match
@@ -163,19 +165,27 @@ struct TestCall {
     std::string region;
     bool thresholded = false;
     cv::Mat crop;           // view into the frame
-    cv::Mat templ;          // as read (BGR)
     cv::Mat greyCrop, greyTempl;
 };
+
+// The replica's own template reader: the same reading as ImageRecognition's.
+TemplateReader& replicaTemplates() {
+    static TemplateReader reader;
+    return reader;
+}
 
 // The conversions and the score are TemplateScore's, which ImageRecognition uses.
 void convert(TestCall& t) {
     t.greyCrop = t.thresholded ? TemplateScore::nitikaCrop(t.crop) : TemplateScore::plainGrey(t.crop);
-    t.greyTempl = TemplateScore::plainGrey(t.templ);
+}
+
+void readTemplate(TestCall& t) {
+    t.greyTempl = replicaTemplates().grey(t.templatePath);
+    if (t.greyTempl.empty()) throw std::runtime_error("template missing: " + t.templatePath);
 }
 
 void runTest(TestCall& t) {
-    t.templ = cv::imread(t.templatePath, cv::IMREAD_COLOR);
-    if (t.templ.empty()) throw std::runtime_error("template missing: " + t.templatePath);
+    readTemplate(t);
     convert(t);
 }
 
@@ -309,7 +319,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
     ResponseParser parser;
     Series passS, passDecode, passMatch, passRead, passConv, passRest, overhead;
     Series request, parse, fromUtf8, toUtf8, copy, b64, jpeg, countdown;
-    Series step, stepMatch, stepRead, stepConv, stepRest, readFile, readDecode;
+    Series step, stepMatch, stepRead, stepConv, stepRest, readFile, readDecode, readGrey;
     std::vector<Series> perMatch(rep.calls.size()), perRead(rep.calls.size());
     double faults = 0;
     int callsPerPass[Interpose::kSlots] = {};
@@ -423,7 +433,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         double sink = 0;
         for (std::size_t k = 0; k < rep.calls.size(); ++k) {
             t0 = Measure::now();
-            rep.calls[k].templ = cv::imread(rep.calls[k].templatePath, cv::IMREAD_COLOR);
+            readTemplate(rep.calls[k]);
             t1 = Measure::now();
             perRead[k].add(t0, t1);
             convert(rep.calls[k]);
@@ -434,14 +444,24 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         }
         if (sink < -1e9) std::puts("");
 
-        // The template reads taken apart: the file's bytes, then their decode.
-        Stamp fileSum{}, decodeSum{};
+        // The template reads taken apart: as the tests read them (the file's
+        // bytes, compared with the last read), the file's bytes alone, and
+        // what decoding and converting those bytes afresh would cost.
+        Stamp fileSum{}, decodeSum{}, readSum{};
+        for (const TestCall& c : rep.calls) {
+            t0 = Measure::now();
+            cv::Mat g = replicaTemplates().grey(c.templatePath);
+            t1 = Measure::now();
+            readSum.wallMs += t1.wallMs - t0.wallMs;
+            readSum.cpuMs += t1.cpuMs - t0.cpuMs;
+        }
         for (const TestCall& c : rep.calls) {
             t0 = Measure::now();
             std::ifstream file(c.templatePath, std::ios::binary);
             std::vector<uchar> fileBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             t1 = Measure::now();
             cv::Mat m = cv::imdecode(fileBytes, cv::IMREAD_COLOR);
+            if (!m.empty()) m = TemplateScore::plainGrey(m);
             Stamp t2 = Measure::now();
             fileSum.wallMs += t1.wallMs - t0.wallMs;
             fileSum.cpuMs += t1.cpuMs - t0.cpuMs;
@@ -449,12 +469,15 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
             decodeSum.cpuMs += t2.cpuMs - t1.cpuMs;
             if (m.empty()) throw std::runtime_error("template decode failed: " + c.templatePath);
         }
+        readGrey.add(Stamp{}, readSum);
         readFile.add(Stamp{}, fileSum);
         readDecode.add(Stamp{}, decodeSum);
     }
 
     Series requestRest = difference(request, {&parse});
-    if (callsPerPass[Interpose::Decode] != 1 || callsPerPass[Interpose::Read] != int(rep.calls.size()) ||
+    // The templates do not change during the timing, so the frame is the
+    // only picture decoded in a pass.
+    if (callsPerPass[Interpose::Decode] != 1 || callsPerPass[Interpose::Read] != 0 ||
         callsPerPass[Interpose::Match] != 2 * int(rep.calls.size()))
         throw std::runtime_error(setup.label + ": the OpenCV calls of a pass were not all timed (" +
                                  std::to_string(callsPerPass[Interpose::Decode]) + " decodes, " +
@@ -469,7 +492,6 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         {"whole pass without pause", passS},
         {"  of it: JPEG decode (cv::imdecode)", passDecode},
         {"  of it: template matching (matchTemplate + minMaxLoc)", passMatch},
-        {"  of it: template reads (cv::imread)", passRead},
         {"  of it: colour conversions and threshold", passConv},
         {"  of it: the rest (request, base64, crops, bookkeeping)", passRest},
         {"  all but JPEG decode and matching (goal <= 15% of JPEG)", overhead},
@@ -485,9 +507,9 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
     if (armed) rows.push_back({"countdown, Logic::countTime (SetInputSettings)", countdown});
     rows.push_back({"screen step alone, Logic::recognizeGamen", step});
     rows.push_back({"  of it: template matching (matchTemplate + minMaxLoc)", stepMatch});
-    rows.push_back({"  of it: template reads (cv::imread)", stepRead});
+    rows.push_back({"  apart: template reads (TemplateReader::grey)", readGrey});
     rows.push_back({"    apart: the same files' bytes (std::ifstream)", readFile});
-    rows.push_back({"    apart: cv::imdecode of those bytes", readDecode});
+    rows.push_back({"    apart: a fresh decode + grey of those bytes", readDecode});
     rows.push_back({"  of it: colour conversions and threshold", stepConv});
     rows.push_back({"  of it: the rest (crops, probes, strings, bookkeeping)", stepRest});
     printTable(rows);
@@ -496,7 +518,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
 
     std::printf("\nTemplate tests of one pass, in order (CPU ms per call, mean):\n\n");
     std::printf("| %-36s | %-14s | %-10s | %-9s | %13s | %10s |\n", "template", "region", "crop", "template",
-                "matchTemplate", "cv::imread");
+                "matchTemplate", "read");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(16, '-').c_str(),
                 std::string(12, '-').c_str(), std::string(11, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(12, '-').c_str());
@@ -505,7 +527,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         const std::string name = fs::path(c.templatePath).parent_path().filename().string() + "/" +
                                  fs::path(c.templatePath).filename().string() + (c.thresholded ? " (thr.)" : "");
         const std::string crop = std::to_string(c.crop.cols) + "x" + std::to_string(c.crop.rows);
-        const std::string tsz = std::to_string(c.templ.cols) + "x" + std::to_string(c.templ.rows);
+        const std::string tsz = std::to_string(c.greyTempl.cols) + "x" + std::to_string(c.greyTempl.rows);
         std::printf("| %-36s | %-14s | %-10s | %-9s | %13.3f | %10.3f |\n", name.c_str(), c.region.c_str(),
                     crop.c_str(), tsz.c_str(), perMatch[k].cpuMean(), perRead[k].cpuMean());
     }
@@ -754,6 +776,8 @@ int main(int argc, char** argv) {
         ServerProcess server(kPassword, screens(), [&deployment] { deployment.writeDemoFiles(); });
         QCoreApplication app(argc, argv);
         deployment.enter();
+        // The tool's process-wide OpenCV settings, as its main sets them.
+        OpenCvSetup::forRecognition();
         if (opencvThreads >= 0) cv::setNumThreads(opencvThreads);
 
         Logic logic([](const std::string& title, const std::string& text) {

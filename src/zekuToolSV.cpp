@@ -3,16 +3,13 @@
 
 #include <iostream>
 
-#include <opencv2/core/utils/logger.hpp>
-
 #include "gui/ZekuToolGui.h"
 #include "other/DataFileError.h"
+#include "other/OpenCvSetup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // A missing template is reported on standard output by the matcher itself;
-    // OpenCV's own warnings about it would repeat it on every pass.
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    OpenCvSetup::forRecognition();
     std::unique_ptr<ZekuToolGui> window;
     try {
         window = std::make_unique<ZekuToolGui>();

@@ -1,13 +1,15 @@
 #include <QApplication>
 #include <gtest/gtest.h>
-#include <opencv2/core/utils/logger.hpp>
+
+#include "other/OpenCvSetup.h"
 
 // Every test program runs inside a Qt application so that the OBS client's
 // I/O thread and the window can use Qt's event machinery. Widgets use the
 // offscreen platform unless a display platform is asked for.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    // OpenCV set up as the tool sets it up.
+    OpenCvSetup::forRecognition();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include <opencv2/core/utils/logger.hpp>
 
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
+#include "other/OpenCvSetup.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,7 @@ int openFds() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    OpenCvSetup::forRecognition();
     long passes = argc > 1 ? std::atol(argv[1]) : 20000;
     int perScreen = argc > 2 ? std::atoi(argv[2]) : 25;
     if (passes <= 0 || perScreen <= 0) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core/utils/logger.hpp>
 
 #include "Calibration.h"
+#include "other/OpenCvSetup.h"
 #include "Replay.h"
 
 namespace {
@@ -35,9 +35,7 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Missing templates are reported in plain words; OpenCV's own warnings
-    // about them would only repeat that.
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    OpenCvSetup::quietLogs();
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (a == "-h" || a == "--help") {

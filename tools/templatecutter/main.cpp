@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core/utils/logger.hpp>
 
 #include "Calibration.h"
+#include "other/OpenCvSetup.h"
 #include "TemplateCutter.h"
 
 namespace {
@@ -43,9 +43,7 @@ bool endsWithJpg(std::string s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Missing templates are reported in plain words; OpenCV's own warnings
-    // about them would only repeat that.
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
+    OpenCvSetup::quietLogs();
     std::vector<std::string> args(argv + 1, argv + argc);
     bool whiteOnBlack = false;
     std::string intoWork, intoName;
