@@ -7,8 +7,8 @@ build="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DZEKU_FUZZ=ON -DZEKU_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_settings fuzz_regions fuzz_messages
-for t in settings regions messages; do
+cmake --build "$build" -j"$(nproc)" --target fuzz_settings fuzz_regions fuzz_messages fuzz_msgpack
+for t in settings regions messages msgpack; do
   work="$(mktemp -d)"
   echo "fuzzing $t for ${seconds}s"
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \

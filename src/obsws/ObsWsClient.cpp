@@ -1,10 +1,12 @@
 #include "obsws/ObsWsClient.h"
 
 #include <QMetaObject>
+#include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
 #include <QWebSocket>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,6 +26,11 @@ namespace {
 constexpr qint64 kMaxMessageBytes = 64LL * 1024 * 1024;
 
 enum class LinkState { Idle, Connecting, Open, Identified, Closed };
+
+// The message as JSON text; text that is not UTF-8 is replaced, not sent.
+std::string jsonText(const nlohmann::ordered_json& m) {
+    return m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 std::string describeClose(const QWebSocket* s) {
     std::string text;
@@ -64,6 +71,7 @@ public:
     void onSocketGone(quint64 generation, const std::string& why);
 
     const std::string password_;
+    std::atomic<bool> msgpack_{false};  // set by the I/O thread at each Hello
 
 private:
     // Requires m_ held. Gives up the current socket (its late events are ignored).
@@ -102,6 +110,7 @@ public:
         dropSocket();
         generation_ = generation;
         identifySent_ = false;
+        binary_ = false;
         socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
@@ -118,11 +127,27 @@ public:
                          });
         QObject::connect(s, &QWebSocket::textMessageReceived, this,
                          [this, generation](const QString& text) { onText(generation, text); });
-        socket_->open(url);
+        QObject::connect(s, &QWebSocket::binaryMessageReceived, this,
+                         [this, generation](const QByteArray& bytes) { onBinary(generation, bytes); });
+        // Offer MessagePack: the screenshots then come as bytes and need no
+        // trip through UTF-16. A server that does not take the offer answers
+        // in JSON text, and the Hello's frame type tells which one it speaks.
+        QNetworkRequest request(url);
+        request.setRawHeader("Sec-WebSocket-Protocol", obsws::kMsgpackSubprotocol);
+        socket_->open(request);
     }
 
-    void send(const QString& text, quint64 generation) {
-        if (socket_ && generation == generation_) socket_->sendTextMessage(text);
+    // Sends a message in the encoding the server chose.
+    void send(const nlohmann::ordered_json& message, quint64 generation) {
+        if (!socket_ || generation != generation_) return;
+        const std::string text = jsonText(message);
+        if (!binary_) {
+            socket_->sendTextMessage(QString::fromStdString(text));
+            return;
+        }
+        // Encoded from the text form, so invalid UTF-8 is replaced as in text.
+        const std::vector<std::uint8_t> packed = nlohmann::ordered_json::to_msgpack(nlohmann::ordered_json::parse(text));
+        socket_->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(packed.data()), int(packed.size())));
     }
 
     void close(quint64 generation) {
@@ -154,6 +179,23 @@ private:
             owner_->onUnreadableMessage(generation, e.what());
             return;
         }
+        if (msg.op == OpCode::Hello && !identifySent_) owner_->msgpack_ = binary_ = false;
+        onMessage(generation, std::move(msg));
+    }
+
+    void onBinary(quint64 generation, const QByteArray& bytes) {
+        ObsServerMessage msg;
+        try {
+            msg = ResponseParser::parseMsgpack(std::make_shared<std::string>(bytes.constData(), std::size_t(bytes.size())));
+        } catch (const ObsProtocolError& e) {
+            owner_->onUnreadableMessage(generation, e.what());
+            return;
+        }
+        if (msg.op == OpCode::Hello && !identifySent_) owner_->msgpack_ = binary_ = true;
+        onMessage(generation, std::move(msg));
+    }
+
+    void onMessage(quint64 generation, ObsServerMessage&& msg) {
         switch (msg.op) {
         case OpCode::Hello:
             if (!identifySent_) sendIdentify(msg);
@@ -178,8 +220,7 @@ private:
         nlohmann::ordered_json m;
         m["op"] = int(OpCode::Identify);
         m["d"] = std::move(d);
-        socket_->sendTextMessage(
-            QString::fromStdString(m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+        send(m, generation_);
         identifySent_ = true;
     }
 
@@ -187,6 +228,7 @@ private:
     QWebSocket* socket_ = nullptr;
     quint64 generation_ = 0;
     bool identifySent_ = false;
+    bool binary_ = false;  // the server speaks MessagePack on this socket
     ResponseParser parser_;
 };
 
@@ -290,10 +332,8 @@ ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohm
     nlohmann::ordered_json m;
     m["op"] = int(OpCode::Request);
     m["d"] = std::move(d);
-    const QString text =
-        QString::fromStdString(m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     ObsWsIo* io = io_;
-    QMetaObject::invokeMethod(io, [io, text, generation] { io->send(text, generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(io, [io, m, generation] { io->send(m, generation); }, Qt::QueuedConnection);
 
     std::unique_lock<std::mutex> lk(m_);
     cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.requestMs),
@@ -391,6 +431,7 @@ ObsWsClient::~ObsWsClient() = default;
 void ObsWsClient::connect() { impl_->connect(); }
 bool ObsWsClient::waitIdentified() { return impl_->waitIdentified(); }
 bool ObsWsClient::isIdentified() const { return impl_->isIdentified(); }
+bool ObsWsClient::usesMessagePack() const { return impl_->msgpack_; }
 ObsResponse ObsWsClient::request(const std::string& requestType, const nlohmann::ordered_json& requestData) {
     return impl_->request(requestType, requestData);
 }

@@ -45,6 +45,9 @@ public:
     // Waits (bounded) until Identified arrives. Returns whether it did.
     bool waitIdentified();
     bool isIdentified() const;
+    // Whether the server took the MessagePack offer on the current link (its
+    // Hello came in a binary frame); false before a Hello.
+    bool usesMessagePack() const;
 
     // Sends a request and waits for its response (matched by requestId;
     // events and late responses to earlier requests are skipped).

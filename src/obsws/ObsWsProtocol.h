@@ -7,6 +7,10 @@ namespace obsws {
 
 constexpr int kRpcVersion = 1;
 
+// The WebSocket subprotocol under which the server speaks MessagePack in
+// binary frames instead of JSON text.
+constexpr const char* kMsgpackSubprotocol = "obswebsocket.msgpack";
+
 // The "op" member of every message.
 enum class OpCode : int {
     Hello = 0,

@@ -3,10 +3,12 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "obsws/MsgpackReader.h"
 #include "obsws/ObsWsErrors.h"
 
 namespace od = simdjson::ondemand;
@@ -175,6 +177,145 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
         // where the escaped text was.
         std::memcpy(buf->data() + imageOffset, unescapedImage.data(), unescapedImage.size());
         msg.response.imageData = std::string_view(buf->data() + imageOffset, unescapedImage.size());
+    }
+    msg.response.buffer = std::move(buf);
+    return msg;
+}
+
+namespace {
+
+// Reads a map member by member: `member` is called with each key and the
+// reader placed on its value, and must read that value.
+template <typename F>
+void eachMember(MsgpackReader& in, F member) {
+    const std::size_t n = in.readMapSize();
+    for (std::size_t i = 0; i < n; ++i) member(in.readText());
+}
+
+void require(bool found, const char* what) {
+    if (!found) throw ObsProtocolError(std::string("OBS MessagePack message: no ") + what);
+}
+
+void readRequestResponse(MsgpackReader& in, ObsServerMessage& msg) {
+    ObsResponse& r = msg.response;
+    bool id = false, status = false;
+    eachMember(in, [&](std::string_view key) {
+        if (key == "requestId") {
+            msg.requestId = std::string(in.readText());
+            id = true;
+        } else if (key == "requestType") {
+            msg.requestType = std::string(in.readText());
+        } else if (key == "requestStatus") {
+            bool code = false, result = false;
+            eachMember(in, [&](std::string_view k) {
+                if (k == "code") {
+                    r.code = toInt(in.readInt(), "requestStatus.code");
+                    code = true;
+                } else if (k == "result") {
+                    r.result = in.readBool();
+                    result = true;
+                } else if (k == "comment") {
+                    r.comment = std::string(in.readText());
+                } else {
+                    in.skip();
+                }
+            });
+            require(code && result, "requestStatus.code or requestStatus.result");
+            status = true;
+        } else if (key == "responseData") {
+            if (in.peek() == MsgpackReader::Kind::Nil) {
+                in.skip();
+                return;
+            }
+            r.hasData = true;
+            r.data = nlohmann::json::object();
+            eachMember(in, [&](std::string_view k) {
+                if (k == "imageData" && in.peek() == MsgpackReader::Kind::String) {
+                    r.imageData = in.readString();
+                    r.hasImageData = true;
+                } else {
+                    r.data[std::string(k)] = in.readJson();
+                }
+            });
+        } else {
+            in.skip();
+        }
+    });
+    require(id && status, "requestId or requestStatus");
+}
+
+}  // namespace
+
+ObsServerMessage ResponseParser::parseMsgpack(std::shared_ptr<std::string> buf) {
+    if (!buf) throw ObsProtocolError("OBS message: no buffer");
+    ObsServerMessage msg;
+    MsgpackReader in(buf->data(), buf->size());
+    // The members may come in any order: "d" is read once "op" is known.
+    std::optional<MsgpackReader> d;
+    bool op = false;
+    eachMember(in, [&](std::string_view key) {
+        if (key == "op") {
+            msg.op = OpCode(toInt(in.readInt(), "op"));
+            op = true;
+            return;
+        }
+        if (key == "d") d = in;
+        in.skip();
+    });
+    if (!in.atEnd()) throw ObsProtocolError("OBS MessagePack message: bytes after the message");
+    require(op, "op");
+
+    switch (msg.op) {
+    case OpCode::Hello: {
+        require(bool(d), "d");
+        bool version = false;
+        eachMember(*d, [&](std::string_view key) {
+            if (key == "rpcVersion") {
+                msg.rpcVersion = toInt(d->readInt(), "rpcVersion");
+                version = true;
+            } else if (key == "authentication") {
+                bool challenge = false, salt = false;
+                eachMember(*d, [&](std::string_view k) {
+                    if (k == "challenge") {
+                        msg.challenge = std::string(d->readText());
+                        challenge = true;
+                    } else if (k == "salt") {
+                        msg.salt = std::string(d->readText());
+                        salt = true;
+                    } else {
+                        d->skip();
+                    }
+                });
+                require(challenge && salt, "authentication challenge or salt");
+                msg.authRequired = true;
+            } else {
+                d->skip();
+            }
+        });
+        require(version, "rpcVersion");
+        break;
+    }
+    case OpCode::Identified: {
+        require(bool(d), "d");
+        bool version = false;
+        eachMember(*d, [&](std::string_view key) {
+            if (key == "negotiatedRpcVersion") {
+                msg.negotiatedRpcVersion = toInt(d->readInt(), "negotiatedRpcVersion");
+                version = true;
+            } else {
+                d->skip();
+            }
+        });
+        require(version, "negotiatedRpcVersion");
+        break;
+    }
+    case OpCode::RequestResponse:
+        require(bool(d), "d");
+        readRequestResponse(*d, msg);
+        break;
+    default:
+        // Events and anything else: only the op code matters.
+        break;
     }
     msg.response.buffer = std::move(buf);
     return msg;

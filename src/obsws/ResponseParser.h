@@ -23,7 +23,8 @@ struct ObsServerMessage {
     ObsResponse response;
 };
 
-// Reads server messages with simdjson on demand. responseData goes into a
+// Reads server messages: JSON text with simdjson on demand, MessagePack with
+// MsgpackReader. responseData goes into a
 // nlohmann DOM except a top-level "imageData" string, which stays in the
 // message buffer (unescaped in place when it holds escapes) and is handed out
 // as a view together with the buffer. One parser per thread; not thread-safe.
@@ -39,6 +40,11 @@ public:
     // buffers; others are copied). The response keeps the buffer alive.
     // Throws ObsProtocolError when the message is not a readable server message.
     ObsServerMessage parse(std::shared_ptr<std::string> buffer);
+    // Parses the MessagePack form of a message (a binary frame, when the
+    // server speaks "obswebsocket.msgpack") held by `buffer`: the same result
+    // as parse() gives for the JSON form. "imageData" is a view into the buffer.
+    // Throws ObsProtocolError when the message is not a readable server message.
+    static ObsServerMessage parseMsgpack(std::shared_ptr<std::string> buffer);
 
     // UTF-8 copies with the spare capacity simdjson needs.
     static std::shared_ptr<std::string> paddedFromUtf8(std::string_view utf8);

@@ -93,6 +93,8 @@ TEST_F(ObsWsClientTest, IdentifiesAndAnswersRequests) {
         server->setPassword(password);
         auto client = identifiedClient(password);
         ASSERT_TRUE(client->isIdentified());
+        // The simulated server does not take the MessagePack offer: JSON text.
+        EXPECT_FALSE(client->usesMessagePack());
 
         ObsResponse list = client->request("GetInputList", ordered_json::object());
         EXPECT_TRUE(list.result);

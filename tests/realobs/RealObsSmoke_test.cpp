@@ -224,6 +224,8 @@ std::string* RealObsClient::dir_ = nullptr;
 TEST_F(RealObsClient, IdentifiesAndListsTheSceneInputs) {
     auto c = identified();
     ASSERT_TRUE(c->isIdentified());
+    // OBS takes the MessagePack offer: every exchange here is in binary frames.
+    EXPECT_TRUE(c->usesMessagePack());
     ObsResponse r = c->request("GetInputList", nlohmann::ordered_json::object());
     ASSERT_TRUE(r.result) << r.code << " " << r.comment;
     ASSERT_TRUE(r.data.contains("inputs")) << r.data.dump();

@@ -5,6 +5,7 @@
 
 #include "RandomBytes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "obsws/Base64.h"
 #include "obsws/Base64Simd.h"
+#include "obsws/MsgpackReader.h"
 #include "obsws/ObsAuth.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ResponseParser.h"
@@ -313,6 +315,124 @@ TEST(ResponseParser, RejectsUnreadableMessages) {
         R"({"op":2,"d":{}})",
     };
     for (const std::string& text : bad) EXPECT_THROW(parseText(text), ObsProtocolError) << text;
+}
+
+namespace {
+
+ObsServerMessage parsePacked(const std::vector<std::uint8_t>& bytes) {
+    return ResponseParser::parseMsgpack(std::make_shared<std::string>(bytes.begin(), bytes.end()));
+}
+
+std::vector<std::uint8_t> packed(const std::string& jsonText) {
+    return nlohmann::ordered_json::to_msgpack(nlohmann::ordered_json::parse(jsonText));
+}
+
+}  // namespace
+
+// The MessagePack form of a message reads as its JSON form does, whatever
+// the order of the members.
+TEST(ResponseParser, ReadsMessagePackLikeJson) {
+    const std::vector<std::string> messages = {
+        R"({"d":{"authentication":{"challenge":"ch","salt":"sa"},"obsWebSocketVersion":"5.1.0","rpcVersion":1},"op":0})",
+        R"({"op":0,"d":{"rpcVersion":1,"obsWebSocketVersion":"5.1.0"}})",
+        R"({"d":{"negotiatedRpcVersion":1},"op":2})",
+        R"({"d":{"eventData":{"a":[1]},"eventIntent":1,"eventType":"X"},"op":5})",
+        R"({"d":{"requestId":"3","requestStatus":{"code":100,"result":true},"requestType":"GetSourceScreenshot",)"
+        R"("responseData":{"imageData":"data:image/jpeg;base64,/9j/AAEC","other":[1,-2,3.5,null,true,"あ"]}},"op":7})",
+        R"({"op":7,"d":{"responseData":{"inputs":[{"inputName":"a","n":18446744073709551615},{"x":{"y":-9007199254740993}}]},)"
+        R"("requestStatus":{"result":false,"comment":"no é","code":604},"requestId":"9"}})",
+        R"({"d":{"requestId":"4","requestStatus":{"code":100,"result":true},"responseData":null},"op":7})",
+        R"({"d":{"requestId":"5","requestStatus":{"code":100,"result":true},"responseData":{"imageData":7}},"op":7})",
+    };
+    ResponseParser parser;
+    for (const std::string& text : messages) {
+        SCOPED_TRACE(text);
+        const ObsServerMessage a = parser.parse(ResponseParser::paddedFromUtf8(text));
+        const ObsServerMessage b = parsePacked(packed(text));
+        EXPECT_EQ(int(a.op), int(b.op));
+        EXPECT_EQ(a.rpcVersion, b.rpcVersion);
+        EXPECT_EQ(a.authRequired, b.authRequired);
+        EXPECT_EQ(a.challenge, b.challenge);
+        EXPECT_EQ(a.salt, b.salt);
+        EXPECT_EQ(a.negotiatedRpcVersion, b.negotiatedRpcVersion);
+        EXPECT_EQ(a.requestType, b.requestType);
+        EXPECT_EQ(a.requestId, b.requestId);
+        EXPECT_EQ(a.response.result, b.response.result);
+        EXPECT_EQ(a.response.code, b.response.code);
+        EXPECT_EQ(a.response.comment, b.response.comment);
+        EXPECT_EQ(a.response.hasData, b.response.hasData);
+        EXPECT_EQ(a.response.data, b.response.data);
+        EXPECT_EQ(a.response.hasImageData, b.response.hasImageData);
+        EXPECT_EQ(a.response.imageData, b.response.imageData);
+        if (b.response.hasImageData) {
+            const std::string& buf = *b.response.buffer;
+            EXPECT_TRUE(b.response.imageData.data() >= buf.data() &&
+                        b.response.imageData.data() + b.response.imageData.size() <= buf.data() + buf.size())
+                << "imageData is not a view into the message";
+        }
+    }
+}
+
+TEST(ResponseParser, RejectsUnreadableMessagePack) {
+    // The JSON messages that are refused, in MessagePack.
+    const std::vector<std::string> refusedAsJson = {
+        "[1,2]",
+        R"({"d":{}})",
+        R"({"op":"7","d":{}})",
+        R"({"op":99999999999,"d":{}})",
+        R"({"op":7})",
+        R"({"op":7,"d":{"requestStatus":{"code":100,"result":true}}})",
+        R"({"op":7,"d":{"requestId":"1"}})",
+        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":"100","result":true}}})",
+        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":5}})",
+        R"({"op":0,"d":{"rpcVersion":1,"authentication":{"salt":"s"}}})",
+        R"({"op":2,"d":{}})",
+    };
+    for (const std::string& text : refusedAsJson)
+        EXPECT_THROW(parsePacked(packed(text)), ObsProtocolError) << text;
+
+    const std::vector<std::uint8_t> good = packed(
+        R"({"d":{"requestId":"3","requestStatus":{"code":100,"result":true},"responseData":{"imageData":"data:,QUJD","n":[1.5,-3]}},"op":7})");
+    ASSERT_NO_THROW(parsePacked(good));
+    // Cut short anywhere, or with a byte more.
+    for (std::size_t n = 0; n < good.size(); ++n)
+        EXPECT_THROW(parsePacked({good.begin(), good.begin() + long(n)}), ObsProtocolError) << n;
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0xC0);
+    EXPECT_THROW(parsePacked(longer), ObsProtocolError);
+
+    // Bytes a JSON reader would never see: the unused byte, extension types,
+    // a number key, text that is not UTF-8, deep nesting, a huge op.
+    // {"op":7,"d":{"requestId":"1","requestStatus":{...},"responseData":{"x":value}}}
+    auto withData = [](const std::vector<std::uint8_t>& value) {
+        std::vector<std::uint8_t> m = packed(R"({"op":7})");
+        m[0] = 0x82;
+        const std::vector<std::uint8_t> dKey = packed(R"("d")");
+        m.insert(m.end(), dKey.begin(), dKey.end());
+        std::vector<std::uint8_t> d = packed(R"({"requestId":"1","requestStatus":{"code":100,"result":true}})");
+        d[0] = 0x83;
+        m.insert(m.end(), d.begin(), d.end());
+        const std::vector<std::uint8_t> key = packed(R"("responseData")");
+        m.insert(m.end(), key.begin(), key.end());
+        m.insert(m.end(), {0x81, 0xA1, 'x'});
+        m.insert(m.end(), value.begin(), value.end());
+        return m;
+    };
+    ASSERT_EQ(parsePacked(withData({0x2A})).response.data, nlohmann::json({{"x", 42}}));
+    std::vector<std::uint8_t> deep(MsgpackReader::kMaxDepth + 5, 0x91);
+    deep.push_back(0x01);
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        withData({0xC1}),
+        withData({0xD4, 0x01, 0x02}),                       // fixext 1
+        withData({0xC7, 0x01, 0x05, 0x00}),                 // ext 8
+        withData({0x81, 0x01, 0x02}),                       // map with a number key
+        withData({0xA2, 0xC3, 0x28}),                       // not UTF-8
+        withData({0xDB, 0xFF, 0xFF, 0xFF, 0xFF, 0x41}),     // string longer than the message
+        withData({0xDD, 0xFF, 0xFF, 0xFF, 0xFF}),           // array longer than the message
+        withData(deep),
+        {0x82, 0xA2, 'o', 'p', 0xCF, 0x80, 0, 0, 0, 0, 0, 0, 0, 0xA1, 'd', 0x80},
+    };
+    for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_THROW(parsePacked(bad[i]), ObsProtocolError) << i;
 }
 
 TEST(ResponseParser, AcceptsBuffersWithoutSpareCapacity) {

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// Reads MessagePack (the encoding obs-websocket uses in binary frames when
+// the client asks for "obswebsocket.msgpack") from a byte range, value by
+// value, without copying strings: they are views into the range. Values
+// converted to JSON must hold UTF-8 text and string keys. Throws
+// ObsProtocolError on anything malformed or truncated, on the extension
+// types and the unused byte 0xC1, and on nesting deeper than kMaxDepth.
+class MsgpackReader {
+public:
+    enum class Kind { Nil, Bool, Int, Uint, Float, String, Binary, Array, Map };
+    static constexpr int kMaxDepth = 64;
+
+    MsgpackReader(const char* data, std::size_t size) : p_(data), end_(data + size) {}
+
+    bool atEnd() const { return p_ == end_; }
+    // The kind of the next value, without reading it.
+    Kind peek() const;
+
+    // Each reads the next value, which must be of that kind (Int and Uint
+    // both read with readInt when the value fits in int64).
+    std::size_t readMapSize();
+    std::size_t readArraySize();
+    std::string_view readString();
+    // A string that must be valid UTF-8, as text in a JSON message is.
+    std::string_view readText();
+    int64_t readInt();
+    bool readBool();
+    // Reads the next value whatever it is (a whole map or array with its
+    // contents) and converts it; map keys must be strings.
+    nlohmann::json readJson() { return readJson(0); }
+    // Reads and drops the next value.
+    void skip() { skip(0); }
+
+private:
+    nlohmann::json readJson(int depth);
+    void skip(int depth);
+    unsigned char byte();
+    uint64_t bigEndian(std::size_t n);
+    std::string_view bytes(std::size_t n);
+    [[noreturn]] void fail(const char* what) const;
+
+    const char* p_;
+    const char* end_;
+};
