@@ -17,7 +17,8 @@
 namespace {
 
 [[noreturn]] void serve(int writeFd, pid_t parent, const std::string& password,
-                        const std::vector<ServerProcess::Screen>& screens, const std::function<void()>& setup) {
+                        const std::vector<ServerProcess::Screen>& screens, const std::function<void()>& setup,
+                        bool messagePack) {
     // Ends with the benchmark even when the benchmark dies first.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(0);
@@ -29,6 +30,7 @@ namespace {
     try {
         if (setup) setup();
         SimObsServer server(password, 0);
+        server.setMessagePack(messagePack);
         std::vector<SimObsInput> inputs;
         for (const auto& [source, draw] : screens) {
             auto jpeg = DemoScreens::toJpeg(draw(), 100);
@@ -50,7 +52,7 @@ namespace {
 }  // namespace
 
 ServerProcess::ServerProcess(const std::string& password, std::vector<Screen> screens,
-                             std::function<void()> childSetup) {
+                             std::function<void()> childSetup, bool messagePack) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     const pid_t parent = getpid();
@@ -58,7 +60,7 @@ ServerProcess::ServerProcess(const std::string& password, std::vector<Screen> sc
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         close(fds[0]);
-        serve(fds[1], parent, password, screens, childSetup);
+        serve(fds[1], parent, password, screens, childSetup, messagePack);
     }
     close(fds[1]);
     // Drawing and encoding the screens takes a few seconds.

@@ -22,7 +22,10 @@ public:
     // `childSetup` runs in the child before the screens are drawn (the
     // benchmark writes its templates there, so that drawing never adds to
     // the resident memory of the measured process).
-    ServerProcess(const std::string& password, std::vector<Screen> screens, std::function<void()> childSetup = {});
+    // `messagePack`: take the client's MessagePack offer, as OBS does (false:
+    // JSON text only).
+    ServerProcess(const std::string& password, std::vector<Screen> screens, std::function<void()> childSetup = {},
+                  bool messagePack = true);
     ~ServerProcess();  // terminates the child and waits for it
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -54,7 +54,7 @@
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
 #include "obsws/Base64.h"
-#include "other/OpenCvSetup.h"
+#include "other/ProcessSetup.h"
 #include "obsws/ResponseParser.h"
 #include "other/Const.h"
 #include "other/Crop.h"
@@ -71,7 +71,8 @@ const char* kUsage =
     "  --reps R    measured passes per screen state for the timing tables (default 100)\n"
     "  --warmup W  unmeasured passes per screen state before the timing (default 10)\n"
     "  --rss-csv F write VmRSS and the time of every memory pass to the file F\n"
-    "  --opencv-threads N  experiment: cv::setNumThreads(N) after the tool's own setting (1)\n";
+    "  --opencv-threads N  experiment: cv::setNumThreads(N) after the tool's own setting (1)\n"
+    "  --json-text  the simulated OBS refuses the MessagePack offer: JSON text messages\n";
 
 const char* const kPassword = "bench-password";
 const std::vector<int> kPicks = {2, 0, 5, 3};  // party slots in pick order, as the demo match
@@ -325,6 +326,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
     int callsPerPass[Interpose::kSlots] = {};
     std::size_t messageBytes = 0, jpegBytes = 0;
     const bool armed = logic.blCountDown && logic.countdownTime > 0;
+    const bool packedLink = logic.obs->usesMessagePack();
 
     // Splits a timed span into the interposed OpenCV calls made in it.
     auto split = [](const Series& whole, const Interpose::Totals& t, Series& decode, Series& match, Series& read,
@@ -371,20 +373,35 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         const std::string& message = *r->buffer;
         messageBytes = message.size();
 
-        // The parse of the same message bytes, on a fresh padded copy.
+        // The parse of the same message bytes, on a fresh copy.
         {
-            auto padded = ResponseParser::paddedFromUtf8(message);
-            t0 = Measure::now();
-            ObsServerMessage m = parser.parse(std::move(padded));
-            t1 = Measure::now();
+            ObsServerMessage m;
+            if (packedLink) {
+                auto bytes = std::make_shared<std::string>(message);
+                t0 = Measure::now();
+                m = ResponseParser::parseMsgpack(std::move(bytes));
+                t1 = Measure::now();
+            } else {
+                auto padded = ResponseParser::paddedFromUtf8(message);
+                t0 = Measure::now();
+                m = parser.parse(std::move(padded));
+                t1 = Measure::now();
+            }
             parse.add(t0, t1);
             if (m.response.imageData.size() != r->imageData.size())
                 throw std::runtime_error(setup.label + ": the parse disagrees with the request");
         }
-        // The UTF-8 -> UTF-16 -> UTF-8 round trip of a text message: Qt's
-        // decode into a QString, then the client's conversion into the
-        // parser's buffer; and one plain copy for comparison.
-        {
+        // MessagePack: the one copy the client makes of the frame's bytes.
+        if (packedLink) {
+            t0 = Measure::now();
+            auto bytes = std::make_shared<std::string>(message);
+            t1 = Measure::now();
+            copy.add(t0, t1);
+        }
+        // JSON text: the UTF-8 -> UTF-16 -> UTF-8 round trip of a text
+        // message: Qt's decode into a QString, then the client's conversion
+        // into the parser's buffer; and one plain copy for comparison.
+        if (!packedLink) {
             t0 = Measure::now();
             QString q = QString::fromUtf8(message.data(), int(message.size()));
             t1 = Measure::now();
@@ -496,14 +513,20 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         {"  of it: the rest (request, base64, crops, bookkeeping)", passRest},
         {"  all but JPEG decode and matching (goal <= 15% of JPEG)", overhead},
         {"request GetSourceScreenshot (send to hand-over)", request},
-        {"  of it: JSON parse, ResponseParser::parse (apart)", parse},
-        {"  of it: the rest (receive, UTF-16 round trip, hand-over)", requestRest},
-        {"  apart: QString::fromUtf8 of the message", fromUtf8},
-        {"  apart: ResponseParser::paddedFromUtf16 of that QString", toUtf8},
-        {"  apart: one padded copy of the message (paddedFromUtf8)", copy},
-        {"base64 decode, Base64::decode", b64},
-        {"JPEG decode alone, cv::imdecode IMREAD_COLOR", jpeg},
     };
+    if (packedLink) {
+        rows.push_back({"  of it: MessagePack parse, parseMsgpack (apart)", parse});
+        rows.push_back({"  of it: the rest (receive, copy, hand-over)", requestRest});
+        rows.push_back({"  apart: the client's copy of the frame's bytes", copy});
+    } else {
+        rows.push_back({"  of it: JSON parse, ResponseParser::parse (apart)", parse});
+        rows.push_back({"  of it: the rest (receive, UTF-16 round trip, hand-over)", requestRest});
+        rows.push_back({"  apart: QString::fromUtf8 of the message", fromUtf8});
+        rows.push_back({"  apart: ResponseParser::paddedFromUtf16 of that QString", toUtf8});
+        rows.push_back({"  apart: one padded copy of the message (paddedFromUtf8)", copy});
+    }
+    rows.push_back({"base64 decode, Base64::decode", b64});
+    rows.push_back({"JPEG decode alone, cv::imdecode IMREAD_COLOR", jpeg});
     if (armed) rows.push_back({"countdown, Logic::countTime (SetInputSettings)", countdown});
     rows.push_back({"screen step alone, Logic::recognizeGamen", step});
     rows.push_back({"  of it: template matching (matchTemplate + minMaxLoc)", stepMatch});
@@ -737,6 +760,7 @@ int main(int argc, char** argv) {
     int passes = 300, reps = 100, warmup = 10;
     std::string csvPath;
     int opencvThreads = -1;
+    bool jsonText = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() {
@@ -750,6 +774,7 @@ int main(int argc, char** argv) {
         else if (a == "--reps") reps = value();
         else if (a == "--warmup") warmup = value();
         else if (a == "--opencv-threads") opencvThreads = value();
+        else if (a == "--json-text") jsonText = true;
         else if (a == "--rss-csv") {
             if (i + 1 >= argc) {
                 std::cerr << a << " needs a value\n" << kUsage;
@@ -773,11 +798,11 @@ int main(int argc, char** argv) {
     try {
         // The server process first: no thread may exist at the fork.
         TempDeployment deployment;
-        ServerProcess server(kPassword, screens(), [&deployment] { deployment.writeDemoFiles(); });
+        ServerProcess server(kPassword, screens(), [&deployment] { deployment.writeDemoFiles(); }, !jsonText);
         QCoreApplication app(argc, argv);
         deployment.enter();
         // The tool's process-wide OpenCV settings, as its main sets them.
-        OpenCvSetup::forRecognition();
+        ProcessSetup::forRecognition();
         if (opencvThreads >= 0) cv::setNumThreads(opencvThreads);
 
         Logic logic([](const std::string& title, const std::string& text) {
@@ -797,6 +822,9 @@ int main(int argc, char** argv) {
                     reps, warmup);
         std::printf("Simulated OBS in a child process on 127.0.0.1:%d. connectObs (Start) took %.1f ms wall.\n",
                     server.port(), c1.wallMs - c0.wallMs);
+        std::printf("Messages: %s.\n", logic.obs->usesMessagePack()
+                                           ? "MessagePack in binary frames (the server took the client's offer)"
+                                           : "JSON text (the server refused the MessagePack offer)");
         std::printf("OpenCV %s, %d threads for parallel loops, %d CPUs.\n", CV_VERSION, cv::getNumThreads(),
                     cv::getNumberOfCPUs());
 

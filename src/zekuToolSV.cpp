@@ -5,11 +5,11 @@
 
 #include "gui/ZekuToolGui.h"
 #include "other/DataFileError.h"
-#include "other/OpenCvSetup.h"
+#include "other/ProcessSetup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    OpenCvSetup::forRecognition();
+    ProcessSetup::forRecognition();
     std::unique_ptr<ZekuToolGui> window;
     try {
         window = std::make_unique<ZekuToolGui>();

@@ -25,6 +25,8 @@ public:
     // The "inputs" list as it came; throws ObsProtocolError when absent.
     nlohmann::json getInputList();
     void breakRequest();
+    // Whether OBS took the MessagePack offer on this link.
+    bool usesMessagePack() const { return ws && ws->usesMessagePack(); }
 
     // Parses the port text; returns 0 when it is not a port 1..65535 in ASCII digits.
     static int parsePort(const std::string& text);

@@ -95,9 +95,12 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         {"not a jpeg", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotNotJpeg = true; })); }, &LogicFixture::settings, "pw",
          kSource, "", true},
     };
+    // Each case over JSON text and over MessagePack.
+    for (const bool msgpack : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (msgpack ? " (MessagePack)" : " (JSON)"));
         SimObsServer s("pw");
+        s.setMessagePack(msgpack);
         s.setInputs({{kSource, "av_capture_input_v2"}});
         s.setScreenshotSource(kSource, grayJpeg(100));
         c.arrange(s);

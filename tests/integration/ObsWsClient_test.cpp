@@ -272,6 +272,40 @@ TEST_F(ObsWsClientTest, MultiMegabyteScreenshotsRoundTrip) {
     }
 }
 
+// A server that takes the MessagePack offer: the same exchanges in binary
+// frames, including a multi-megabyte screenshot, UTF-8 both ways, events in
+// between and an unreadable answer.
+TEST_F(ObsWsClientTest, MessagePackLinkCarriesTheSameExchanges) {
+    const std::string picture = randomBytes(std::size_t(6) << 20, 2);
+    server->setScreenshotSource(kSource, picture);
+    server->setMessagePack(true);
+    server->setPassword("パスワード");
+    auto client = identifiedClient("パスワード");
+    ASSERT_TRUE(client->isIdentified());
+    EXPECT_TRUE(client->usesMessagePack());
+
+    SimObsFaults faults;
+    faults.eventBeforeResponse = true;
+    server->setFaults(faults);
+    ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest());
+    ASSERT_TRUE(r.result);
+    EXPECT_TRUE(imageBytes(r) == picture);
+    ObsResponse list = client->request("GetInputList", ordered_json::object());
+    ASSERT_TRUE(list.data.contains("inputs"));
+    EXPECT_EQ(list.data["inputs"].size(), 2u);
+    EXPECT_TRUE(client->request("SetInputSettings", setTextRequest("time", "04：59")).result);
+    EXPECT_EQ(server->texts("time"), std::vector<std::string>{"04：59"});
+    ObsResponse missing = client->request("GetSourceScreenshot", screenshotRequest("nope"));
+    EXPECT_FALSE(missing.result);
+    EXPECT_EQ(missing.code, 600);
+
+    faults.answerGarbage = true;
+    server->setFaults(faults);
+    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), ObsProtocolError);
+    server->setFaults({});
+    EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).result);
+}
+
 TEST_F(ObsWsClientTest, MessageOverTheSizeLimitClosesTheLink) {
     // 49 MiB of picture is more than 65 MiB of base64, beyond the 64 MiB limit.
     server->setScreenshotSource(kSource, std::string(std::size_t(49) << 20, '\x5A'));

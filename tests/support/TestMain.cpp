@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "other/OpenCvSetup.h"
+#include "other/ProcessSetup.h"
 
 // Every test program runs inside a Qt application so that the OBS client's
 // I/O thread and the window can use Qt's event machinery. Widgets use the
@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // OpenCV set up as the tool sets it up.
-    OpenCvSetup::forRecognition();
+    ProcessSetup::forRecognition();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

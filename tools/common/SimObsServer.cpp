@@ -56,10 +56,27 @@ std::string responseText(const std::string& type, const std::string& id, Request
 }
 
 struct Answer {
+    Answer() = default;
+    Answer(RequestStatus c, std::string text, std::string data)
+        : code(c), comment(std::move(text)), responseData(std::move(data)) {}
     RequestStatus code = RequestStatus::Success;
     std::string comment;
     std::string responseData;  // JSON text or empty
+    std::string imageData;     // a screenshot's data URI, as written in JSON text
 };
+
+// The same RequestResponse in MessagePack.
+QByteArray responsePacked(const std::string& type, const std::string& id, const Answer& a) {
+    json status = {{"code", int(a.code)}, {"result", a.code == RequestStatus::Success}};
+    if (!a.comment.empty()) status["comment"] = a.comment;
+    json d = {{"requestId", id}, {"requestStatus", status}, {"requestType", type}};
+    if (!a.imageData.empty())
+        d["responseData"] = {{"imageData", a.imageData}};
+    else if (!a.responseData.empty())
+        d["responseData"] = json::parse(a.responseData);
+    const std::vector<std::uint8_t> bytes = json::to_msgpack({{"d", std::move(d)}, {"op", int(OpCode::RequestResponse)}});
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
 
 }  // namespace
 
@@ -96,8 +113,25 @@ public:
 private:
     struct Session {
         bool identified = false;
+        bool msgpack = false;      // speaks MessagePack in binary frames
         std::string expectedAuth;  // empty when no password was set at Hello
     };
+
+    // Whether the client's handshake offered the MessagePack subprotocol.
+    static bool offersMessagePack(const QWebSocket* s) {
+        for (const QByteArray& p : s->request().rawHeader("Sec-WebSocket-Protocol").split(','))
+            if (p.trimmed() == obsws::kMsgpackSubprotocol) return true;
+        return false;
+    }
+
+    static void sendJson(QWebSocket* s, bool msgpack, const json& m) {
+        if (!msgpack) {
+            s->sendTextMessage(QString::fromStdString(dumpJson(m)));
+            return;
+        }
+        const std::vector<std::uint8_t> bytes = json::to_msgpack(m);
+        s->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())));
+    }
 
     void acceptAll() {
         while (QWebSocket* s = server_->nextPendingConnection()) {
@@ -107,6 +141,7 @@ private:
             {
                 std::lock_guard<std::mutex> lk(owner_->m_);
                 password = owner_->password_;
+                session.msgpack = owner_->messagePack_ && offersMessagePack(s);
                 ++owner_->connections_;
             }
             json hello = {{"obsWebSocketVersion", "5.1.0"}, {"rpcVersion", obsws::kRpcVersion}};
@@ -119,8 +154,10 @@ private:
             sessions_[s] = session;
             QObject::connect(s, &QWebSocket::textMessageReceived, this,
                              [this, s](const QString& text) { onText(s, text); });
+            QObject::connect(s, &QWebSocket::binaryMessageReceived, this,
+                             [this, s](const QByteArray& bytes) { onBinary(s, bytes); });
             QObject::connect(s, &QWebSocket::disconnected, this, [this, s] { forget(s); });
-            s->sendTextMessage(QString::fromStdString(dumpJson({{"d", hello}, {"op", int(OpCode::Hello)}})));
+            sendJson(s, session.msgpack, {{"d", hello}, {"op", int(OpCode::Hello)}});
         }
     }
 
@@ -138,9 +175,6 @@ private:
     }
 
     void onText(QWebSocket* s, const QString& text) {
-        auto found = sessions_.find(s);
-        if (found == sessions_.end()) return;
-        Session& session = found->second;
         json msg;
         try {
             msg = json::parse(text.toStdString());
@@ -148,6 +182,24 @@ private:
             closeWith(s, CloseCode::MessageDecodeError, "Unable to decode the message.");
             return;
         }
+        onMessage(s, msg);
+    }
+
+    void onBinary(QWebSocket* s, const QByteArray& bytes) {
+        json msg;
+        try {
+            msg = json::from_msgpack(bytes.begin(), bytes.end());
+        } catch (const json::exception&) {
+            closeWith(s, CloseCode::MessageDecodeError, "Unable to decode the message.");
+            return;
+        }
+        onMessage(s, msg);
+    }
+
+    void onMessage(QWebSocket* s, const json& msg) {
+        auto found = sessions_.find(s);
+        if (found == sessions_.end()) return;
+        Session& session = found->second;
         if (!msg.is_object() || !msg.contains("op") || !msg["op"].is_number_integer()) {
             closeWith(s, CloseCode::UnknownOpCode, "The op is missing or not a number.");
             return;
@@ -177,7 +229,7 @@ private:
             session.identified = true;
             json identified = {{"d", {{"negotiatedRpcVersion", obsws::kRpcVersion}}},
                                {"op", int(OpCode::Identified)}};
-            s->sendTextMessage(QString::fromStdString(dumpJson(identified)));
+            sendJson(s, session.msgpack, identified);
             return;
         }
         if (!session.identified) {
@@ -185,16 +237,16 @@ private:
             return;
         }
         if (op == OpCode::Request) {
-            onRequest(s, d);
+            onRequest(s, d, session.msgpack);
         } else if (op == OpCode::Reidentify) {
-            s->sendTextMessage(QString::fromStdString(
-                dumpJson({{"d", {{"negotiatedRpcVersion", obsws::kRpcVersion}}}, {"op", int(OpCode::Identified)}})));
+            sendJson(s, session.msgpack,
+                     {{"d", {{"negotiatedRpcVersion", obsws::kRpcVersion}}}, {"op", int(OpCode::Identified)}});
         } else {
             closeWith(s, CloseCode::UnknownOpCode, "Unknown op.");
         }
     }
 
-    void onRequest(QWebSocket* s, const json& d) {
+    void onRequest(QWebSocket* s, const json& d, bool msgpack) {
         const std::string type = d.value("requestType", std::string());
         const std::string id = d.value("requestId", std::string());
         const json data = d.value("requestData", json::object());
@@ -212,26 +264,38 @@ private:
         }
         if (faults.neverAnswer == "*" || (!faults.neverAnswer.empty() && faults.neverAnswer == type)) return;
 
-        std::string text;
+        // The answer in the session's encoding: JSON text, or MessagePack
+        // bytes (garbage: the byte MessagePack never uses, then text).
+        QString message;
+        QByteArray packed;
         if (faults.answerGarbage) {
-            text = "this is not JSON {";
+            if (msgpack)
+                packed = QByteArray("\xC1this is not MessagePack");
+            else
+                message = QStringLiteral("this is not JSON {");
         } else {
-            const Answer a = answer(type, data, faults);
-            text = responseText(type, id, a.code, a.comment, a.responseData);
+            Answer a = answer(type, data, faults);
+            if (msgpack) {
+                packed = responsePacked(type, id, a);
+            } else {
+                if (!a.imageData.empty()) a.responseData = "{\"imageData\":\"" + a.imageData + "\"}";
+                message = QString::fromStdString(responseText(type, id, a.code, a.comment, a.responseData));
+            }
         }
-        QString message = QString::fromStdString(text);
-        text = std::string();
         const bool event = faults.eventBeforeResponse;
-        auto send = [s, message, event] {
+        auto send = [s, message, packed, event, msgpack] {
             if (event) {
                 json e = {{"d",
                            {{"eventData", {{"sceneName", "Scene"}}},
                             {"eventIntent", 4},
                             {"eventType", "CurrentProgramSceneChanged"}}},
                           {"op", int(OpCode::Event)}};
-                s->sendTextMessage(QString::fromStdString(dumpJson(e)));
+                sendJson(s, msgpack, e);
             }
-            s->sendTextMessage(message);
+            if (msgpack)
+                s->sendBinaryMessage(packed);
+            else
+                s->sendTextMessage(message);
         };
         if (faults.answerDelayMs > 0)
             QTimer::singleShot(faults.answerDelayMs, s, send);  // dropped if the socket goes first
@@ -295,12 +359,11 @@ private:
             }
             b64.swap(escaped);
         }
-        std::string out;
-        out.reserve(b64.size() + 64);
-        out += "{\"imageData\":\"data:image/" + format + ";base64,";
-        out += b64;
-        out += "\"}";
-        return {RequestStatus::Success, {}, std::move(out)};
+        Answer a;
+        a.imageData.reserve(b64.size() + 64);
+        a.imageData += "data:image/" + format + ";base64,";
+        a.imageData += b64;
+        return a;
     }
 
     // Finds the input; returns false with a 600 answer when it does not exist.
@@ -401,6 +464,11 @@ void SimObsServer::runInServerThread(const std::function<void()>& fn) {
 void SimObsServer::setPassword(const std::string& password) {
     std::lock_guard<std::mutex> lk(m_);
     password_ = password;
+}
+
+void SimObsServer::setMessagePack(bool take) {
+    std::lock_guard<std::mutex> lk(m_);
+    messagePack_ = take;
 }
 
 void SimObsServer::setInputs(std::vector<SimObsInput> inputs) {

@@ -27,7 +27,7 @@ struct SimObsFaults {
     bool screenshotFailure = false;   // GetSourceScreenshot answers status 702, result false
     bool screenshotBadBase64 = false; // imageData holds a character outside base64
     bool screenshotNotJpeg = false;   // imageData holds valid base64 of bytes that are no JPEG
-    bool escapeSlashes = false;       // write "/" in imageData as "\/" (valid JSON, needs unescaping)
+    bool escapeSlashes = false;       // write "/" in imageData as "\/" (valid JSON, needs unescaping; text only)
 };
 
 class SimObsWorker;
@@ -59,6 +59,11 @@ public:
 
     // Applies to connections made afterwards; empty means no authentication.
     void setPassword(const std::string& password);
+    // Whether connections made afterwards take a client's offer of the
+    // "obswebsocket.msgpack" subprotocol and speak MessagePack in binary
+    // frames, as OBS does (off: JSON text only). Qt 5's server cannot name the
+    // subprotocol in its handshake answer; the frame type of the Hello tells.
+    void setMessagePack(bool take);
     // The inputs GetInputList lists and SetInputSettings accepts.
     void setInputs(std::vector<SimObsInput> inputs);
     // Sources GetSourceScreenshot knows: fixed JPEG bytes, or a provider
@@ -96,6 +101,7 @@ private:
     mutable std::mutex m_;
     mutable std::condition_variable cv_;
     std::string password_;
+    bool messagePack_ = false;
     std::vector<SimObsInput> inputs_;
     std::map<std::string, JpegProvider> screenshots_;
     SimObsFaults faults_;

@@ -21,7 +21,7 @@
 #include "SimObsServer.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
-#include "other/OpenCvSetup.h"
+#include "other/ProcessSetup.h"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,7 @@ int openFds() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    OpenCvSetup::forRecognition();
+    ProcessSetup::forRecognition();
     long passes = argc > 1 ? std::atol(argv[1]) : 20000;
     int perScreen = argc > 2 ? std::atoi(argv[2]) : 25;
     if (passes <= 0 || perScreen <= 0) {
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     add(DemoScreens::surrender());
 
     SimObsServer server("longrun");
+    server.setMessagePack(true);
     server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
     std::mutex m;
     long served = 0;

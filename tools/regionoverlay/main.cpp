@@ -6,7 +6,7 @@
 
 
 #include "Calibration.h"
-#include "other/OpenCvSetup.h"
+#include "other/ProcessSetup.h"
 #include "RegionOverlay.h"
 
 namespace {
@@ -31,7 +31,7 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    OpenCvSetup::quietLogs();
+    ProcessSetup::quietOpenCvLogs();
     std::vector<std::string> args(argv + 1, argv + argc);
     double scale = 1.0;
     std::vector<std::string> positional;

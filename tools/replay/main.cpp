@@ -7,7 +7,7 @@
 
 
 #include "Calibration.h"
-#include "other/OpenCvSetup.h"
+#include "other/ProcessSetup.h"
 #include "Replay.h"
 
 namespace {
@@ -35,7 +35,7 @@ int usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    OpenCvSetup::quietLogs();
+    ProcessSetup::quietOpenCvLogs();
     std::vector<std::string> args(argv + 1, argv + argc);
     for (const auto& a : args) {
         if (a == "-h" || a == "--help") {

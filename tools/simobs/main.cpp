@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
         std::cerr << "simobs: " << e.what() << "\n";
         return 1;
     }
+    server->setMessagePack(true);  // as OBS does when the client asks for it
     server->setInputs({{source, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
     server->setTextHook([](const std::string& input, const std::string& text) {
         if (input == "time") std::cout << "time: " << text << std::endl;

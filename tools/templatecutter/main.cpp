@@ -7,7 +7,7 @@
 
 
 #include "Calibration.h"
-#include "other/OpenCvSetup.h"
+#include "other/ProcessSetup.h"
 #include "TemplateCutter.h"
 
 namespace {
@@ -43,7 +43,7 @@ bool endsWithJpg(std::string s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    OpenCvSetup::quietLogs();
+    ProcessSetup::quietOpenCvLogs();
     std::vector<std::string> args(argv + 1, argv + argc);
     bool whiteOnBlack = false;
     std::string intoWork, intoName;
