@@ -370,7 +370,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         t1 = Measure::now();
         request.add(t0, t1);
         if (!r || !r->buffer) throw std::runtime_error(setup.label + ": no screenshot");
-        const std::string& message = *r->buffer;
+        const std::string_view message = r->message;
         messageBytes = message.size();
 
         // The parse of the same message bytes, on a fresh copy.
@@ -390,13 +390,6 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
             parse.add(t0, t1);
             if (m.response.imageData.size() != r->imageData.size())
                 throw std::runtime_error(setup.label + ": the parse disagrees with the request");
-        }
-        // MessagePack: the one copy the client makes of the frame's bytes.
-        if (packedLink) {
-            t0 = Measure::now();
-            auto bytes = std::make_shared<std::string>(message);
-            t1 = Measure::now();
-            copy.add(t0, t1);
         }
         // JSON text: the UTF-8 -> UTF-16 -> UTF-8 round trip of a text
         // message: Qt's decode into a QString, then the client's conversion
@@ -516,8 +509,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
     };
     if (packedLink) {
         rows.push_back({"  of it: MessagePack parse, parseMsgpack (apart)", parse});
-        rows.push_back({"  of it: the rest (receive, copy, hand-over)", requestRest});
-        rows.push_back({"  apart: the client's copy of the frame's bytes", copy});
+        rows.push_back({"  of it: the rest (receive, hand-over)", requestRest});
     } else {
         rows.push_back({"  of it: JSON parse, ResponseParser::parse (apart)", parse});
         rows.push_back({"  of it: the rest (receive, UTF-16 round trip, hand-over)", requestRest});

@@ -186,7 +186,9 @@ private:
     void onBinary(quint64 generation, const QByteArray& bytes) {
         ObsServerMessage msg;
         try {
-            msg = ResponseParser::parseMsgpack(std::make_shared<std::string>(bytes.constData(), std::size_t(bytes.size())));
+            // The response keeps a share of Qt's bytes: no copy of the message.
+            auto held = std::make_shared<const QByteArray>(bytes);
+            msg = ResponseParser::parseMsgpack(std::string_view(held->constData(), std::size_t(held->size())), held);
         } catch (const ObsProtocolError& e) {
             owner_->onUnreadableMessage(generation, e.what());
             return;

@@ -15,8 +15,9 @@ struct ObsResponse {
     std::string comment;
     nlohmann::json data;  // null when the response had no responseData
     bool hasData = false;
-    std::shared_ptr<const std::string> buffer;  // owns the bytes `imageData` points into
-    std::string_view imageData;                 // empty when absent
+    std::shared_ptr<const void> buffer;  // owns the bytes `message` and `imageData` point into
+    std::string_view message;            // the whole message as received (JSON text or MessagePack)
+    std::string_view imageData;          // empty when absent
     bool hasImageData = false;
 };
 

@@ -178,6 +178,7 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
         std::memcpy(buf->data() + imageOffset, unescapedImage.data(), unescapedImage.size());
         msg.response.imageData = std::string_view(buf->data() + imageOffset, unescapedImage.size());
     }
+    msg.response.message = std::string_view(*buf);
     msg.response.buffer = std::move(buf);
     return msg;
 }
@@ -248,8 +249,13 @@ void readRequestResponse(MsgpackReader& in, ObsServerMessage& msg) {
 
 ObsServerMessage ResponseParser::parseMsgpack(std::shared_ptr<std::string> buf) {
     if (!buf) throw ObsProtocolError("OBS message: no buffer");
+    const std::string_view bytes(*buf);
+    return parseMsgpack(bytes, std::move(buf));
+}
+
+ObsServerMessage ResponseParser::parseMsgpack(std::string_view bytes, std::shared_ptr<const void> owner) {
     ObsServerMessage msg;
-    MsgpackReader in(buf->data(), buf->size());
+    MsgpackReader in(bytes.data(), bytes.size());
     // The members may come in any order: "d" is read once "op" is known.
     std::optional<MsgpackReader> d;
     bool op = false;
@@ -317,7 +323,8 @@ ObsServerMessage ResponseParser::parseMsgpack(std::shared_ptr<std::string> buf) 
         // Events and anything else: only the op code matters.
         break;
     }
-    msg.response.buffer = std::move(buf);
+    msg.response.message = bytes;
+    msg.response.buffer = std::move(owner);
     return msg;
 }
 

@@ -45,6 +45,9 @@ public:
     // as parse() gives for the JSON form. "imageData" is a view into the buffer.
     // Throws ObsProtocolError when the message is not a readable server message.
     static ObsServerMessage parseMsgpack(std::shared_ptr<std::string> buffer);
+    // The same on `bytes`, which `owner` keeps alive (a frame's QByteArray,
+    // so that the message is never copied).
+    static ObsServerMessage parseMsgpack(std::string_view bytes, std::shared_ptr<const void> owner);
 
     // UTF-8 copies with the spare capacity simdjson needs.
     static std::shared_ptr<std::string> paddedFromUtf8(std::string_view utf8);

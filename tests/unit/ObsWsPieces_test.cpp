@@ -365,7 +365,7 @@ TEST(ResponseParser, ReadsMessagePackLikeJson) {
         EXPECT_EQ(a.response.hasImageData, b.response.hasImageData);
         EXPECT_EQ(a.response.imageData, b.response.imageData);
         if (b.response.hasImageData) {
-            const std::string& buf = *b.response.buffer;
+            const std::string_view buf = b.response.message;
             EXPECT_TRUE(b.response.imageData.data() >= buf.data() &&
                         b.response.imageData.data() + b.response.imageData.size() <= buf.data() + buf.size())
                 << "imageData is not a view into the message";

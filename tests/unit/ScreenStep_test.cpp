@@ -112,7 +112,9 @@ TEST(ScreenStep, NeverEndsInBeforeSensyutuAndFlatOnlyFromFlat) {
                 if (mask & (1u << i)) found.insert(all[i]);
             StepRun r = run(start, found);
             EXPECT_NE(r.end, S::BEFORESENSYUTU);
-            if (r.end == S::FLAT) EXPECT_EQ(start, S::FLAT);
+            if (r.end == S::FLAT) {
+                EXPECT_EQ(start, S::FLAT);
+            }
         }
     }
 }
