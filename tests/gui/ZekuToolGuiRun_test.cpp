@@ -17,6 +17,9 @@ struct RunFixture : ::testing::Test {
         cv::Mat m(1080, 1920, CV_8UC3, cv::Scalar(90, 90, 90));
         std::vector<uchar> jpeg;
         cv::imencode(".jpg", m, jpeg);
+        // The window runs over MessagePack, as with OBS; the JSON text link
+        // is covered by the integration tests.
+        server.setMessagePack(true);
         server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
         server.setScreenshotSource("cap", std::string(jpeg.begin(), jpeg.end()));
         tree.writeFile("work/json/coordinate.json", kPlainRegions);
