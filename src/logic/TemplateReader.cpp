@@ -52,7 +52,8 @@ bool TemplateReader::readFile(const std::string& path, std::vector<unsigned char
             return false;
         }
         out.resize(have + std::size_t(n));
-        if (n == 0) return true;
+        // A regular file reads short only at its end: no further call needed.
+        if (std::size_t(n) < want) return true;
         want = 4096;
     }
 }
