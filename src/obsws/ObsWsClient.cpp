@@ -110,7 +110,7 @@ public:
         dropSocket();
         generation_ = generation;
         identifySent_ = false;
-        binary_ = false;
+        owner_->msgpack_ = binary_ = false;
         socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
         socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
