@@ -140,13 +140,13 @@ public:
     // Sends a message in the encoding the server chose.
     void send(const nlohmann::ordered_json& message, quint64 generation) {
         if (!socket_ || generation != generation_) return;
-        const std::string text = jsonText(message);
         if (!binary_) {
-            socket_->sendTextMessage(QString::fromStdString(text));
+            socket_->sendTextMessage(QString::fromStdString(jsonText(message)));
             return;
         }
-        // Encoded from the text form, so invalid UTF-8 is replaced as in text.
-        const std::vector<std::uint8_t> packed = nlohmann::ordered_json::to_msgpack(nlohmann::ordered_json::parse(text));
+        // The texts of our requests come from the window's fields and the
+        // settings file, which hold UTF-8 only.
+        const std::vector<std::uint8_t> packed = nlohmann::ordered_json::to_msgpack(message);
         socket_->sendBinaryMessage(QByteArray(reinterpret_cast<const char*>(packed.data()), int(packed.size())));
     }
 
