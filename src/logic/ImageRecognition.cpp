@@ -8,30 +8,17 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/ScreenLayout.h"
+#include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
 
+using namespace ScreenLayout;
+
 namespace {
 
-// Rows between two party slots, and so between two pick-number regions.
-constexpr int kSlotPitch = 115;
-// A party slot's tile in the party image.
-constexpr int kTileWidth = 570;
-constexpr int kTileHeight = 105;
-// The strip leaves 5 black columns per tile plus one on the right, and one
-// black row at the bottom.
-constexpr int kStripPitch = 575;
-constexpr int kStripHeight = 106;
 constexpr int kJpegQuality = 95;
-
-// Near-white probe windows beside the six party slots (frame coordinates).
-constexpr int kProbeTop = 165;
-constexpr int kProbeRows = 10;
-constexpr int kProbeLeft = 1144;
-constexpr int kProbeCols = 9;
-constexpr int kNearWhiteLow = 240;
-constexpr int kNearWhiteLimit = 70;  // more than this many non-zero channel values
 
 int saturatingAdd(int a, long long b) {
     long long v = static_cast<long long>(a) + b;
@@ -40,7 +27,7 @@ int saturatingAdd(int a, long long b) {
     return static_cast<int>(v);
 }
 
-std::string stripPath() { return std::string("../") + Const::savePath + "/outputSensyutu.jpg"; }
+std::string stripPath() { return TemplateCatalogue::outputPath(TemplateCatalogue::stripFile); }
 
 
 // Writes the strip; unlike a capture, a failed write is an error.
@@ -63,15 +50,17 @@ ImageRecognition::ImageRecognition(const std::string& regionFile) : coords(regio
 }
 
 void ImageRecognition::initBanme() {
-    auto it = coords.dicCoord.find("banme1");
-    if (it == coords.dicCoord.end()) throw DataFileError(regionFile_, "領域 \"banme1\" がありません");
-    // Every derived region is computed from banme1 as stored, before the
-    // crop rule; the sums saturate so that huge bounds cannot overflow.
+    const std::string baseName = pickRegion(0);
+    auto it = coords.dicCoord.find(baseName);
+    if (it == coords.dicCoord.end()) throw DataFileError(regionFile_, "領域 \"" + baseName + "\" がありません");
+    // Every derived region is computed from the top slot's region as stored,
+    // before the crop rule; the sums saturate so that huge bounds cannot
+    // overflow.
     const Coordinate base = it->second;
-    for (int n = 2; n <= 6; ++n) {
-        const long long offset = static_cast<long long>(kSlotPitch) * (n - 1);
-        coords.addCoord("banme" + std::to_string(n), saturatingAdd(base.top, offset),
-                        saturatingAdd(base.bottom, offset), base.left, base.right);
+    for (int slot = 1; slot < slotCount; ++slot) {
+        const long long offset = static_cast<long long>(slotPitch) * slot;
+        coords.addCoord(pickRegion(slot), saturatingAdd(base.top, offset), saturatingAdd(base.bottom, offset),
+                        base.left, base.right);
     }
 }
 
@@ -136,28 +125,32 @@ void ImageRecognition::saveCapture(const std::string& coordName, const std::stri
     }
 }
 
-void ImageRecognition::setMyPartyImg() { myPartyImg = cutRegion("mySensyutu"); }
+void ImageRecognition::setMyPartyImg() { myPartyImg = cutRegion(partyRegion); }
 
 bool ImageRecognition::recognizeBanmeUmu() {
     cv::Mat frame = currentFrame();
-    for (int n = 0; n < 6; ++n) {
-        const int top = kProbeTop + kSlotPitch * n;
-        cv::Mat window = Crop::cut(frame, {top, top + kProbeRows, kProbeLeft, kProbeLeft + kProbeCols});
+    for (int n = 0; n < slotCount; ++n) {
+        cv::Mat window = Crop::cut(frame, probeWindow(n));
         if (window.empty()) continue;
         cv::Mat mask;
-        cv::inRange(window, cv::Scalar::all(kNearWhiteLow), cv::Scalar::all(255), mask);
+        cv::inRange(window, cv::Scalar::all(nearWhiteLow), cv::Scalar::all(255), mask);
         // Every near-white pixel keeps three non-zero channel values.
         const int measure = 3 * cv::countNonZero(mask);
-        if (measure > kNearWhiteLimit) return true;
+        if (measure > nearWhiteLimit) return true;
     }
     return false;
 }
 
 int ImageRecognition::sensyutuNumRecognition(int banme) {
-    const std::string templ = std::string(Const::banmePath) + "/banme" + std::to_string(banme + 1) + ".jpg";
-    for (int n = 0; n < 6; ++n)
-        if (isExistImage(templ, 0.85, "banme" + std::to_string(n + 1))) return n;
+    const TemplateCatalogue::TemplateTest& t = TemplateCatalogue::pick(banme);
+    for (std::size_t n = 0; n < t.regions.size(); ++n)
+        if (isExistTemplate(t, t.regions[n])) return static_cast<int>(n);
     return -1;
+}
+
+bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName) {
+    const std::string path = TemplateCatalogue::path(t);
+    return t.thresholded ? isExistImageNitika(path, t.accuracy, coordName) : isExistImage(path, t.accuracy, coordName);
 }
 
 void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
@@ -167,19 +160,19 @@ void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke,
 
     // OpenCV's encoder takes blue-green-red, the order of the party image,
     // so the tiles are pasted as they are and the file shows true colours.
-    cv::Mat canvas(kStripHeight, kStripPitch * count + 1, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat canvas(stripHeight, stripPitch * count + 1, CV_8UC3, cv::Scalar::all(0));
     const cv::Rect canvasRect(0, 0, canvas.cols, canvas.rows);
     int i = 0;
     for (int s : sensyutuPoke) {
         if (s == -1) break;
         if (s < 0) throw std::invalid_argument("選出リストの値が不正です: " + std::to_string(s));
-        const int top = saturatingAdd(0, static_cast<long long>(kSlotPitch) * s);
+        const int top = saturatingAdd(0, static_cast<long long>(slotPitch) * s);
         // The crop rule clamps at the party image's edges; bounds are not
         // negative here, so the visible part starts at the tile's corner and
         // whatever lies beyond the image stays black.
-        cv::Mat tile = Crop::cut(myPartyImg, {top, saturatingAdd(top, kTileHeight), 0, kTileWidth});
+        cv::Mat tile = Crop::cut(myPartyImg, {top, saturatingAdd(top, tileHeight), 0, tileWidth});
         if (!tile.empty()) {
-            cv::Rect dst = cv::Rect(kTileWidth * i, 0, tile.cols, tile.rows) & canvasRect;
+            cv::Rect dst = cv::Rect(tileWidth * i, 0, tile.cols, tile.rows) & canvasRect;
             if (dst.area() > 0) tile(cv::Rect(0, 0, dst.width, dst.height)).copyTo(canvas(dst));
         }
         ++i;

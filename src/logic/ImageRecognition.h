@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
 
@@ -18,7 +19,8 @@ public:
     // banme1.
     explicit ImageRecognition(const std::string& regionFile = Const::coordinateConfigPath);
 
-    // Adds banme2..banme6 from banme1 (pitch 115 rows).
+    // Adds the pick-number regions of slots 1..5 (banme2..banme6) from the
+    // top slot's banme1, one slot pitch apart (ScreenLayout).
     void initBanme();
 
     // Replaces the current frame under the frame lock.
@@ -37,6 +39,9 @@ public:
     void setMyPartyImg();
     bool recognizeBanmeUmu();
     int sensyutuNumRecognition(int banme);
+    // One template of the catalogue in one of its regions, by its own test and
+    // accuracy.
+    bool isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName);
     // Throws when the strip cannot be written.
     void createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count);
     void initMyPokeImage();

@@ -8,15 +8,13 @@
 #include "logic/MatchTime.h"
 #include "logic/PickDecision.h"
 #include "logic/ScreenStep.h"
+#include "logic/TemplateCatalogue.h"
 #include "obsws/Base64.h"
 #include "obsws/ObsWsErrors.h"
 
 namespace {
 const char* const kRecognitionStopped = "画像認識が停止しました。";
 const char* const kResumeHint = "停止ボタンを押してから起動ボタンを押すと再開します。";
-
-std::string situationFile(const char* name) { return std::string(Const::situPath) + "/" + name; }
-std::string outputFile(const char* name) { return std::string("../") + Const::savePath + "/" + name; }
 }  // namespace
 
 Logic::Logic(ErrorSink onError, const std::string& regionFile)
@@ -162,22 +160,18 @@ void Logic::recognizeGamen() {
     using ScreenStep::Action;
     using ScreenStep::Test;
     auto test = [this](Test t) {
-        switch (t) {
-            case Test::Sensyutu: return imgRecog->isExistImage(situationFile("sensyutu.jpg"), 0.8, "sensyutu");
-            case Test::Sensyutu2: return imgRecog->isExistImage(situationFile("sensyutu2.jpg"), 0.8, "sensyutu");
-            case Test::SensyutuOwari:
-                return imgRecog->isExistImage(situationFile("sensyutuowari.jpg"), 0.8, "sensyutuowari");
-            case Test::Aitewomiru: return imgRecog->isExistImage(situationFile("aitewomiru.jpg"), 0.8, "aitewomiru");
-            case Test::Katimake: return imgRecog->isExistImageNitika(situationFile("katimake.jpg"), 0.8, "syoubuni");
-            case Test::Kousan: return imgRecog->isExistImageNitika(situationFile("kousan.jpg"), 0.8, "kousan");
-        }
-        return false;
+        const TemplateCatalogue::TemplateTest& c = TemplateCatalogue::screen(t);
+        return imgRecog->isExistTemplate(c, c.regions.front());
     };
-    auto act = [this](Action a) {
+    auto capture = [this](Action a) {
+        const TemplateCatalogue::Capture& c = TemplateCatalogue::capture(a);
+        imgRecog->saveCapture(c.region, TemplateCatalogue::outputPath(c.file));
+    };
+    auto act = [this, &capture](Action a) {
         switch (a) {
             case Action::DisarmCountdown: blCountDown = false; break;
-            case Action::CaptureOpponent: imgRecog->saveCapture("opoPokemon", outputFile("opoPokemon.jpg")); break;
-            case Action::CaptureMine: imgRecog->saveCapture("myPokemon", outputFile("myPokemon.jpg")); break;
+            case Action::CaptureOpponent:
+            case Action::CaptureMine: capture(a); break;
             case Action::TakePartyImage: imgRecog->setMyPartyImg(); break;
             case Action::ResetStrip: imgRecog->initMyPokeImage(); break;
             case Action::ReadPicks: recognizeBanme(); break;

@@ -9,19 +9,21 @@
 // through `act` in order. Logic maps both onto the real tests and actions.
 namespace ScreenStep {
 
+// The screen tests, in the order in which a step may ask for them; which
+// template each looks for, where and how, is in TemplateCatalogue.
 enum class Test {
-    Sensyutu,       // "sensyutu.jpg" in "sensyutu"
-    Sensyutu2,      // "sensyutu2.jpg" in "sensyutu"
-    SensyutuOwari,  // "sensyutuowari.jpg" in "sensyutuowari"
-    Aitewomiru,     // "aitewomiru.jpg" in "aitewomiru"
-    Katimake,       // "katimake.jpg" in "syoubuni" (thresholded)
-    Kousan,         // "kousan.jpg" in "kousan" (thresholded)
+    Sensyutu,       // the selection screen
+    Sensyutu2,      // the selection screen, second form
+    SensyutuOwari,  // the selection under way
+    Aitewomiru,     // the battle start
+    Katimake,       // the battle result (thresholded)
+    Kousan,         // the surrender (thresholded)
 };
 
 enum class Action {
     DisarmCountdown,
-    CaptureOpponent,  // "opoPokemon" -> opoPokemon.jpg
-    CaptureMine,      // "myPokemon" -> myPokemon.jpg
+    CaptureOpponent,  // the opponent's party (TemplateCatalogue::captures)
+    CaptureMine,      // the player's party
     TakePartyImage,   // setMyPartyImg
     ResetStrip,       // initMyPokeImage
     ReadPicks,        // recognizeBanme
