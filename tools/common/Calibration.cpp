@@ -16,48 +16,10 @@ std::string bilingual(const std::string& english, const std::string& japanese) {
     return english + " / " + japanese;
 }
 
-const std::vector<TemplateUse>& templateUses() {
-    static const std::vector<TemplateUse> uses = [] {
-        const std::string situation = "recogImg/situation";
-        const std::string banme = "recogImg/sensyutu/banme";
-        std::vector<TemplateUse> u = {
-            {"sensyutu.jpg", situation, {"sensyutu"}, false, 0.8, false},
-            {"sensyutu2.jpg", situation, {"sensyutu"}, false, 0.8, false},
-            {"sensyutuowari.jpg", situation, {"sensyutuowari"}, false, 0.8, false},
-            {"aitewomiru.jpg", situation, {"aitewomiru"}, false, 0.8, false},
-            {"katimake.jpg", situation, {"syoubuni"}, true, 0.8, false},
-            {"kousan.jpg", situation, {"kousan"}, true, 0.8, false},
-        };
-        const std::vector<std::string> slots = {"banme1", "banme2", "banme3", "banme4", "banme5", "banme6"};
-        for (int k = 1; k <= 4; ++k) u.push_back({"banme" + std::to_string(k) + ".jpg", banme, slots, false, 0.85, true});
-        return u;
-    }();
-    return uses;
-}
-
-const TemplateUse* findTemplate(const std::string& file) {
-    std::string name = file;
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".jpg") != 0) name += ".jpg";
-    for (const auto& u : templateUses())
-        if (u.file == name) return &u;
-    return nullptr;
-}
+const TemplateUse* findTemplate(const std::string& file) { return TemplateCatalogue::find(file); }
 
 std::string templatePath(const std::string& workDir, const TemplateUse& use) {
-    return (fs::path(workDir) / ".." / use.folder / use.file).string();
-}
-
-const std::vector<std::string>& requiredRegions() {
-    static const std::vector<std::string> names = {"sensyutu",   "sensyutuowari", "aitewomiru",
-                                                   "syoubuni",   "kousan",        "opoPokemon",
-                                                   "myPokemon",  "mySensyutu",    "banme1"};
-    return names;
-}
-
-std::vector<cv::Rect> probeWindows() {
-    std::vector<cv::Rect> w;
-    for (int n = 0; n < 6; ++n) w.emplace_back(1144, 165 + 115 * n, 9, 10);
-    return w;
+    return TemplateCatalogue::path(use, workDir);
 }
 
 cv::Mat readPicture(const std::string& path) {

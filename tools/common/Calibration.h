@@ -6,10 +6,11 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/TemplateCatalogue.h"
+
 // Pieces shared by the calibration programs (regionoverlay, replay,
-// templatecutter): their two kinds of error, the table of which template is
-// tested in which region, and reading and writing pictures with plain error
-// messages.
+// templatecutter): their two kinds of error, the templates by name, and
+// reading and writing pictures with plain error messages.
 namespace Calibration {
 
 // Something the user must fix (a missing file, a rectangle outside the
@@ -29,30 +30,12 @@ public:
 // One line in English, then the same in Japanese.
 std::string bilingual(const std::string& english, const std::string& japanese);
 
-// One template file and where the tool tests it.
-struct TemplateUse {
-    std::string file;                  // e.g. "sensyutu.jpg"
-    std::string folder;                // below the folder beside the work folder: "recogImg/situation" ...
-    std::vector<std::string> regions;  // regions it is tested in, in test order
-    bool thresholded;                  // the thresholded test instead of the plain one
-    double accuracy;                   // least score that counts as a match
-    bool pickMark;                     // a pick-number template (banme1..4.jpg)
-};
-
-// Every template the tool tests: the six screen templates in test order,
-// then banme1.jpg .. banme4.jpg.
-const std::vector<TemplateUse>& templateUses();
-// The use of `file` ("kousan.jpg"; the ".jpg" may be left off), or nullptr.
+// A template the tool tests, as the catalogue gives it.
+using TemplateUse = TemplateCatalogue::TemplateTest;
+// The use of `file` (the ".jpg" may be left off), or nullptr.
 const TemplateUse* findTemplate(const std::string& file);
 // WORKDIR/../<folder>/<file>.
 std::string templatePath(const std::string& workDir, const TemplateUse& use);
-
-// Regions that the tool looks up by name (banme2..banme6 are derived).
-const std::vector<std::string>& requiredRegions();
-
-// The near-white probe windows beside the six party slots, in frame pixels:
-// rows 165 + 115 n .. 174 + 115 n, columns 1144 .. 1152, n = 0 .. 5.
-std::vector<cv::Rect> probeWindows();
 
 // Reads a picture as 8-bit blue-green-red. Throws Error when the file is
 // missing, is a folder, or is not a picture.

@@ -9,6 +9,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/TemplateCatalogue.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -331,31 +333,37 @@ nlohmann::ordered_json DemoScreens::regions() {
     j["kousan"] = r(600, 780, 300, 1620);
     j["opoPokemon"] = r(140, 840, 1300, 1880);
     j["myPokemon"] = r(140, 840, 550, 1140);
-    j["mySensyutu"] = r(partyTop, partyTop + 680, partyLeft, partyLeft + tileWidth);
+    j[ScreenLayout::partyRegion] =
+        r(partyTop, partyTop + ScreenLayout::partyHeight, partyLeft, partyLeft + ScreenLayout::partyWidth);
     // Slot 0's pick-number place: the mark with a margin around it. Slots 1
-    // to 5 follow at the party's pitch of 115 rows.
-    j["banme1"] = r(partyTop + 6, partyTop + 100, markLeft - 12, markLeft + markSize + 18);
+    // to 5 follow at the party's slot pitch.
+    j[ScreenLayout::pickRegion(0)] = r(partyTop + 6, partyTop + 100, markLeft - 12, markLeft + markSize + 18);
     return j;
 }
 
 void DemoScreens::writeTemplates(const std::string& rootDir) {
-    const fs::path situation = fs::path(rootDir) / "recogImg" / "situation";
-    const fs::path banme = fs::path(rootDir) / "recogImg" / "sensyutu" / "banme";
-    fs::create_directories(situation);
-    fs::create_directories(banme);
-
     // Cut from the screens as a capture shows them: after a JPEG round trip.
     // Pick numbers 1 to 4 stand beside slots 0 to 3 of one selection screen.
     const cv::Mat sel = jpegRoundTrip(selection({0, 1, 2, 3}));
-    writeJpeg((situation / "sensyutu.jpg").string(), sel(kBannerTemplate));
-    writeJpeg((situation / "sensyutu2.jpg").string(), jpegRoundTrip(selection({}, true))(kBannerTemplate));
-    writeJpeg((situation / "sensyutuowari.jpg").string(), sel(kOwariTemplate));
-    writeJpeg((situation / "aitewomiru.jpg").string(), jpegRoundTrip(battleStart())(kVsTemplate));
-    writeJpeg((situation / "katimake.jpg").string(), whiteOnBlack(jpegRoundTrip(result())(kResultTemplate)));
-    writeJpeg((situation / "kousan.jpg").string(), whiteOnBlack(jpegRoundTrip(surrender())(kKousanTemplate)));
-    for (int k = 0; k < 4; ++k)
-        writeJpeg((banme / ("banme" + std::to_string(k + 1) + ".jpg")).string(),
-                  sel(kMarkTemplate + cv::Point(0, slotPitch * k)));
+    auto picture = [&sel](const TemplateCatalogue::TemplateTest& t) -> cv::Mat {
+        using ScreenStep::Test;
+        if (t.isPickNumber()) return sel(kMarkTemplate + cv::Point(0, slotPitch * (t.pickNumber - 1)));
+        switch (t.screen) {
+            case Test::Sensyutu: return sel(kBannerTemplate);
+            case Test::Sensyutu2: return jpegRoundTrip(selection({}, true))(kBannerTemplate);
+            case Test::SensyutuOwari: return sel(kOwariTemplate);
+            case Test::Aitewomiru: return jpegRoundTrip(battleStart())(kVsTemplate);
+            case Test::Katimake: return whiteOnBlack(jpegRoundTrip(result())(kResultTemplate));
+            case Test::Kousan: return whiteOnBlack(jpegRoundTrip(surrender())(kKousanTemplate));
+        }
+        throw std::logic_error("no demo picture for template " + t.file);
+    };
+    for (const auto& t : TemplateCatalogue::all()) {
+        // The folders are relative to the working folder, which lies in rootDir.
+        const fs::path folder = fs::path(rootDir) / fs::path(TemplateCatalogue::folderPath(t.folder)).lexically_relative("..");
+        fs::create_directories(folder);
+        writeJpeg((folder / t.file).string(), picture(t));
+    }
 }
 
 std::vector<uchar> DemoScreens::toJpeg(const cv::Mat& image, int quality) {

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 
+#include "logic/ScreenLayout.h"
+
 // Synthetic game screens for the demo, the tests and the benchmark: 1920 x
 // 1080 blue-green-red frames drawn with OpenCV, textured so that a JPEG of
 // quality 100 is as large as a real capture (about 1.5 to 2 MB). Every screen
@@ -17,23 +19,24 @@
 // own screen only.
 class DemoScreens {
 public:
-    static constexpr int width = 1920;
-    static constexpr int height = 1080;
+    static constexpr int width = ScreenLayout::frameWidth;
+    static constexpr int height = ScreenLayout::frameHeight;
 
-    // The player's party on the selection screen: six tiles of 570 x 105 at a
-    // pitch of 115 rows; the region "mySensyutu" starts at (partyLeft, partyTop).
+    // The player's party on the selection screen: six tiles at the slot
+    // pitch; the party region starts at (partyLeft, partyTop).
     static constexpr int partyTop = 150;
     static constexpr int partyLeft = 560;
-    static constexpr int slotPitch = 115;
-    static constexpr int tileWidth = 570;
-    static constexpr int tileHeight = 105;
+    static constexpr int slotPitch = ScreenLayout::slotPitch;
+    static constexpr int tileWidth = ScreenLayout::tileWidth;
+    static constexpr int tileHeight = ScreenLayout::tileHeight;
 
     // The pick-number mark of a slot: a 64 x 64 box, right of the tile, with
     // the pick number in it. Its left edge lies right of the near-white probe
-    // windows (columns 1144 to 1152), so the marks never trigger them.
+    // windows, so the marks never trigger them.
     static constexpr int markLeft = 1168;
     static constexpr int markTopInTile = 20;
     static constexpr int markSize = 64;
+    static_assert(markLeft >= ScreenLayout::probeLeft + ScreenLayout::probeCols);
 
     // The base colour (blue, green, red) of the tile of party slot 0..5.
     static cv::Scalar tileColour(int slot);
@@ -59,10 +62,10 @@ public:
 
     // Region file content for these screens.
     static nlohmann::ordered_json regions();
-    // Writes the six screen templates into rootDir/recogImg/situation and the
-    // four pick-number templates into rootDir/recogImg/sensyutu/banme
-    // (folders are created). Throws std::runtime_error when a file cannot be
-    // written.
+    // Writes every template of the catalogue into its folder, for a working
+    // folder inside rootDir: the screen templates into rootDir/recogImg/situation,
+    // the pick-number templates into rootDir/recogImg/sensyutu/banme (folders
+    // are created). Throws std::runtime_error when a file cannot be written.
     static void writeTemplates(const std::string& rootDir);
 
     static std::vector<uchar> toJpeg(const cv::Mat& image, int quality = 100);

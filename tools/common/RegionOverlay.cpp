@@ -8,6 +8,8 @@
 
 #include "Calibration.h"
 #include "logic/ImageRecognition.h"
+#include "logic/ScreenLayout.h"
+#include "logic/TemplateCatalogue.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
 
@@ -15,12 +17,6 @@ namespace fs = std::filesystem;
 using Calibration::bilingual;
 
 namespace {
-
-constexpr int kFrameRows = 1080;
-constexpr int kFrameCols = 1920;
-// The six party slots: 570 columns, and six tiles at a pitch of 115 rows.
-constexpr int kPartyCols = 570;
-constexpr int kPartyRows = 680;
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 std::string size(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -129,7 +125,9 @@ RegionOverlay::RegionOverlay(const std::string& workDir) : workDir_(workDir) {
 }
 
 bool RegionOverlay::isDerived(const std::string& name) {
-    return name == "banme2" || name == "banme3" || name == "banme4" || name == "banme5" || name == "banme6";
+    for (int slot = 1; slot < ScreenLayout::slotCount; ++slot)
+        if (name == ScreenLayout::pickRegion(slot)) return true;
+    return false;
 }
 
 int RegionOverlay::lineWidth(double scale) { return std::max(1, scaled(2, scale)); }
@@ -140,14 +138,15 @@ std::vector<RegionOverlay::Warning> RegionOverlay::check(int rows, int cols) con
         out.push_back({p, region, bilingual(en, ja)});
     };
     const std::string frame = size(cols, rows);
+    const std::string toolFrame = size(ScreenLayout::frameWidth, ScreenLayout::frameHeight);
 
-    if (rows != kFrameRows || cols != kFrameCols)
+    if (rows != ScreenLayout::frameHeight || cols != ScreenLayout::frameWidth)
         warn(Problem::FrameSize, "",
-             "the screenshot is " + frame + ", but the tool's frames are 1920 x 1080; the regions are checked against " +
-                 frame,
-             "スクリーンショットが 1920 x 1080 ではありません (" + frame + ")");
+             "the screenshot is " + frame + ", but the tool's frames are " + toolFrame +
+                 "; the regions are checked against " + frame,
+             "スクリーンショットが " + toolFrame + " ではありません (" + frame + ")");
 
-    for (const auto& name : Calibration::requiredRegions())
+    for (const auto& name : TemplateCatalogue::fileRegions())
         if (!regions_.count(name))
             warn(Problem::MissingRegion, name,
                  "region " + quoted(name) + " is missing from the region file; the tool stops when it needs it",
@@ -169,7 +168,7 @@ std::vector<RegionOverlay::Warning> RegionOverlay::check(int rows, int cols) con
                  "領域「" + name + "」が空です");
     }
 
-    for (const auto& use : Calibration::templateUses()) {
+    for (const auto& use : TemplateCatalogue::all()) {
         const std::string path = Calibration::templatePath(workDir_, use);
         const cv::Mat templ = Calibration::readTemplate(path);
         if (templ.empty()) {
@@ -191,14 +190,16 @@ std::vector<RegionOverlay::Warning> RegionOverlay::check(int rows, int cols) con
         }
     }
 
-    auto party = regions_.find("mySensyutu");
+    const std::string partyName = ScreenLayout::partyRegion;
+    auto party = regions_.find(partyName);
     if (party != regions_.end()) {
         const cv::Rect r = Crop::rect(party->second, rows, cols);
-        if (r.area() > 0 && (r.width < kPartyCols || r.height < kPartyRows))
-            warn(Problem::PartyTooSmall, "mySensyutu",
-                 "region \"mySensyutu\" is " + size(r.width, r.height) + ", smaller than the " +
-                     size(kPartyCols, kPartyRows) + " of the six party slots; parts of the pick strip will be black",
-                 "領域「mySensyutu」が 570 x 680 より小さいため、選出画像の一部が黒くなります");
+        const std::string whole = size(ScreenLayout::partyWidth, ScreenLayout::partyHeight);
+        if (r.area() > 0 && (r.width < ScreenLayout::partyWidth || r.height < ScreenLayout::partyHeight))
+            warn(Problem::PartyTooSmall, partyName,
+                 "region " + quoted(partyName) + " is " + size(r.width, r.height) + ", smaller than the " + whole +
+                     " of the six party slots; parts of the pick strip will be black",
+                 "領域「" + partyName + "」が " + whole + " より小さいため、選出画像の一部が黒くなります");
     }
     return out;
 }
@@ -245,9 +246,9 @@ cv::Mat RegionOverlay::draw(const cv::Mat& screenshot, double scale) const {
     std::vector<Label> labels;
 
     // The probe windows: thin lines, labels to their left.
-    const auto probes = Calibration::probeWindows();
-    for (size_t n = 0; n < probes.size(); ++n) {
-        cv::Rect r = scaledRect(probes[n] & cv::Rect(0, 0, screenshot.cols, screenshot.rows), scale, bounds);
+    for (int n = 0; n < ScreenLayout::slotCount; ++n) {
+        const cv::Rect probe = Crop::rect(ScreenLayout::probeWindow(n), screenshot.rows, screenshot.cols);
+        cv::Rect r = scaledRect(probe, scale, bounds);
         if (r.area() == 0) continue;
         outline(img, r, probeColour, 1);
         labels.push_back({cv::Point(r.x - 2, r.y), "P" + std::to_string(n + 1), probeColour, true});

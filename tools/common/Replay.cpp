@@ -13,6 +13,8 @@
 
 #include "Calibration.h"
 #include "logic/Logic.h"
+#include "logic/ScreenLayout.h"
+#include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
@@ -74,7 +76,7 @@ private:
 
 // The best score of one template in one region, checked the way the tool's
 // test meets the same images.
-Replay::Score scoreOf(const cv::Mat& frame, const ConfCoordinate& table, const Calibration::TemplateUse& use,
+Replay::Score scoreOf(const cv::Mat& frame, const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& use,
                       const std::string& region, const cv::Mat& templ) {
     Replay::Score s;
     s.templ = use.file;
@@ -178,8 +180,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
     for (const auto& f : frames) paths.push_back(fs::absolute(f).lexically_normal().string());
     const fs::path recogImg = (fs::path(workDir_).parent_path() / "recogImg").lexically_normal();
     std::vector<std::string> templatePaths;
-    for (const auto& use : Calibration::templateUses())
-        templatePaths.push_back(Calibration::templatePath(workDir_, use));
+    for (const auto& use : TemplateCatalogue::all()) templatePaths.push_back(TemplateCatalogue::path(use, workDir_));
 
     ScratchTree scratch((fs::path(workDir_) / "json" / "coordinate.json").string(), recogImg, outDir_);
     std::unique_ptr<Logic> logic;
@@ -196,7 +197,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
     logic->situation = Situation::FLAT;
     logic->blCountDown = false;
 
-    const auto& uses = Calibration::templateUses();
+    const auto& uses = TemplateCatalogue::all();
     std::vector<FrameReport> reports;
     for (size_t i = 0; i < paths.size(); ++i) {
         FrameReport r;
@@ -211,7 +212,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
         for (const auto& p : templatePaths) templates.push_back(Calibration::readTemplate(p));
         const ConfCoordinate& table = logic->imgRecog->coords;
         for (size_t u = 0; u < uses.size(); ++u)
-            if (!uses[u].pickMark) r.screenTests.push_back(scoreOf(frame, table, uses[u], uses[u].regions.front(), templates[u]));
+            if (!uses[u].isPickNumber()) r.screenTests.push_back(scoreOf(frame, table, uses[u], uses[u].regions.front(), templates[u]));
 
         try {
             logic->recognizeGamen();
@@ -223,7 +224,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
 
         if (inSelection(r.before, r.after)) {
             for (size_t u = 0; u < uses.size(); ++u)
-                if (uses[u].pickMark)
+                if (uses[u].isPickNumber())
                     for (const auto& region : uses[u].regions)
                         r.pickTests.push_back(scoreOf(frame, table, uses[u], region, templates[u]));
             try {
@@ -243,9 +244,9 @@ void Replay::print(const FrameReport& r, size_t index, std::ostream& out) {
     // Rows of the tables are padded into columns; trailing blanks are dropped.
     auto emit = [&out](const std::string& line) { out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n"; };
     out << "frame " << index << ": " << r.path << "\n";
-    if (r.rows != 1080 || r.cols != 1920)
-        out << "  note: the frame is " << r.cols << " x " << r.rows
-            << ", but the tool's frames are 1920 x 1080\n";
+    if (r.rows != ScreenLayout::frameHeight || r.cols != ScreenLayout::frameWidth)
+        out << "  note: the frame is " << r.cols << " x " << r.rows << ", but the tool's frames are "
+            << ScreenLayout::frameWidth << " x " << ScreenLayout::frameHeight << "\n";
     out << "  screen tests (best score / accuracy):\n";
     for (const auto& s : r.screenTests) {
         std::ostringstream value;
@@ -259,15 +260,19 @@ void Replay::print(const FrameReport& r, size_t index, std::ostream& out) {
         emit(line.str());
     }
     if (!r.pickTests.empty()) {
-        out << "  pick marks (best score / 0.85, * = match):\n";
+        const TemplateCatalogue::TemplateTest& marks = TemplateCatalogue::pick(0);
+        const size_t slots = marks.regions.size();
+        std::ostringstream accuracy;
+        accuracy << std::fixed << std::setprecision(2) << marks.accuracy;
+        out << "  pick marks (best score / " << accuracy.str() << ", * = match):\n";
         std::ostringstream head;
         head << "    " << std::left << std::setw(12) << "";
-        for (int n = 1; n <= 6; ++n) head << std::setw(10) << ("banme" + std::to_string(n));
+        for (const auto& region : marks.regions) head << std::setw(10) << region;
         emit(head.str());
-        for (size_t k = 0; k < r.pickTests.size(); k += 6) {
+        for (size_t k = 0; k < r.pickTests.size(); k += slots) {
             std::ostringstream row;
             row << "    " << std::left << std::setw(12) << r.pickTests[k].templ;
-            for (size_t n = k; n < k + 6 && n < r.pickTests.size(); ++n)
+            for (size_t n = k; n < k + slots && n < r.pickTests.size(); ++n)
                 row << std::setw(10) << (cell(r.pickTests[n]) + (r.pickTests[n].matched() ? "*" : ""));
             emit(row.str());
         }

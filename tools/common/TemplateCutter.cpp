@@ -42,7 +42,7 @@ std::string TemplateCutter::destination(const std::string& workDir, const std::s
     const Calibration::TemplateUse* use = Calibration::findTemplate(name);
     if (!use) {
         std::string known;
-        for (const auto& u : Calibration::templateUses()) known += (known.empty() ? "" : ", ") + u.file.substr(0, u.file.size() - 4);
+        for (const auto& u : TemplateCatalogue::all()) known += (known.empty() ? "" : ", ") + u.file.substr(0, u.file.size() - 4);
         throw Calibration::UsageError(bilingual("unknown template name \"" + name + "\"; the tool uses " + known,
                                                 "テンプレート名が違います: " + name));
     }

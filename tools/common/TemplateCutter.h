@@ -14,13 +14,13 @@ public:
     // Calibration::Error when it is empty or not wholly inside the picture.
     static cv::Mat cut(const cv::Mat& picture, long long left, long long top, long long width, long long height);
 
-    // What the thresholded test keeps of a crop, for the templates
-    // katimake.jpg and kousan.jpg: pixels whose grey value (COLOR_BGR2GRAY)
-    // is above 240 keep their colour, all others become black.
+    // What the thresholded test keeps of a crop, for the templates of the
+    // thresholded tests: pixels whose grey value (COLOR_BGR2GRAY) is above
+    // 240 keep their colour, all others become black.
     static cv::Mat whiteOnBlack(const cv::Mat& image);
 
-    // Where the tool reads template `name` ("aitewomiru" or "aitewomiru.jpg",
-    // "banme3", ...): WORKDIR/../recogImg/situation/<name>.jpg for a screen
+    // Where the tool reads the template named `name` (its file name, with or
+    // without ".jpg"): WORKDIR/../recogImg/situation/<name>.jpg for a screen
     // template, WORKDIR/../recogImg/sensyutu/banme/<name>.jpg for a pick mark.
     // Throws Calibration::UsageError for a name the tool does not use.
     static std::string destination(const std::string& workDir, const std::string& name);
