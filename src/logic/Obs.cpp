@@ -1,5 +1,6 @@
 #include "logic/Obs.h"
 
+#include "logic/ScreenLayout.h"
 #include "obsws/ObsWsErrors.h"
 
 Obs::Obs(const std::string& port, const std::string& password, ObsWsTimeouts timeouts) {
@@ -33,8 +34,8 @@ std::optional<ObsResponse> Obs::getScreenshot(const std::string& sourceName) {
     nlohmann::ordered_json data;
     data["sourceName"] = sourceName;
     data["imageFormat"] = "jpg";
-    data["imageWidth"] = 1920;
-    data["imageHeight"] = 1080;
+    data["imageWidth"] = ScreenLayout::frameWidth;
+    data["imageHeight"] = ScreenLayout::frameHeight;
     data["imageCompressionQuality"] = 100;
     ObsResponse r = ws->request("GetSourceScreenshot", data);
     if (!r.result) return std::nullopt;

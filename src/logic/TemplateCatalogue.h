@@ -43,8 +43,8 @@ const TemplateTest& screen(ScreenStep::Test test);
 // The template of pick index k (0..3), that is of pick number k + 1; it is
 // tested in the pick-number regions of the six slots, top slot first.
 const TemplateTest& pick(int pickIndex);
-// The template whose file is `file` ("kousan.jpg"; the ".jpg" may be left
-// off), or nullptr.
+// The template whose file name is `file` (the ".jpg" may be left off), or
+// nullptr.
 const TemplateTest* find(const std::string& file);
 
 // The folder of a kind, relative to the working folder.
