@@ -360,7 +360,8 @@ void DemoScreens::writeTemplates(const std::string& rootDir) {
     };
     for (const auto& t : TemplateCatalogue::all()) {
         // The folders are relative to the working folder, which lies in rootDir.
-        const fs::path folder = fs::path(rootDir) / fs::path(TemplateCatalogue::folderPath(t.folder)).lexically_relative("..");
+        const fs::path fromWork = TemplateCatalogue::folderPath(t.folder);
+        const fs::path folder = fs::path(rootDir) / fromWork.lexically_relative("..");
         fs::create_directories(folder);
         writeJpeg((folder / t.file).string(), picture(t));
     }
