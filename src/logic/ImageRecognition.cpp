@@ -50,9 +50,9 @@ void writeStrip(const cv::Mat& canvas) {
     try {
         ok = cv::imwrite(path, canvas, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
     } catch (const cv::Exception& e) {
-        throw std::runtime_error("選出画像を書き込めません: " + path + " (" + e.what() + ")");
+        throw Failure(FailureKind::FileWriteFailed, "cannot write " + path + ": " + e.what(), path);
     }
-    if (!ok) throw std::runtime_error("選出画像を書き込めません: " + path);
+    if (!ok) throw Failure(FailureKind::FileWriteFailed, "cannot write " + path, path);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ ImageRecognition::ImageRecognition(const std::string& regionFile) : coords(regio
 
 void ImageRecognition::initBanme() {
     auto it = coords.dicCoord.find("banme1");
-    if (it == coords.dicCoord.end()) throw DataFileError(regionFile_, "領域 \"banme1\" がありません");
+    if (it == coords.dicCoord.end()) throw DataFileError(regionFile_, "領域 \"banme1\" がありません", FailureKind::RegionFileUnusable);
     // Every derived region is computed from banme1 as stored, before the
     // crop rule; the sums saturate so that huge bounds cannot overflow.
     const Coordinate base = it->second;
@@ -87,7 +87,7 @@ cv::Mat ImageRecognition::getImg() const {
 
 cv::Mat ImageRecognition::currentFrame() const {
     cv::Mat frame = getImg();
-    if (frame.empty()) throw std::runtime_error("認識する画像がまだありません");
+    if (frame.empty()) throw Failure(FailureKind::NoFrameYet, "no frame has been stored yet");
     return frame;
 }
 
@@ -128,7 +128,8 @@ bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double
 void ImageRecognition::saveCapture(const std::string& coordName, const std::string& savePath) {
     cv::Mat crop = cutRegion(coordName);
     if (crop.empty())
-        throw std::runtime_error("領域 \"" + coordName + "\" の切り抜きが空のため書き込めません: " + savePath);
+        throw Failure(FailureKind::EmptyCrop, "region \"" + coordName + "\" cuts nothing from the frame; " + savePath + " not written",
+                      coordName);
     // A capture that cannot be written is skipped silently; the pass goes on.
     try {
         cv::imwrite(savePath, crop, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
@@ -162,8 +163,8 @@ int ImageRecognition::sensyutuNumRecognition(int banme) {
 
 void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
     if (beforeBanmeCount == count) return;
-    if (count < 0 || count > 4) throw std::invalid_argument("選出数が範囲外です: " + std::to_string(count));
-    if (myPartyImg.empty()) throw std::runtime_error("パーティ画像が空のため選出画像を作れません");
+    if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
+    if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", "mySensyutu");
 
     // OpenCV's encoder takes blue-green-red, the order of the party image,
     // so the tiles are pasted as they are and the file shows true colours.
@@ -172,7 +173,7 @@ void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke,
     int i = 0;
     for (int s : sensyutuPoke) {
         if (s == -1) break;
-        if (s < 0) throw std::invalid_argument("選出リストの値が不正です: " + std::to_string(s));
+        if (s < 0) throw std::invalid_argument("pick list value out of range: " + std::to_string(s));
         const int top = saturatingAdd(0, static_cast<long long>(kSlotPitch) * s);
         // The crop rule clamps at the party image's edges; bounds are not
         // negative here, so the visible part starts at the tile's corner and
