@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,9 @@ namespace {
 // A screenshot of 1920 x 1080 at quality 100 is a few megabytes of base64;
 // anything beyond this is not a message of ours.
 constexpr qint64 kMaxMessageBytes = 64LL * 1024 * 1024;
+
+// The close handshake's bound once the user has stopped the run (cancel()).
+constexpr int kCloseAfterCancelMs = 100;
 
 enum class LinkState { Idle, Connecting, Open, Identified, Closed };
 
@@ -427,9 +431,12 @@ void ObsWsClientImpl::close() {
     ObsWsIo* io = io_;
     QMetaObject::invokeMethod(io, [io, generation] { io->close(generation); }, Qt::QueuedConnection);
 
+    // After a cancel (the user stopped the run) the handshake gets a short
+    // bound: OBS on this machine answers it within milliseconds, and one
+    // that went silent between two requests must not hold Stop up.
     std::unique_lock<std::mutex> lk(m_);
-    if (!cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.closeMs),
-                      [&] { return state_ == LinkState::Closed; }))
+    const int limitMs = cancelled_ ? std::min(timeouts_.closeMs, kCloseAfterCancelMs) : timeouts_.closeMs;
+    if (!cv_.wait_for(lk, std::chrono::milliseconds(limitMs), [&] { return state_ == LinkState::Closed; }))
         abandonSocketLocked("closed by this program");
 }
 

@@ -62,8 +62,9 @@ public:
     ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
 
     // Closes the link and waits (bounded) until it is closed. Safe on a broken
-    // link and when called twice. After a cancel() that interrupted a request
-    // OBS had not answered, the socket is dropped without waiting.
+    // link and when called twice. After cancel() the handshake is bounded
+    // to 100 ms, and when cancel() interrupted a request that OBS had not
+    // answered, the socket is dropped without waiting at all.
     void close();
 
     // Callable from any thread at any time, without waiting for the call in
