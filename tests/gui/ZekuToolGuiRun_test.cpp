@@ -103,7 +103,7 @@ TEST_F(RunFixture, StopAndWindowCloseNeverWaitOnASilentObs) {
     SimObsFaults silent;
     silent.neverAnswer = "GetSourceScreenshot";
     server.setFaults(silent);
-    const auto bound = std::chrono::milliseconds(ZEKU_TEST_TIME_SCALE > 1 ? 1000 : 200);
+    const long long boundMs = ZEKU_TEST_TIME_SCALE > 1 ? 1000 : 200;
     for (const bool closeWindow : {false, true}) {
         SCOPED_TRACE(closeWindow ? "window closed" : "Stop");
         auto w = std::make_unique<ZekuToolGui>();
@@ -121,10 +121,11 @@ TEST_F(RunFixture, StopAndWindowCloseNeverWaitOnASilentObs) {
             w->butTeisi->click();
             w->repaint();
         }
-        const auto took = std::chrono::steady_clock::now() - start;
+        const double tookMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::cout << "[ measured ] " << (closeWindow ? "window close" : "Stop and repaint") << " with OBS silent: "
-                  << std::chrono::duration_cast<std::chrono::microseconds>(took).count() / 1000.0 << " ms\n";
-        EXPECT_LT(took, bound);
+                  << tookMs << " ms\n";
+        EXPECT_LT(tookMs, boundMs);
         if (w) {
             EXPECT_TRUE(w->butJikko->isEnabled());
             EXPECT_EQ(w->logic->obs, nullptr);
