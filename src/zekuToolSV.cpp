@@ -1,34 +1,37 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <iostream>
-
 #include "gui/ZekuToolGui.h"
-#include "other/DataFileError.h"
+#include "other/Failure.h"
+#include "other/LogCategories.h"
 #include "other/ProcessSetup.h"
+#include "other/UserTexts.h"
+
+namespace {
+// The program cannot start: a technical line on standard error and, since
+// nobody sees standard error when it is started from a desktop icon, the
+// reason in a box as well.
+int startupFailed(const Failure& failure) {
+    qCCritical(zekuStartup, "%s", failure.what());
+#ifndef ZEKU_NO_STARTUP_BOX
+    QMessageBox::critical(nullptr, QString::fromUtf8(UserTexts::errorTitle),
+                          QString::fromStdString(UserTexts::startupFailed(failure)));
+#endif
+    return 1;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
+    qSetMessagePattern(QString::fromLatin1(LogCategories::pattern));
     QApplication app(argc, argv);
     ProcessSetup::forRecognition();
     std::unique_ptr<ZekuToolGui> window;
     try {
         window = std::make_unique<ZekuToolGui>();
-    } catch (const DataFileError& e) {
-        // Started from a desktop icon nobody sees standard error, so the
-        // reason is shown in a box as well.
-        std::cerr << "zekuToolSV: " << e.path() << ": " << e.problem() << std::endl;
-#ifndef ZEKU_NO_STARTUP_BOX
-        QMessageBox::critical(nullptr, QStringLiteral("エラー"),
-                              QString::fromStdString("起動できません。\n" + e.path() + "\n" + e.problem()));
-#endif
-        return 1;
+    } catch (const Failure& e) {
+        return startupFailed(e);
     } catch (const std::exception& e) {
-        std::cerr << "zekuToolSV: " << e.what() << std::endl;
-#ifndef ZEKU_NO_STARTUP_BOX
-        QMessageBox::critical(nullptr, QStringLiteral("エラー"),
-                              QString::fromStdString(std::string("起動できません。\n") + e.what()));
-#endif
-        return 1;
+        return startupFailed(Failure(FailureKind::Internal, e.what()));
     }
     return app.exec();
 }

@@ -1,17 +1,27 @@
 #include "gui/ZekuToolGui.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 
-#include "logic/MatchTime.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/Const.h"
-#include "other/DataFileError.h"
+#include "other/LogCategories.h"
 #include "other/SettingsFile.h"
+#include "other/UserTexts.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Shows the wait cursor while it lives (the GUI thread is blocked meanwhile).
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 }  // namespace
 
 ZekuToolGui::ZekuToolGui(QWidget* parent) : QWidget(parent) {
@@ -21,9 +31,17 @@ ZekuToolGui::ZekuToolGui(QWidget* parent) : QWidget(parent) {
     nlohmann::ordered_json config = readConfig();
     setLayout(initUI(config));
     // Worker errors reach the window as queued calls; the worker never waits.
+    // A message still queued when Stop ends its run is dropped: the user
+    // stopped that run.
     logic = std::make_unique<Logic>([this](const std::string& title, const std::string& text) {
         QString t = q(title), m = q(text);
-        QMetaObject::invokeMethod(this, [this, t, m] { showError(t, m); }, Qt::QueuedConnection);
+        const unsigned run = runNumber_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, t, m, run] {
+                if (run == runNumber_) showError(t, m);
+            },
+            Qt::QueuedConnection);
     });
     show();
 }
@@ -93,16 +111,22 @@ void ZekuToolGui::clickJikko() {
     labelKidou->setText(QStringLiteral("起動中"));
     butTeisi->setEnabled(true);
     butJikko->setEnabled(false);
+    std::string failed;
     try {
+        WaitCursor waiting;
         logic->connectObs(settings);
-    } catch (const MatchTime::MatchTimeError& e) {
-        showError(q(Const::errorTitle), q(e.what()));
-        return;
-    } catch (const ObsWsError&) {
-        showError(q(Const::errorTitle), q(Const::connectionMessage));
-        return;
+    } catch (const ObsWsError& e) {
+        qCWarning(zekuLink, "cannot open the OBS link: %s", e.what());
+        failed = UserTexts::connectionMessageFor(e.kind());
+    } catch (const Failure& e) {
+        qCWarning(zekuLink, "start failed: %s", e.what());
+        failed = UserTexts::startFailed(e);
     } catch (const std::exception& e) {
-        showError(q(Const::errorTitle), q(std::string("起動できませんでした。\n") + e.what()));
+        qCWarning(zekuLink, "start failed: %s", e.what());
+        failed = UserTexts::startFailed(Failure(FailureKind::Internal, e.what()));
+    }
+    if (!failed.empty()) {
+        showError(q(UserTexts::errorTitle), q(failed));
         return;
     }
     butScreenShot->setEnabled(true);
@@ -112,6 +136,7 @@ void ZekuToolGui::clickJikko() {
 void ZekuToolGui::clickTeisi() {
     labelKidou->setText(QString());
     logic->disconnectOBS();
+    ++runNumber_;
     butScreenShot->setEnabled(false);
     butTeisi->setEnabled(false);
     butJikko->setEnabled(true);
@@ -119,10 +144,10 @@ void ZekuToolGui::clickTeisi() {
 
 void ZekuToolGui::clickScreenShot() {
     std::string failed;
-    if (!logic->takeScreenShot(&failed))
-        showError(q(Const::errorTitle),
-                  q("スクリーンショットを保存できませんでした。\n" + failed +
-                    "\nscreenshot フォルダがあるか確認してください。"));
+    if (!logic->takeScreenShot(&failed)) {
+        qCWarning(zekuRecognition, "cannot write the screenshot %s", failed.c_str());
+        showError(q(UserTexts::errorTitle), q(UserTexts::screenshotFailed(failed)));
+    }
 }
 
 void ZekuToolGui::clickSave() {
@@ -130,9 +155,9 @@ void ZekuToolGui::clickSave() {
     for (int i = 0; i < 4; ++i) texts[i] = dicTxtBox[i].second->text().toStdString();
     try {
         SettingsFile::save(texts);
-    } catch (const DataFileError& e) {
-        showError(q(Const::errorTitle), q("設定を保存できませんでした。設定ファイルは変更されていません。\n" +
-                                          e.path() + ": " + e.problem()));
+    } catch (const Failure& e) {
+        qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
+        showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -51,5 +52,7 @@ public slots:
 
 private:
     std::deque<std::pair<QString, QString>> pendingErrors_;
+    // Counts the runs that Stop has ended; read by the worker's hand-over.
+    std::atomic<unsigned> runNumber_{0};
     bool showingError_ = false;
 };

@@ -37,9 +37,9 @@ void writeStrip(const cv::Mat& canvas) {
     try {
         ok = cv::imwrite(path, canvas, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
     } catch (const cv::Exception& e) {
-        throw std::runtime_error("選出画像を書き込めません: " + path + " (" + e.what() + ")");
+        throw Failure(FailureKind::FileWriteFailed, "cannot write " + path + ": " + e.what(), path);
     }
-    if (!ok) throw std::runtime_error("選出画像を書き込めません: " + path);
+    if (!ok) throw Failure(FailureKind::FileWriteFailed, "cannot write " + path, path);
 }
 
 }  // namespace
@@ -52,7 +52,8 @@ ImageRecognition::ImageRecognition(const std::string& regionFile) : coords(regio
 void ImageRecognition::initBanme() {
     const std::string baseName = pickRegion(0);
     auto it = coords.dicCoord.find(baseName);
-    if (it == coords.dicCoord.end()) throw DataFileError(regionFile_, "領域 \"" + baseName + "\" がありません");
+    if (it == coords.dicCoord.end())
+        throw DataFileError(regionFile_, "領域 \"" + baseName + "\" がありません", FailureKind::RegionFileUnusable);
     // Every derived region is computed from the top slot's region as stored,
     // before the crop rule; the sums saturate so that huge bounds cannot
     // overflow.
@@ -76,7 +77,7 @@ cv::Mat ImageRecognition::getImg() const {
 
 cv::Mat ImageRecognition::currentFrame() const {
     cv::Mat frame = getImg();
-    if (frame.empty()) throw std::runtime_error("認識する画像がまだありません");
+    if (frame.empty()) throw Failure(FailureKind::NoFrameYet, "no frame has been stored yet");
     return frame;
 }
 
@@ -117,7 +118,8 @@ bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double
 void ImageRecognition::saveCapture(const std::string& coordName, const std::string& savePath) {
     cv::Mat crop = cutRegion(coordName);
     if (crop.empty())
-        throw std::runtime_error("領域 \"" + coordName + "\" の切り抜きが空のため書き込めません: " + savePath);
+        throw Failure(FailureKind::EmptyCrop, "region \"" + coordName + "\" cuts nothing from the frame; " + savePath + " not written",
+                      coordName);
     // A capture that cannot be written is skipped silently; the pass goes on.
     try {
         cv::imwrite(savePath, crop, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
@@ -155,8 +157,8 @@ bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t,
 
 void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
     if (beforeBanmeCount == count) return;
-    if (count < 0 || count > 4) throw std::invalid_argument("選出数が範囲外です: " + std::to_string(count));
-    if (myPartyImg.empty()) throw std::runtime_error("パーティ画像が空のため選出画像を作れません");
+    if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
+    if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", "mySensyutu");
 
     // OpenCV's encoder takes blue-green-red, the order of the party image,
     // so the tiles are pasted as they are and the file shows true colours.
@@ -165,7 +167,7 @@ void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke,
     int i = 0;
     for (int s : sensyutuPoke) {
         if (s == -1) break;
-        if (s < 0) throw std::invalid_argument("選出リストの値が不正です: " + std::to_string(s));
+        if (s < 0) throw std::invalid_argument("pick list value out of range: " + std::to_string(s));
         const int top = saturatingAdd(0, static_cast<long long>(slotPitch) * s);
         // The crop rule clamps at the party image's edges; bounds are not
         // negative here, so the visible part starts at the tile's corner and

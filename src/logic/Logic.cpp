@@ -1,7 +1,6 @@
 #include "logic/Logic.h"
 
 #include <ctime>
-#include <iostream>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -11,11 +10,8 @@
 #include "logic/TemplateCatalogue.h"
 #include "obsws/Base64.h"
 #include "obsws/ObsWsErrors.h"
-
-namespace {
-const char* const kRecognitionStopped = "画像認識が停止しました。";
-const char* const kResumeHint = "停止ボタンを押してから起動ボタンを押すと再開します。";
-}  // namespace
+#include "other/LogCategories.h"
+#include "other/UserTexts.h"
 
 Logic::Logic(ErrorSink onError, const std::string& regionFile)
     : imgRecog(std::make_unique<ImageRecognition>(regionFile)), onError_(std::move(onError)) {}
@@ -52,10 +48,16 @@ void Logic::startWorker() {
     worker_ = std::thread([this] { startRecognition(); });
 }
 
+void Logic::report(const std::string& text) {
+    // A run the user stopped ends silently, whatever failed after the flag
+    // was cleared (most often the request that Stop cancelled).
+    if (blLoop) onError_(UserTexts::errorTitle, text);
+}
+
 void Logic::startRecognition() {
     try {
         if (!checkSource()) {
-            onError_(Const::errorTitle, Const::sourceMessage);
+            report(UserTexts::sourceMessage);
             return;
         }
         blCountDown = false;
@@ -67,11 +69,18 @@ void Logic::startRecognition() {
             recognizeGamen();
             pause(passPause);
         }
-    } catch (const ObsNotIdentifiedError&) {
-        onError_(Const::errorTitle, Const::connectionMessage);
+    } catch (const Failure& e) {
+        if (e.kind() == FailureKind::Cancelled) return;  // Stop cancelled the request in flight
+        qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
+        if (dynamic_cast<const ObsNotIdentifiedError*>(&e))
+            report(UserTexts::connectionMessageFor(e.kind()));
+        else
+            report(UserTexts::recognitionStopped(e));
     } catch (const std::exception& e) {
-        std::cerr << "recognition stopped: " << e.what() << std::endl;
-        onError_(Const::errorTitle, std::string(kRecognitionStopped) + "\n" + e.what() + "\n" + kResumeHint);
+        // A library's own error (OpenCV, the JSON library): its text goes to
+        // standard error only.
+        qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
+        report(UserTexts::recognitionStopped(Failure(FailureKind::Internal, e.what())));
     }
 }
 
@@ -89,18 +98,27 @@ bool Logic::checkSource() {
 
 cv::Mat Logic::getScreenShot() {
     const std::string source = setting(Const::keySource);
-    std::optional<ObsResponse> r = obs->getScreenshot(source);
-    if (!r) throw std::runtime_error("OBSがソース「" + source + "」の画像を返しませんでした");
-    if (!r->hasImageData) throw std::runtime_error("OBSの応答に画像データ(imageData)がありません");
+    int status = 0;
+    std::optional<ObsResponse> r = obs->getScreenshot(source, &status);
+    if (!r)
+        throw Failure(FailureKind::ObsRequestFailed,
+                      "GetSourceScreenshot of \"" + source + "\" failed with status " + std::to_string(status), source,
+                      status);
+    if (!r->hasImageData) throw Failure(FailureKind::FrameNoImageData, "GetSourceScreenshot: no imageData");
     // The text after the first comma, up to a further comma.
     std::string_view uri = r->imageData;
     size_t comma = uri.find(',');
-    if (comma == std::string_view::npos) throw std::runtime_error("OBSの画像データがデータURIではありません");
+    if (comma == std::string_view::npos)
+        throw Failure(FailureKind::FrameNoImageData, "GetSourceScreenshot: imageData is not a data URI");
     std::string_view b64 = uri.substr(comma + 1);
     b64 = b64.substr(0, b64.find(','));
-    Base64::decodeInto(b64, jpegBytes_);
+    try {
+        Base64::decodeInto(b64, jpegBytes_);
+    } catch (const Base64Error& e) {
+        throw Failure(FailureKind::FrameNotJpeg, std::string("GetSourceScreenshot: imageData: ") + e.what());
+    }
     cv::Mat frame = cv::imdecode(jpegBytes_, cv::IMREAD_COLOR);
-    if (frame.empty()) throw std::runtime_error("OBSの画像をJPEGとして読み込めません");
+    if (frame.empty()) throw Failure(FailureKind::FrameNotJpeg, "GetSourceScreenshot: imageData is not a JPEG file");
     return frame;
 }
 
@@ -145,12 +163,15 @@ void Logic::disconnectOBS() {
         blLoop = false;
     }
     pauseWake_.notify_all();
+    // A request waiting on OBS wakes at once; the worker then ends silently,
+    // so the join does not wait on OBS whatever OBS does.
+    if (obs) obs->cancel();
     if (worker_.joinable()) worker_.join();
     if (obs) {
         try {
             obs->breakRequest();
         } catch (const std::exception& e) {
-            std::cerr << "closing the OBS link: " << e.what() << std::endl;
+            qCWarning(zekuLink, "closing the OBS link: %s", e.what());
         }
         obs.reset();
     }

@@ -34,7 +34,7 @@ public:
     Logic& operator=(const Logic&) = delete;
 
     // GUI thread. Opens the link and takes over the settings. Throws
-    // ObsConnectError when the link cannot be opened, MatchTimeError when the
+    // ObsWsError when the link cannot be opened, MatchTimeError when the
     // match time is not a whole number (the link is closed again then).
     void connectObs(const SettingsMap& settings);
     // GUI thread: starts the worker thread on startRecognition.
@@ -48,8 +48,10 @@ public:
     // Returns false (with the path in `failedPath`) when a frame existed but
     // the file could not be written; true otherwise (also with no frame yet).
     bool takeScreenShot(std::string* failedPath = nullptr);
-    // GUI thread: clears the run flag, wakes the worker from its pause, joins
-    // it, closes the link.
+    // GUI thread (also from the destructor): clears the run flag, wakes the
+    // worker from its pause and cancels the request it may be waiting on,
+    // joins it, closes the link. Never waits on OBS beyond the close
+    // handshake of a link that still answers.
     void disconnectOBS();
 
     void recognizeGamen();
@@ -72,6 +74,8 @@ public:
 
 private:
     std::string setting(const char* key) const;
+    // Hands a message to the window unless the run flag has been cleared.
+    void report(const std::string& text);
     // Waits `d`, or less when the run flag is cleared meanwhile.
     void pause(std::chrono::milliseconds d);
 

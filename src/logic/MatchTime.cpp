@@ -39,7 +39,7 @@ int digitAt(const std::string& s, size_t i, size_t& len) {
 }
 
 [[noreturn]] void fail(const std::string& text) {
-    throw MatchTimeError("対戦時間「" + text + "」を分単位の整数として読めません。半角または全角の数字で入力してください。");
+    throw MatchTimeError("match time \"" + text + "\" is not a whole number of minutes", text);
 }
 }  // namespace
 
@@ -68,7 +68,7 @@ int parse(const std::string& text) {
         if (d < 0) fail(text);
         value = value * 10 + d;
         if (value > std::numeric_limits<int>::max()) {
-            throw MatchTimeError("対戦時間「" + text + "」が大きすぎます。");
+            throw MatchTimeError("match time \"" + text + "\" is out of range", text);
         }
     }
     return negative ? -static_cast<int>(value) : static_cast<int>(value);

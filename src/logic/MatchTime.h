@@ -4,18 +4,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "other/Failure.h"
+
 // The match-time setting and the countdown text.
 namespace MatchTime {
 
-// The match time text cannot be read as a whole number of minutes.
-class MatchTimeError : public std::runtime_error {
+// The match time text cannot be read as a whole number of minutes; the
+// subject is the text as typed.
+class MatchTimeError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    MatchTimeError(const std::string& technical, const std::string& text)
+        : Failure(FailureKind::MatchTimeInvalid, technical, text) {}
 };
 
 // Reads a whole number of minutes: ASCII or full-width digits, an optional
 // leading + or -, blanks (ASCII white space, U+3000) around it ignored.
-// Throws MatchTimeError with a Japanese message otherwise, or when out of range.
+// Throws MatchTimeError otherwise, or when out of range.
 int parse(const std::string& text);
 
 // The countdown text for a remaining time: "MM：SS" (full-width colon),

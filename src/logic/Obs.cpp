@@ -30,7 +30,7 @@ void Obs::makeRequest() {
     ws->waitIdentified();
 }
 
-std::optional<ObsResponse> Obs::getScreenshot(const std::string& sourceName) {
+std::optional<ObsResponse> Obs::getScreenshot(const std::string& sourceName, int* failedCode) {
     nlohmann::ordered_json data;
     data["sourceName"] = sourceName;
     data["imageFormat"] = "jpg";
@@ -38,7 +38,10 @@ std::optional<ObsResponse> Obs::getScreenshot(const std::string& sourceName) {
     data["imageHeight"] = ScreenLayout::frameHeight;
     data["imageCompressionQuality"] = 100;
     ObsResponse r = ws->request("GetSourceScreenshot", data);
-    if (!r.result) return std::nullopt;
+    if (!r.result) {
+        if (failedCode) *failedCode = r.code;
+        return std::nullopt;
+    }
     return r;
 }
 
@@ -57,3 +60,5 @@ nlohmann::json Obs::getInputList() {
 }
 
 void Obs::breakRequest() { ws->close(); }
+
+void Obs::cancel() { ws->cancel(); }

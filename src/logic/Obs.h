@@ -19,12 +19,17 @@ public:
     ~Obs();
 
     void makeRequest();
-    // The response when OBS reports success, otherwise nothing.
-    std::optional<ObsResponse> getScreenshot(const std::string& sourceName);
+    // The response when OBS reports success, otherwise nothing (and OBS's
+    // status code in `failedCode` when given).
+    std::optional<ObsResponse> getScreenshot(const std::string& sourceName, int* failedCode = nullptr);
     void setText(const std::string& inputName, const std::string& text);
     // The "inputs" list as it came; throws ObsProtocolError when absent.
     nlohmann::json getInputList();
     void breakRequest();
+    // Any thread, any time: wakes the request in flight at once and makes
+    // every later request fail fast (ObsWsError of kind Cancelled), so that
+    // Stop never waits on OBS. breakRequest still closes the link after it.
+    void cancel();
     // Whether OBS took the MessagePack offer on this link.
     bool usesMessagePack() const { return ws && ws->usesMessagePack(); }
 

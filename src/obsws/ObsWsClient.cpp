@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,9 @@ namespace {
 // A screenshot of 1920 x 1080 at quality 100 is a few megabytes of base64;
 // anything beyond this is not a message of ours.
 constexpr qint64 kMaxMessageBytes = 64LL * 1024 * 1024;
+
+// The close handshake's bound once the user has stopped the run (cancel()).
+constexpr int kCloseAfterCancelMs = 100;
 
 enum class LinkState { Idle, Connecting, Open, Identified, Closed };
 
@@ -46,6 +50,18 @@ std::string describeClose(const QWebSocket* s) {
     return text;
 }
 
+// Why the server's side of the link went away, as far as the close code tells.
+FailureKind closeCause(const QWebSocket* s) {
+    switch (int(s->closeCode())) {
+    case 4009:  // obs-websocket: authentication failed
+        return FailureKind::ObsWrongPassword;
+    case int(QWebSocketProtocol::CloseCodeTooMuchData):  // a message over the size limit
+        return FailureKind::ObsMessageTooLarge;
+    default:
+        return FailureKind::ObsClosed;
+    }
+}
+
 }  // namespace
 
 class ObsWsIo;
@@ -61,6 +77,7 @@ public:
     bool isIdentified() const;
     ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
     void close();
+    void cancel();
 
     // Called in the I/O thread. `generation` tells which socket the event
     // came from; events of a socket given up on are ignored.
@@ -68,7 +85,7 @@ public:
     void onIdentified(quint64 generation);
     void onResponse(quint64 generation, ObsServerMessage&& msg);
     void onUnreadableMessage(quint64 generation, const std::string& what);
-    void onSocketGone(quint64 generation, const std::string& why);
+    void onSocketGone(quint64 generation, const std::string& why, FailureKind cause);
 
     const std::string password_;
     std::atomic<bool> msgpack_{false};  // set by the I/O thread at each Hello
@@ -77,6 +94,9 @@ private:
     // Requires m_ held. Gives up the current socket (its late events are ignored).
     void abandonSocketLocked(const std::string& why);
     std::string notIdentifiedReasonLocked() const;
+    // The not-identified error of a request that cannot be sent or answered,
+    // or the cancelled error after cancel().
+    [[noreturn]] void throwNotIdentifiedLocked(const std::string& requestType, const char* what) const;
 
     const std::string url_;
     const ObsWsTimeouts timeouts_;
@@ -88,6 +108,11 @@ private:
     LinkState state_ = LinkState::Idle;
     bool opened_ = false;       // the current socket reached the open state
     std::string problem_;       // why the link closed or could not open
+    // Why the link is not identified, when known: ObsWrongPassword,
+    // ObsClosed, ObsNoAnswer, ObsMessageTooLarge.
+    FailureKind cause_ = FailureKind::ObsNotIdentified;
+    bool cancelled_ = false;    // cancel() was called: every wait ends, no request is sent
+    bool interrupted_ = false;  // cancel() woke a request that OBS had not answered
     quint64 generation_ = 0;    // number of the current socket
     quint64 lastRequestId_ = 0;
     // The one request in flight.
@@ -117,13 +142,13 @@ public:
         QWebSocket* s = socket_;
         QObject::connect(s, &QWebSocket::connected, this, [this, generation] { owner_->onConnected(generation); });
         QObject::connect(s, &QWebSocket::disconnected, this,
-                         [this, s, generation] { owner_->onSocketGone(generation, describeClose(s)); });
+                         [this, s, generation] { owner_->onSocketGone(generation, describeClose(s), closeCause(s)); });
         QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                          [this, s, generation](QAbstractSocket::SocketError) {
                              // Failures while connecting leave the socket unconnected
                              // without a close handshake to wait for.
                              if (s->state() == QAbstractSocket::UnconnectedState)
-                                 owner_->onSocketGone(generation, s->errorString().toStdString());
+                                 owner_->onSocketGone(generation, s->errorString().toStdString(), closeCause(s));
                          });
         QObject::connect(s, &QWebSocket::textMessageReceived, this,
                          [this, generation](const QString& text) { onText(generation, text); });
@@ -156,6 +181,17 @@ public:
             socket_->close(QWebSocketProtocol::CloseCodeNormal);
         else
             socket_->abort();
+    }
+
+    // Sends the close frame and drops the socket at once, without waiting for
+    // the server's answer: for a server that has stopped answering.
+    void closeNow(quint64 generation) {
+        if (!socket_ || generation != generation_) return;
+        if (socket_->state() == QAbstractSocket::ConnectedState) {
+            socket_->close(QWebSocketProtocol::CloseCodeGoingAway);
+            socket_->flush();
+        }
+        dropSocket();
     }
 
     void dropSocket() {
@@ -265,9 +301,11 @@ void ObsWsClientImpl::connect() {
     {
         std::lock_guard<std::mutex> lk(m_);
         if (state_ == LinkState::Open || state_ == LinkState::Identified) return;
+        if (cancelled_) throw ObsWsError(FailureKind::Cancelled, "OBS connect cancelled");
         state_ = LinkState::Connecting;
         opened_ = false;
         problem_.clear();
+        cause_ = FailureKind::ObsNotIdentified;
         generation = ++generation_;
     }
     ObsWsIo* io = io_;
@@ -275,10 +313,12 @@ void ObsWsClientImpl::connect() {
 
     std::unique_lock<std::mutex> lk(m_);
     const bool settled = cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.connectMs),
-                                      [&] { return state_ != LinkState::Connecting; });
-    if (!settled) {
-        abandonSocketLocked("no connection within " + std::to_string(timeouts_.connectMs) + " ms");
-        throw ObsConnectError("cannot connect to " + url_ + ": " + problem_);
+                                      [&] { return state_ != LinkState::Connecting || cancelled_; });
+    if (!settled || state_ == LinkState::Connecting) {
+        abandonSocketLocked(cancelled_ ? "connect cancelled"
+                                       : "no connection within " + std::to_string(timeouts_.connectMs) + " ms");
+        if (cancelled_) throw ObsWsError(FailureKind::Cancelled, "OBS connect cancelled");
+        throw ObsConnectError("cannot connect to " + url_ + ": " + problem_, FailureKind::ObsNoAnswer);
     }
     // A link that opened counts as connected even if the server has closed it
     // again meanwhile (say after a failed authentication): that shows at the
@@ -290,8 +330,10 @@ bool ObsWsClientImpl::waitIdentified() {
     std::lock_guard<std::mutex> call(callMutex_);
     std::unique_lock<std::mutex> lk(m_);
     if (state_ == LinkState::Idle) return false;
-    cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.identifyMs),
-                 [&] { return state_ == LinkState::Identified || state_ == LinkState::Closed; });
+    const bool settled =
+        cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.identifyMs),
+                     [&] { return state_ == LinkState::Identified || state_ == LinkState::Closed || cancelled_; });
+    if (!settled && state_ == LinkState::Open) cause_ = FailureKind::ObsNoAnswer;
     return state_ == LinkState::Identified;
 }
 
@@ -317,8 +359,7 @@ ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohm
     quint64 generation;
     {
         std::lock_guard<std::mutex> lk(m_);
-        if (state_ != LinkState::Identified)
-            throw ObsNotIdentifiedError("OBS request " + requestType + " not sent: " + notIdentifiedReasonLocked());
+        if (cancelled_ || state_ != LinkState::Identified) throwNotIdentifiedLocked(requestType, "not sent");
         id = std::to_string(++lastRequestId_);
         generation = generation_;
         pendingId_ = id;
@@ -339,7 +380,7 @@ ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohm
 
     std::unique_lock<std::mutex> lk(m_);
     cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.requestMs),
-                 [&] { return pendingDone_ || state_ != LinkState::Identified; });
+                 [&] { return pendingDone_ || state_ != LinkState::Identified || cancelled_; });
     const bool done = pendingDone_;
     std::optional<ObsResponse> response = std::move(pendingResponse_);
     const std::string error = pendingError_;
@@ -350,11 +391,22 @@ ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohm
         if (!response) throw ObsProtocolError("OBS request " + requestType + ": " + error);
         return std::move(*response);
     }
-    if (state_ != LinkState::Identified)
-        throw ObsNotIdentifiedError("OBS request " + requestType + " got no response: " +
-                                    notIdentifiedReasonLocked());
+    if (cancelled_ || state_ != LinkState::Identified) throwNotIdentifiedLocked(requestType, "got no response");
     throw ObsTimeoutError("OBS request " + requestType + " got no response within " +
                           std::to_string(timeouts_.requestMs) + " ms");
+}
+
+void ObsWsClientImpl::throwNotIdentifiedLocked(const std::string& requestType, const char* what) const {
+    if (cancelled_) throw ObsWsError(FailureKind::Cancelled, "OBS request " + requestType + " cancelled");
+    throw ObsNotIdentifiedError("OBS request " + requestType + " " + what + ": " + notIdentifiedReasonLocked(), cause_);
+}
+
+void ObsWsClientImpl::cancel() {
+    // Takes only the state lock, never the call lock that a waiting request holds.
+    std::lock_guard<std::mutex> lk(m_);
+    if (!pendingId_.empty() && !pendingDone_) interrupted_ = true;
+    cancelled_ = true;
+    cv_.notify_all();
 }
 
 void ObsWsClientImpl::close() {
@@ -365,13 +417,26 @@ void ObsWsClientImpl::close() {
         if (state_ == LinkState::Idle || state_ == LinkState::Closed) return;
         problem_ = "closed by this program";
         generation = generation_;
+        if (interrupted_) {
+            // OBS left a request unanswered: it would not answer the close
+            // handshake either, so the socket goes at once.
+            ObsWsIo* io = io_;
+            QMetaObject::invokeMethod(io, [io, generation] { io->closeNow(generation); }, Qt::QueuedConnection);
+            state_ = LinkState::Closed;
+            ++generation_;
+            cv_.notify_all();
+            return;
+        }
     }
     ObsWsIo* io = io_;
     QMetaObject::invokeMethod(io, [io, generation] { io->close(generation); }, Qt::QueuedConnection);
 
+    // After a cancel (the user stopped the run) the handshake gets a short
+    // bound: OBS on this machine answers it within milliseconds, and one
+    // that went silent between two requests must not hold Stop up.
     std::unique_lock<std::mutex> lk(m_);
-    if (!cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.closeMs),
-                      [&] { return state_ == LinkState::Closed; }))
+    const int limitMs = cancelled_ ? std::min(timeouts_.closeMs, kCloseAfterCancelMs) : timeouts_.closeMs;
+    if (!cv_.wait_for(lk, std::chrono::milliseconds(limitMs), [&] { return state_ == LinkState::Closed; }))
         abandonSocketLocked("closed by this program");
 }
 
@@ -417,11 +482,14 @@ void ObsWsClientImpl::onUnreadableMessage(quint64 generation, const std::string&
     cv_.notify_all();
 }
 
-void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why) {
+void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why, FailureKind cause) {
     std::lock_guard<std::mutex> lk(m_);
     if (generation != generation_ || state_ == LinkState::Closed) return;
     state_ = LinkState::Closed;
-    if (problem_.empty()) problem_ = why;
+    if (problem_.empty()) {
+        problem_ = why;
+        cause_ = cause;
+    }
     cv_.notify_all();
 }
 
@@ -438,3 +506,4 @@ ObsResponse ObsWsClient::request(const std::string& requestType, const nlohmann:
     return impl_->request(requestType, requestData);
 }
 void ObsWsClient::close() { impl_->close(); }
+void ObsWsClient::cancel() { impl_->cancel(); }

@@ -53,16 +53,25 @@ public:
     // Sends a request and waits for its response (matched by requestId;
     // events and late responses to earlier requests are skipped).
     // Throws ObsNotIdentifiedError when the link is not identified or closes
-    // meanwhile (also when a message exceeds 64 MiB: the socket closes with
-    // 1009), ObsTimeoutError when no response comes in time (the link stays
+    // meanwhile, its kind naming the cause when known (4009: ObsWrongPassword;
+    // a message over 64 MiB closes the socket with 1009: ObsMessageTooLarge;
+    // the server closed or went: ObsClosed; no Identified in time: ObsNoAnswer), ObsTimeoutError when no response comes in time (the link stays
     // usable), ObsProtocolError for a response that cannot be read: as only
     // one request is in flight, an unreadable message while it waits is taken
     // as its answer; the link stays open.
     ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
 
-    // Closes the link and waits until it is closed. Safe on a broken link and
-    // when called twice.
+    // Closes the link and waits (bounded) until it is closed. Safe on a broken
+    // link and when called twice. After cancel() the handshake is bounded
+    // to 100 ms, and when cancel() interrupted a request that OBS had not
+    // answered, the socket is dropped without waiting at all.
     void close();
+
+    // Callable from any thread at any time, without waiting for the call in
+    // progress: wakes a waiting connect, identification or request at once
+    // (the request throws ObsWsError of kind Cancelled) and makes every later
+    // request fail the same way without being sent. close() still works.
+    void cancel();
 
 private:
     std::unique_ptr<ObsWsClientImpl> impl_;

@@ -1,35 +1,43 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-// Errors of the obs-websocket client. Callers tell NotIdentifiedError apart
-// from the others: it means the link never completed (or lost) identification.
-class ObsWsError : public std::runtime_error {
+#include "other/Failure.h"
+
+// Errors of the obs-websocket client: Failures whose kind says what happened
+// to the link. Callers tell NotIdentifiedError apart from the others: it means
+// the link never completed (or lost) identification, and its kind names the
+// cause when the client knows it.
+class ObsWsError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    ObsWsError(FailureKind kind, const std::string& technical, int code = 0)
+        : Failure(kind, technical, std::string(), code) {}
 };
 
 // No connection could be made (refused, nothing listening, bad address, timeout).
 class ObsConnectError : public ObsWsError {
 public:
-    using ObsWsError::ObsWsError;
+    explicit ObsConnectError(const std::string& technical, FailureKind kind = FailureKind::ObsUnreachable)
+        : ObsWsError(kind, technical) {}
 };
 
-// A request on a link that is not identified, or whose socket has closed.
+// A request on a link that is not identified, or whose socket has closed. The
+// kind is the cause: ObsWrongPassword, ObsClosed, ObsNoAnswer,
+// ObsMessageTooLarge, or ObsNotIdentified when it is not known.
 class ObsNotIdentifiedError : public ObsWsError {
 public:
-    using ObsWsError::ObsWsError;
+    explicit ObsNotIdentifiedError(const std::string& technical, FailureKind cause = FailureKind::ObsNotIdentified)
+        : ObsWsError(cause, technical) {}
 };
 
 // A request that got no response in time.
 class ObsTimeoutError : public ObsWsError {
 public:
-    using ObsWsError::ObsWsError;
+    explicit ObsTimeoutError(const std::string& technical) : ObsWsError(FailureKind::ObsNoAnswer, technical) {}
 };
 
 // A response that could not be understood.
 class ObsProtocolError : public ObsWsError {
 public:
-    using ObsWsError::ObsWsError;
+    explicit ObsProtocolError(const std::string& technical) : ObsWsError(FailureKind::ObsProtocol, technical) {}
 };

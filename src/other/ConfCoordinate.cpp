@@ -11,11 +11,15 @@
 ConfCoordinate::ConfCoordinate(std::string path) : path_(std::move(path)) { readConfCoord(); }
 
 namespace {
+DataFileError regionFileError(const std::string& path, const std::string& problem, const std::string& library = {}) {
+    return DataFileError(path, problem, FailureKind::RegionFileUnusable, library);
+}
+
 int readBound(const nlohmann::json& region, const std::string& regionName, const char* member,
               const std::string& path) {
     auto it = region.find(member);
     if (it == region.end())
-        throw DataFileError(path, "領域 \"" + regionName + "\" に \"" + member + "\" がありません");
+        throw regionFileError(path, "領域 \"" + regionName + "\" に \"" + member + "\" がありません");
     const auto& v = *it;
     if (v.is_number_integer() || v.is_number_unsigned()) {
         // Whole numbers outside int cannot be a pixel index; clamp so the crop
@@ -31,30 +35,30 @@ int readBound(const nlohmann::json& region, const std::string& regionName, const
         if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
         return static_cast<int>(s);
     }
-    throw DataFileError(path, "領域 \"" + regionName + "\" の \"" + member + "\" が整数ではありません");
+    throw regionFileError(path, "領域 \"" + regionName + "\" の \"" + member + "\" が整数ではありません");
 }
 }  // namespace
 
 void ConfCoordinate::readConfCoord() {
     std::ifstream in(path_, std::ios::binary);
-    if (!in) throw DataFileError(path_, "座標ファイルが見つからないか、読み込めません");
+    if (!in) throw regionFileError(path_, "座標ファイルが見つからないか、読み込めません");
     std::stringstream buf;
     buf << in.rdbuf();
-    if (in.bad()) throw DataFileError(path_, "座標ファイルを読み込めません");
+    if (in.bad()) throw regionFileError(path_, "座標ファイルを読み込めません");
 
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(buf.str());
     } catch (const nlohmann::json::exception& e) {
-        throw DataFileError(path_, std::string("座標ファイルが正しいJSONではありません (") + e.what() + ")");
+        throw regionFileError(path_, "座標ファイルが正しいJSONではありません", e.what());
     }
-    if (!doc.is_object()) throw DataFileError(path_, "座標ファイルの最上位がオブジェクトではありません");
+    if (!doc.is_object()) throw regionFileError(path_, "座標ファイルの最上位がオブジェクトではありません");
 
     // nlohmann's plain json keeps the last of duplicate names, which is the
     // rule for a region given twice.
     for (const auto& [name, region] : doc.items()) {
         if (!region.is_object())
-            throw DataFileError(path_, "領域 \"" + name + "\" の値がオブジェクトではありません");
+            throw regionFileError(path_, "領域 \"" + name + "\" の値がオブジェクトではありません");
         addCoord(name, readBound(region, name, "top", path_), readBound(region, name, "bottom", path_),
                  readBound(region, name, "left", path_), readBound(region, name, "right", path_));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "other/UserTexts.h"
+
 // Paths and key names used across the tool. Every path is relative to the
 // working folder (the process's current directory at start).
 namespace Const {
@@ -24,12 +26,9 @@ inline constexpr const char* memberPassword = "password";
 inline constexpr const char* memberSource = "recognitionSource";
 inline constexpr const char* memberMatchTime = "matchTime";
 
-// Texts of the two error messages the recognition loop shows.
-inline constexpr const char* errorTitle = "エラー";
-inline constexpr const char* sourceMessage =
-    "認識ソースがOBS上に存在しません。OBSに映像キャプチャデバイスが配置されているか、認識ソースが間違っていないか確認してください";
-inline constexpr const char* connectionMessage =
-    "OBSに接続できませんでした。\n"
-    "ポート、パスワードが誤っている可能性があります。\n"
-    "停止ボタンを押して、ポートとパスワードを確認してください。";
+// The title and the two messages of the recognition loop; the words live
+// with every other message text in UserTexts.
+inline constexpr const char* errorTitle = UserTexts::errorTitle;
+inline constexpr const char* sourceMessage = UserTexts::sourceMessage;
+inline constexpr const char* connectionMessage = UserTexts::connectionMessage;
 }  // namespace Const

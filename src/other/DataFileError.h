@@ -1,29 +1,27 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
-// The settings file or the region file cannot be used. The message is a
-// Japanese sentence for the user that names the file and what is wrong.
-class DataFileError : public std::runtime_error {
-public:
-    DataFileError(const std::string& path, const std::string& problem)
-        : std::runtime_error(path + ": " + problem), path_(path), problem_(problem) {}
-    const std::string& path() const { return path_; }
-    const std::string& problem() const { return problem_; }
+#include "other/Failure.h"
 
-private:
-    std::string path_;
-    std::string problem_;
+// The settings file or the region file cannot be used, or the settings file
+// cannot be written. `problem()` (the Failure's detail) is a Japanese phrase
+// saying what is wrong inside the file; `library` is the library's own text
+// (a JSON parser message, strerror), which goes to standard error only.
+class DataFileError : public Failure {
+public:
+    DataFileError(const std::string& path, const std::string& problem,
+                  FailureKind kind = FailureKind::SettingsFileUnusable, const std::string& library = {})
+        : Failure(kind, path + ": " + problem + (library.empty() ? std::string() : " (" + library + ")"), path, 0,
+                  problem) {}
+    const std::string& path() const { return subject(); }
+    const std::string& problem() const { return detail(); }
 };
 
 // A region that the recognition asked for is not in the region table.
-class RegionNotFoundError : public std::runtime_error {
+class RegionNotFoundError : public Failure {
 public:
     explicit RegionNotFoundError(const std::string& name)
-        : std::runtime_error("領域 \"" + name + "\" が座標ファイルにありません"), name_(name) {}
-    const std::string& name() const { return name_; }
-
-private:
-    std::string name_;
+        : Failure(FailureKind::RegionMissing, "region \"" + name + "\" is not in the region table", name) {}
+    const std::string& name() const { return subject(); }
 };

@@ -25,7 +25,7 @@ ordered_json readDocument(const std::string& path) {
     try {
         doc = ordered_json::parse(buf.str());
     } catch (const nlohmann::json::exception& e) {
-        throw DataFileError(path, std::string("設定ファイルが正しいJSONではありません (") + e.what() + ")");
+        throw DataFileError(path, "設定ファイルが正しいJSONではありません", FailureKind::SettingsFileUnusable, e.what());
     }
     if (!doc.is_object()) throw DataFileError(path, "設定ファイルの最上位がオブジェクトではありません");
     return doc;
@@ -138,6 +138,13 @@ std::string dirOf(const std::string& path) {
 
 std::string errnoText(int e) { return std::string(std::strerror(e)); }
 
+// A failed write: a full disk is told apart, the system's text goes to the
+// technical description only.
+DataFileError writeError(const std::string& path, const std::string& problem, int e) {
+    return DataFileError(path, problem, e == ENOSPC ? FailureKind::DiskFull : FailureKind::FileWriteFailed,
+                         errnoText(e));
+}
+
 // Writes `content` to a new 0600 file beside `path`, flushes it to disk and
 // renames it over `path`, so that a crash or a full disk leaves either the old
 // or the new file whole.
@@ -145,12 +152,12 @@ void replaceAtomically(const std::string& path, const std::string& content) {
     std::string tmpl = path + ".tmpXXXXXX";
     int fd = mkstemp(tmpl.data());  // created 0600
     if (fd < 0)
-        throw DataFileError(path, "設定ファイルの一時ファイルを作成できません (" + errnoText(errno) + ")");
+        throw writeError(path, "設定ファイルの一時ファイルを作成できません", errno);
     auto fail = [&](const char* what) {
         int e = errno;
         ::close(fd);
         ::unlink(tmpl.c_str());
-        throw DataFileError(path, std::string(what) + " (" + errnoText(e) + ")");
+        throw writeError(path, what, e);
     };
     if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) fail("設定ファイルの権限を設定できません");
     size_t done = 0;
@@ -166,12 +173,12 @@ void replaceAtomically(const std::string& path, const std::string& content) {
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(tmpl.c_str());
-        throw DataFileError(path, "設定ファイルを書き込めません (" + errnoText(e) + ")");
+        throw writeError(path, "設定ファイルを書き込めません", e);
     }
     if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(tmpl.c_str());
-        throw DataFileError(path, "設定ファイルを置き換えられません (" + errnoText(e) + ")");
+        throw writeError(path, "設定ファイルを置き換えられません", e);
     }
     // Make the rename itself durable.
     int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY);

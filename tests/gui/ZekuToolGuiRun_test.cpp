@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QApplication>
+
+#include <chrono>
+#include <iostream>
+
 #include "BoxCatcher.h"
+#include "TestTime.h"
+#include "Wait.h"
 #include "SimObsServer.h"
 #include "TestData.h"
 #include "WorkTree.h"
@@ -84,6 +91,51 @@ TEST_F(RunFixture, ClosingTheWindowDuringARunStopsItCleanly) {
         w->close();
     }
     EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
+}
+
+// OBS takes the link and then leaves the frame request unanswered (a hung
+// OBS, a paused machine). Stop returns at once, the window repaints, no box
+// appears for the run the user stopped, and the link is closed; closing the
+// window in the same situation ends as promptly. The bound is the behaviour
+// under test (200 ms), widened only for sanitizer builds.
+TEST_F(RunFixture, StopAndWindowCloseNeverWaitOnASilentObs) {
+    config("cap");
+    SimObsFaults silent;
+    silent.neverAnswer = "GetSourceScreenshot";
+    server.setFaults(silent);
+    const long long boundMs = ZEKU_TEST_TIME_SCALE > 1 ? 1000 : 200;
+    for (const bool closeWindow : {false, true}) {
+        SCOPED_TRACE(closeWindow ? "window closed" : "Stop");
+        auto w = std::make_unique<ZekuToolGui>();
+        BoxCatcher boxes;
+        const int before = server.requestCount("GetSourceScreenshot");
+        w->butJikko->click();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the wait cursor is gone once Start returns
+        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", before + 1, TestTime::ms(10000)));
+
+        const auto start = std::chrono::steady_clock::now();
+        if (closeWindow) {
+            w->close();
+            w.reset();
+        } else {
+            w->butTeisi->click();
+            w->repaint();
+        }
+        const double tookMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::cout << "[ measured ] " << (closeWindow ? "window close" : "Stop and repaint") << " with OBS silent: "
+                  << tookMs << " ms\n";
+        EXPECT_LT(tookMs, boundMs);
+        if (w) {
+            EXPECT_TRUE(w->butJikko->isEnabled());
+            EXPECT_EQ(w->logic->obs, nullptr);
+        }
+        // The worker has been joined: whatever it handed over is queued by now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
+        EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    }
 }
 
 TEST_F(RunFixture, PasswordNeverLeavesTheSettingsFile) {

@@ -14,6 +14,7 @@
 #include "WorkTree.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
+#include "other/UserTexts.h"
 
 namespace fs = std::filesystem;
 
@@ -109,7 +110,7 @@ TEST_F(FaultFixture, ServerGoneMidRunShowsTheConnectionMessageAndRestartWorks) {
     ASSERT_TRUE(passes(2));
     server.setFaults(faultsWith([](SimObsFaults& f) { f.dropOnRequest = "GetSourceScreenshot"; }));
     ASSERT_TRUE(errors.waitFor(1, 20000));
-    EXPECT_EQ(errors.messages()[0].second, Const::connectionMessage);
+    EXPECT_EQ(errors.messages()[0].second, UserTexts::connectionMessageFor(FailureKind::ObsClosed));
     logic->disconnectOBS();
 
     server.setFaults({});

@@ -13,6 +13,7 @@
 #include "logic/MatchTime.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/Const.h"
+#include "other/UserTexts.h"
 
 namespace fs = std::filesystem;
 
@@ -81,19 +82,21 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         std::string password, source;
         std::string expectedText;  // exact text, or "" for the stopped-recognition message
         bool screenshotRequested;
+        std::string expectedSentence = {};  // the failure's own sentence in the stopped-recognition message
     };
     const Case cases[] = {
-        {"wrong password", [](SimObsServer&) {}, &LogicFixture::settings, "bad", kSource, Const::connectionMessage, false},
+        {"wrong password", [](SimObsServer&) {}, &LogicFixture::settings, "bad", kSource,
+         UserTexts::connectionMessageFor(FailureKind::ObsWrongPassword), false},
         {"source differs in case", [](SimObsServer&) {}, &LogicFixture::settings, "pw", "映像キャプチャデバイスX",
          Const::sourceMessage, false},
         {"dropped mid-request", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.dropOnRequest = "GetSourceScreenshot"; })); },
-         &LogicFixture::settings, "pw", kSource, Const::connectionMessage, true},
+         &LogicFixture::settings, "pw", kSource, UserTexts::connectionMessageFor(FailureKind::ObsClosed), true},
         {"failure status", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotFailure = true; })); }, &LogicFixture::settings,
-         "pw", kSource, "", true},
+         "pw", kSource, "", true, UserTexts::describe(Failure(FailureKind::ObsRequestFailed, "", kSource, 702))},
         {"bad base64", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotBadBase64 = true; })); }, &LogicFixture::settings,
-         "pw", kSource, "", true},
+         "pw", kSource, "", true, UserTexts::describe(Failure(FailureKind::FrameNotJpeg, ""))},
         {"not a jpeg", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotNotJpeg = true; })); }, &LogicFixture::settings, "pw",
-         kSource, "", true},
+         kSource, "", true, UserTexts::describe(Failure(FailureKind::FrameNotJpeg, ""))},
     };
     // Each case over JSON text and over MessagePack.
     for (const bool msgpack : {false, true})
@@ -119,6 +122,7 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         if (c.expectedText.empty()) {
             EXPECT_NE(m[0].second.find("画像認識が停止しました"), std::string::npos) << m[0].second;
             EXPECT_NE(m[0].second.find("停止ボタン"), std::string::npos) << m[0].second;
+            EXPECT_NE(m[0].second.find(c.expectedSentence), std::string::npos) << m[0].second;
         } else {
             EXPECT_EQ(m[0].second, c.expectedText);
         }

@@ -148,8 +148,10 @@ TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
     logic->battleEndPause = std::chrono::milliseconds(1000);
     server.setScreenshotSource(kSource, jpegBytes(DemoScreens::result()));
     startRun();
-    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, 10000));
-    logic->disconnectOBS();  // waits out the pause, then closes the link
+    // The frame is stored before the screen step, which sends nothing to OBS
+    // before its pause: from here on Stop has no request to cancel.
+    ASSERT_TRUE(pollUntil([&] { return !logic->imgRecog->getImg().empty(); }));
+    logic->disconnectOBS();  // wakes the pause, then closes the link
     EXPECT_EQ(logic->situation, Situation::MATCHING);
     EXPECT_EQ(logic->obs, nullptr);
     EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));

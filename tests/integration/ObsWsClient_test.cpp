@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "RandomBytes.h"
+#include "TestTime.h"
+#include "Wait.h"
 
 #include <atomic>
 #include <chrono>
@@ -139,6 +141,7 @@ TEST_F(ObsWsClientTest, WrongOrMissingPasswordLeavesTheLinkUnidentified) {
             ADD_FAILURE() << "no error";
         } catch (const ObsNotIdentifiedError& e) {
             EXPECT_TRUE(contains(e.what(), "4009")) << e.what();
+            EXPECT_EQ(e.kind(), FailureKind::ObsWrongPassword);
         }
         client.close();
         client.close();
@@ -196,7 +199,12 @@ TEST_F(ObsWsClientTest, LinkDroppedDuringARequestFailsAsNotIdentified) {
     server->setFaults(faults);
     EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsNotIdentifiedError);
     EXPECT_FALSE(client->isIdentified());
-    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), ObsNotIdentifiedError);
+    try {
+        client->request("GetInputList", ordered_json::object());
+        ADD_FAILURE() << "no error";
+    } catch (const ObsNotIdentifiedError& e) {
+        EXPECT_EQ(e.kind(), FailureKind::ObsClosed) << e.what();
+    }
     EXPECT_EQ(server->requestCount("GetInputList"), 0);
     // Closing the broken link is immediate; the close wait is only a bound.
     const auto start = std::chrono::steady_clock::now();
@@ -210,9 +218,56 @@ TEST_F(ObsWsClientTest, UnansweredRequestTimesOutAndTheLinkStaysUsable) {
     SimObsFaults faults;
     faults.neverAnswer = "GetSourceScreenshot";
     server->setFaults(faults);
-    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsTimeoutError);
+    try {
+        client->request("GetSourceScreenshot", screenshotRequest());
+        ADD_FAILURE() << "no error";
+    } catch (const ObsTimeoutError& e) {
+        EXPECT_EQ(e.kind(), FailureKind::ObsNoAnswer);
+    }
     EXPECT_TRUE(client->isIdentified());
     EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).data.contains("inputs"));
+}
+
+// Cancel wakes a request that OBS leaves unanswered at once, from another
+// thread and while that request holds the client's call lock; later requests
+// fail the same way without being sent, and the close that follows does not
+// wait for a handshake the silent server would never answer.
+TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
+    auto client = identifiedClient("secret", shortTimeouts(60000));
+    SimObsFaults faults;
+    faults.neverAnswer = "*";
+    server->setFaults(faults);
+    std::atomic<long long> wokeAfterMs{-1};
+    std::atomic<int> kind{-1};
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread caller([&] {
+        try {
+            client->request("GetSourceScreenshot", screenshotRequest());
+        } catch (const ObsWsError& e) {
+            kind = int(e.kind());
+        }
+        wokeAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             cancelledAt)
+                          .count();
+    });
+    ASSERT_TRUE(server->waitForRequests("GetSourceScreenshot", 1, TestTime::ms(10000)));
+    cancelledAt = std::chrono::steady_clock::now();
+    client->cancel();
+    caller.join();
+    EXPECT_EQ(kind.load(), int(FailureKind::Cancelled));
+    EXPECT_LT(wokeAfterMs.load(), TestTime::ms(1000));  // far below the 60 s request limit
+
+    try {
+        client->request("GetInputList", ordered_json::object());
+        ADD_FAILURE() << "no error";
+    } catch (const ObsWsError& e) {
+        EXPECT_EQ(e.kind(), FailureKind::Cancelled);
+    }
+    EXPECT_EQ(server->requestCount("GetInputList"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    client->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TestTime::ms(1000)));
+    EXPECT_TRUE(pollUntil([&] { return server->connectionCount() == 0; }));
 }
 
 TEST_F(ObsWsClientTest, LateResponseOfATimedOutRequestIsNotTakenForTheNextOne) {
@@ -315,6 +370,7 @@ TEST_F(ObsWsClientTest, MessageOverTheSizeLimitClosesTheLink) {
         ADD_FAILURE() << "no error";
     } catch (const ObsNotIdentifiedError& e) {
         EXPECT_TRUE(contains(e.what(), "1009")) << e.what();
+        EXPECT_EQ(e.kind(), FailureKind::ObsMessageTooLarge);
     }
     EXPECT_FALSE(client->isIdentified());
     client->close();

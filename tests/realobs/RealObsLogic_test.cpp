@@ -19,6 +19,7 @@
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/Const.h"
+#include "other/UserTexts.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_F(RealObsLogic, CountdownTextGoesIntoTheTimeInput) {
 TEST_F(RealObsLogic, WrongPasswordEndsTheWorkerWithTheConnectionMessage) {
     ASSERT_NO_THROW(start(settings(obs.password() + "x")));
     ASSERT_TRUE(errors.waitFor(1, 15000));
-    EXPECT_EQ(errors.messages()[0].second, Const::connectionMessage);
+    EXPECT_EQ(errors.messages()[0].second, UserTexts::connectionMessageFor(FailureKind::ObsWrongPassword));
     EXPECT_TRUE(stopWithin(15000));
     EXPECT_TRUE(logic->imgRecog->getImg().empty());
     EXPECT_EQ(errors.messages().size(), 1u);
@@ -207,7 +208,7 @@ TEST_F(RealObsLogic, KilledObsEndsTheRunAndANewStartWorksAfterItsRestart) {
     ASSERT_TRUE(waitForNewFrame()) << obs.logTail();
     obs.kill();
     ASSERT_TRUE(errors.waitFor(1, 15000));
-    EXPECT_EQ(errors.messages()[0].second, Const::connectionMessage);
+    EXPECT_EQ(errors.messages()[0].second, UserTexts::connectionMessageFor(FailureKind::ObsClosed));
     ASSERT_TRUE(stopWithin(15000));
     EXPECT_EQ(logic->obs, nullptr);
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "other/Failure.h"
+
+// Every text that the user reads in a message box, in one place. Widget-free,
+// so that any program of the tool can word a Failure the same way. The core
+// reports kinds (Failure); the words for them are chosen here.
+namespace UserTexts {
+
+inline constexpr const char* errorTitle = "エラー";
+inline constexpr const char* sourceMessage =
+    "認識ソースがOBS上に存在しません。OBSに映像キャプチャデバイスが配置されているか、認識ソースが間違っていないか確認してください";
+inline constexpr const char* connectionMessage =
+    "OBSに接続できませんでした。\n"
+    "ポート、パスワードが誤っている可能性があります。\n"
+    "停止ボタンを押して、ポートとパスワードを確認してください。";
+
+// One Japanese sentence (or two) for a failure, by its kind, naming the file,
+// region or source concerned where the failure carries one. Never contains
+// the technical description (what()).
+std::string describe(const Failure& failure);
+
+// The line naming why the link failed, for the causes the client can tell
+// (wrong password, link closed, no answer, message too large); empty for
+// any other kind.
+std::string causeLine(FailureKind cause);
+
+// The connection message, followed by the cause line on a line of its own
+// when the cause is known.
+std::string connectionMessageFor(FailureKind cause);
+
+// A run that ended on a failure other than the link's identification.
+std::string recognitionStopped(const Failure& failure);
+// Start failed for a reason other than the link (the match time, ...).
+std::string startFailed(const Failure& failure);
+// The program cannot start (settings file, region file, ...).
+std::string startupFailed(const Failure& failure);
+// Save could not write the settings file.
+std::string saveFailed(const Failure& failure);
+// The screenshot file could not be written.
+std::string screenshotFailed(const std::string& path);
+
+}  // namespace UserTexts

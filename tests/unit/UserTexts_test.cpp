@@ -1,0 +1,97 @@
+// The words of every message box, over every kind of failure.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "other/Const.h"
+#include "other/UserTexts.h"
+
+namespace {
+
+// Every kind, in declaration order (the enumeration is contiguous).
+std::vector<FailureKind> allKinds() {
+    std::vector<FailureKind> kinds;
+    for (int k = int(FailureKind::ObsUnreachable); k <= int(FailureKind::Internal); ++k)
+        kinds.push_back(FailureKind(k));
+    return kinds;
+}
+
+// A text that ends in a full stop, holds Japanese, and keeps no word of
+// English: letters only in "OBS", "JPEG" and the subject given.
+void expectJapaneseSentence(std::string text, const std::string& subject) {
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("。"), std::string::npos) << text;
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << text;
+    for (const std::string& allowed : {subject, std::string("OBS"), std::string("JPEG")})
+        for (size_t at; !allowed.empty() && (at = text.find(allowed)) != std::string::npos;)
+            text.erase(at, allowed.size());
+    EXPECT_FALSE(std::regex_search(text, std::regex("[A-Za-z]{2,}"))) << text;
+}
+
+}  // namespace
+
+TEST(UserTexts, EveryKindHasItsOwnJapaneseSentenceWithoutTheTechnicalText) {
+    const std::string technical = "cv::Exception: Assertion failed (size.width > 0) strerror: No space left";
+    std::vector<std::string> seen;
+    for (FailureKind kind : allKinds()) {
+        SCOPED_TRACE(int(kind));
+        const Failure f(kind, technical, "outputImg/x.jpg", 702, "必要な値がありません");
+        const std::string text = UserTexts::describe(f);
+        expectJapaneseSentence(text, "outputImg/x.jpg");
+        EXPECT_EQ(text.find("Assertion"), std::string::npos) << text;
+        for (const std::string& other : seen) EXPECT_NE(text, other);  // one sentence per kind
+        seen.push_back(text);
+        // The boxes built around it carry it whole, and only Japanese besides.
+        for (const std::string& box : {UserTexts::recognitionStopped(f), UserTexts::startFailed(f),
+                                       UserTexts::startupFailed(f), UserTexts::saveFailed(f)}) {
+            EXPECT_NE(box.find(text), std::string::npos) << box;
+            expectJapaneseSentence(box, "outputImg/x.jpg");
+        }
+    }
+}
+
+TEST(UserTexts, SentencesNameWhatTheFailureCarries) {
+    const struct {
+        Failure failure;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {Failure(FailureKind::ObsRequestFailed, "", "映像キャプチャデバイス", 702), {"映像キャプチャデバイス", "702"}},
+        {Failure(FailureKind::DiskFull, "", "../outputImg/outputSensyutu.jpg"), {"../outputImg/outputSensyutu.jpg"}},
+        {Failure(FailureKind::RegionFileUnusable, "", "json/coordinate.json", 0, "領域 \"banme1\" がありません"),
+         {"json/coordinate.json", "領域 \"banme1\" がありません"}},
+        {Failure(FailureKind::MatchTimeInvalid, "", "20分"), {"「20分」"}},
+        {Failure(FailureKind::FrameWrongSize, ""), {"1920 x 1080"}},
+    };
+    for (const auto& c : cases)
+        for (const std::string& part : c.parts)
+            EXPECT_NE(UserTexts::describe(c.failure).find(part), std::string::npos) << UserTexts::describe(c.failure);
+}
+
+TEST(UserTexts, ConnectionMessageIsExactAndGainsACauseLineWhenTheCauseIsKnown) {
+    EXPECT_STREQ(Const::connectionMessage,
+                 "OBSに接続できませんでした。\nポート、パスワードが誤っている可能性があります。\n"
+                 "停止ボタンを押して、ポートとパスワードを確認してください。");
+    EXPECT_STREQ(Const::errorTitle, "エラー");
+    const FailureKind causes[] = {FailureKind::ObsWrongPassword, FailureKind::ObsClosed, FailureKind::ObsNoAnswer,
+                                  FailureKind::ObsMessageTooLarge};
+    std::vector<std::string> lines;
+    for (FailureKind kind : allKinds()) {
+        const bool isCause = std::find(std::begin(causes), std::end(causes), kind) != std::end(causes);
+        const std::string line = UserTexts::causeLine(kind);
+        if (!isCause) {
+            EXPECT_EQ(line, "") << int(kind);
+            EXPECT_EQ(UserTexts::connectionMessageFor(kind), Const::connectionMessage) << int(kind);
+            continue;
+        }
+        expectJapaneseSentence(line, "");
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        EXPECT_EQ(UserTexts::connectionMessageFor(kind), std::string(Const::connectionMessage) + "\n" + line);
+        for (const std::string& other : lines) EXPECT_NE(line, other);
+        lines.push_back(line);
+    }
+    EXPECT_NE(UserTexts::causeLine(FailureKind::ObsWrongPassword).find("パスワード"), std::string::npos);
+}
