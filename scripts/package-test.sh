@@ -11,12 +11,13 @@
 #   scripts/package-test.sh [PACKAGE.deb]   (default: the newest build-package/*.deb)
 #
 # Time limits are multiplied by $ZEKU_TEST_TIME_SCALE, as in the C++ tests.
-# A screenshot of the window is kept as build-package/package-test-window.png.
+# A screenshot of the running window is kept beside the package
+# (package-test-window.png) when ImageMagick's import is there.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 deb="${1:-$(ls -t "$here"/build-package/*.deb 2>/dev/null | head -n1 || true)}"
 [[ -n "$deb" && -f "$deb" ]] || { echo "package-test: no package (run scripts/package.sh)" >&2; exit 1; }
-for tool in dpkg-deb Xvfb xdotool import; do
+for tool in dpkg-deb Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "package-test: $tool not found (scripts/install-deps.sh --test)" >&2; exit 1; }
 done
 scale="${ZEKU_TEST_TIME_SCALE:-1}"
@@ -120,9 +121,8 @@ pass "起動 recognised the selection screen: $(ls "$user/outputImg" | tr '\n' '
 wait_for "$(limit 90)" grep -q '^time: ' "$tmp/simobs.log" || die "no countdown text reached the simulated OBS"
 pass "the countdown reached OBS: $(grep -m1 '^time: ' "$tmp/simobs.log")"
 
-mkdir -p "$here/build-package"
-import -display "$DISPLAY" -window root "$here/build-package/package-test-window.png" 2>/dev/null &&
-  echo "screenshot: build-package/package-test-window.png"
+shot="$(dirname "$deb")/package-test-window.png"
+command -v import >/dev/null && import -display "$DISPLAY" -window root "$shot" 2>/dev/null && echo "screenshot: $shot"
 
 # Closing the tool ends the launcher (a child that has ended stays a zombie
 # until it is waited for).
