@@ -80,6 +80,6 @@ unset TSAN_OPTIONS
 stage "fuzzing"
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}" "$here/scripts/fuzz.sh"
 
-stage "Debian package: installed into a temporary root, started from its launcher"
+stage "Debian package, installed in a temporary root and started"
 (cd "$here/build" && cpack -G DEB -B "$here/build/package" >/dev/null)
 "$here/scripts/package-test.sh" "$(ls -t "$here"/build/package/*.deb | head -n1)"
