@@ -15,7 +15,7 @@ BUILD_PKGS=(
   fonts-noto-cjk
 )
 TEST_PKGS=(
-  xvfb xauth obs-studio obs-plugins
+  xvfb xauth obs-studio obs-plugins xdotool
   clang libclang-rt-14-dev
 )
 

@@ -99,7 +99,8 @@ cv::Mat selectionBase() {
     cv::Mat img = gradient(cv::Scalar(90, 40, 30), cv::Scalar(60, 25, 45));
     // A lighter column behind the player's party.
     cv::rectangle(img, cv::Rect(540, 135, 740, 710), cv::Scalar(110, 60, 45), cv::FILLED);
-    static const char* const names[] = {"FLAREON", "LEAFEON", "VAPOREON", "JOLTEON", "ESPEON", "GLACEON"};
+    // Invented creatures: names and shapes of our own.
+    static const char* const names[] = {"ZUMBRELL", "KORVINA", "PIMMOTH", "TALUVEX", "QUOBBLE", "MIRRAK"};
     for (int s = 0; s < 6; ++s) {
         cv::Rect tile(DemoScreens::partyLeft, tileTop(s), DemoScreens::tileWidth, DemoScreens::tileHeight);
         cv::Scalar c = DemoScreens::tileColour(s);
@@ -141,10 +142,11 @@ void drawBanner(cv::Mat& img, bool secondForm) {
     cv::Rect bar(60, 40, 840, 80);
     if (!secondForm) {
         cv::rectangle(img, bar, cv::Scalar(40, 40, 190), cv::FILLED);
-        cv::circle(img, cv::Point(110, 80), 28, kWhite, cv::FILLED);
-        cv::circle(img, cv::Point(110, 80), 28, kBlack, 3);
-        cv::line(img, cv::Point(82, 80), cv::Point(138, 80), kBlack, 3);
-        text(img, "SELECT 4 POKEMON", cv::Point(160, 102), 1.7, kWhite, 3);
+        // A white diamond with a dark core as the banner's emblem.
+        const std::vector<cv::Point> diamond{{110, 50}, {140, 80}, {110, 110}, {80, 80}};
+        cv::fillPoly(img, std::vector<std::vector<cv::Point>>{diamond}, kWhite);
+        cv::circle(img, cv::Point(110, 80), 9, cv::Scalar(40, 40, 120), cv::FILLED);
+        text(img, "PICK 4 FOR BATTLE", cv::Point(160, 102), 1.7, kWhite, 3);
     } else {
         cv::rectangle(img, bar, cv::Scalar(140, 120, 20), cv::FILLED);
         for (int x = bar.x; x < bar.x + bar.width; x += 40)
@@ -189,10 +191,10 @@ void drawHud(cv::Mat& img) {
     // Status panels with HP bars, away from the message areas.
     cv::rectangle(img, cv::Rect(1300, 40, 580, 110), cv::Scalar(60, 50, 50), cv::FILLED);
     cv::rectangle(img, cv::Rect(1330, 100, 520, 22), cv::Scalar(60, 200, 60), cv::FILLED);
-    text(img, "ESPEON  Lv.50", cv::Point(1330, 85), 1.2, cv::Scalar(220, 220, 220), 2);
+    text(img, "QUOBBLE  Lv.50", cv::Point(1330, 85), 1.2, cv::Scalar(220, 220, 220), 2);
     cv::rectangle(img, cv::Rect(40, 930, 580, 110), cv::Scalar(60, 50, 50), cv::FILLED);
     cv::rectangle(img, cv::Rect(70, 990, 330, 22), cv::Scalar(40, 200, 230), cv::FILLED);
-    text(img, "FLAREON  Lv.50", cv::Point(70, 975), 1.2, cv::Scalar(220, 220, 220), 2);
+    text(img, "ZUMBRELL  Lv.50", cv::Point(70, 975), 1.2, cv::Scalar(220, 220, 220), 2);
 }
 
 void writeJpeg(const std::string& path, const cv::Mat& image) {
@@ -232,14 +234,14 @@ cv::Mat DemoScreens::menu() {
         cv::circle(img, cv::Point(300 + 330 * i, 540 + static_cast<int>(200 * std::sin(a))), 140 + 20 * i,
                    cv::Scalar(140 - 10 * i, 90 + 15 * i, 70 + 20 * i), cv::FILLED);
     }
-    static const char* const items[] = {"RANKED BATTLES", "CASUAL BATTLES", "ONLINE COMPETITIONS", "BOX", "OPTIONS"};
+    static const char* const items[] = {"RATED MATCH", "FRIENDLY MATCH", "TOURNAMENTS", "TEAMS", "SETTINGS"};
     for (int i = 0; i < 5; ++i) {
         cv::Rect item(1240, 150 + 150 * i, 620, 110);
         cv::rectangle(img, item, i == 0 ? cv::Scalar(60, 180, 210) : cv::Scalar(190, 190, 190), cv::FILLED);
         text(img, items[i], cv::Point(item.x + 30, item.y + 70), 1.4, cv::Scalar(30, 30, 30), 3);
     }
     addTexture(img, 701);
-    text(img, "BATTLE STADIUM", cv::Point(80, 130), 2.2, cv::Scalar(230, 230, 230), 4);
+    text(img, "ARENA LOBBY", cv::Point(80, 130), 2.2, cv::Scalar(230, 230, 230), 4);
     return img;
 }
 

@@ -4,8 +4,6 @@
 // an error message.
 #include <QCoreApplication>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <vector>
 
 
+#include "CommandLine.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "logic/Logic.h"
@@ -41,17 +40,30 @@ int openFds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine::useShortName(argv, "longrun");
     QCoreApplication app(argc, argv);
     ProcessSetup::forRecognition();
-    long passes = argc > 1 ? std::atol(argv[1]) : 20000;
-    int perScreen = argc > 2 ? std::atoi(argv[2]) : 25;
-    if (passes <= 0 || perScreen <= 0) {
-        std::cerr << "usage: longrun [PASSES (20000)] [PASSES_PER_SCREEN (25)]\n";
-        return 2;
-    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "本物の認識ループを模擬OBSサーバーに対して PASSES 回まわし、常駐メモリと開いているファイル数を表にします。\n"
+        "Runs the real recognition loop against the simulated OBS server and samples memory and open files."));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    parser.addPositionalArgument(QStringLiteral("PASSES"), QStringLiteral("認識の回数(既定 20000)"), QStringLiteral("[PASSES]"));
+    parser.addPositionalArgument(QStringLiteral("PASSES_PER_SCREEN"), QStringLiteral("1画面あたりの回数(既定 25)"),
+                                 QStringLiteral("[PASSES_PER_SCREEN]"));
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 2) return CommandLine::usage(parser, QStringLiteral("引数は2つまでです"));
+    bool passesOk = true, perScreenOk = true;
+    const long passes = positional.size() > 0 ? positional[0].toLong(&passesOk) : 20000;
+    const int perScreen = positional.size() > 1 ? positional[1].toInt(&perScreenOk) : 25;
+    if (!passesOk || !perScreenOk || passes <= 0 || perScreen <= 0)
+        return CommandLine::usage(parser, QStringLiteral("回数は1以上の整数で指定してください"));
 
     // A scratch deployment tree with the demo data.
-    fs::path root = fs::temp_directory_path() / ("zekulongrun" + std::to_string(::getpid()));
+    fs::path root = fs::temp_directory_path() / ("zekulongrun" + std::to_string(QCoreApplication::applicationPid()));
     fs::create_directories(root / "work" / "json");
     for (const char* d : {"outputImg", "screenshot"}) fs::create_directories(root / d);
     DemoScreens::writeTemplates(root.string());
@@ -128,7 +140,7 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     std::printf("time texts written: %zu\n", server.texts("time").size());
     if (!errors.empty()) {
-        std::cerr << "the run ended: " << errors[0] << "\n";
+        std::cerr << "longrun: 途中で止まりました: " << errors[0] << "\n";
         return 1;
     }
     return 0;

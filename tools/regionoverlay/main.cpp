@@ -1,67 +1,59 @@
 // Draws the tool's screen regions over a screenshot and warns about regions
 // that cannot work: outside the frame, empty, or smaller than their template.
+#include <QCoreApplication>
+
 #include <iostream>
 #include <string>
-#include <vector>
-
 
 #include "Calibration.h"
+#include "CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "RegionOverlay.h"
 
-namespace {
-
-const char* kUsage =
-    "usage: regionoverlay [--scale F] SCREENSHOT WORKDIR OUT.png\n"
-    "\n"
-    "Draws every region of WORKDIR/json/coordinate.json over SCREENSHOT and writes\n"
-    "the picture to OUT.png: regions from the file in green, banme2..banme6 (derived\n"
-    "from banme1) in magenta, the six near-white probe windows in cyan.\n"
-    "Warnings about the regions go to standard output.\n"
-    "  --scale F   scale the picture by F (e.g. 0.5 for 960 pixels wide)\n"
-    "\n"
-    "座標ファイルの領域をスクリーンショットに描き込み、問題があれば警告します。\n";
-
-int usage(const std::string& problem) {
-    if (!problem.empty()) std::cerr << "regionoverlay: " << problem << "\n\n";
-    std::cerr << kUsage;
-    return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    CommandLine::useShortName(argv, "regionoverlay");
+    QCoreApplication app(argc, argv);
     ProcessSetup::quietOpenCvLogs();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    double scale = 1.0;
-    std::vector<std::string> positional;
-    try {
-        for (size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            if (a == "-h" || a == "--help") {
-                std::cout << kUsage;
-                return 0;
-            }
-            if (a == "--scale") {
-                if (i + 1 >= args.size()) return usage("--scale needs a value");
-                scale = Calibration::parseNumber(args[++i], "--scale");
-                if (!(scale > 0 && scale <= 4)) return usage("--scale must lie between 0 and 4");
-            } else if (a.size() > 1 && a[0] == '-') {
-                return usage("unknown option " + a);
-            } else {
-                positional.push_back(a);
-            }
-        }
-        if (positional.size() != 3) return usage("expected SCREENSHOT WORKDIR OUT.png");
 
-        RegionOverlay overlay(positional[1]);
-        cv::Mat shot = Calibration::readPicture(positional[0]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "座標ファイル WORKDIR/json/coordinate.json の領域をスクリーンショットに描き込み、\n"
+        "OUT.png に書き出します。ファイルの領域は緑、banme1 から求めた banme2〜banme6 は\n"
+        "マゼンタ、白さを調べる6つの小窓は水色で描きます。領域の問題は標準出力に警告します。\n"
+        "Draws every region of WORKDIR/json/coordinate.json over SCREENSHOT into OUT.png\n"
+        "and warns about regions that cannot work."));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption scaleOption(QStringLiteral("scale"),
+                                         QStringLiteral("画像を F 倍にします(例: 0.5 で幅960ピクセル)。"),
+                                         QStringLiteral("F"));
+    parser.addOption(scaleOption);
+    parser.addPositionalArgument(QStringLiteral("SCREENSHOT"), QStringLiteral("スクリーンショット"));
+    parser.addPositionalArgument(QStringLiteral("WORKDIR"), QStringLiteral("作業フォルダ"));
+    parser.addPositionalArgument(QStringLiteral("OUT.png"), QStringLiteral("書き出す画像"));
+
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    try {
+        double scale = 1.0;
+        if (parser.isSet(scaleOption)) {
+            scale = Calibration::parseNumber(parser.value(scaleOption).toStdString(), "--scale");
+            if (!(scale > 0 && scale <= 4))
+                return CommandLine::usage(parser, QStringLiteral("--scale は 0 より大きく 4 以下で指定してください"));
+        }
+        const QStringList positional = parser.positionalArguments();
+        if (positional.size() != 3)
+            return CommandLine::usage(parser, QStringLiteral("引数は SCREENSHOT WORKDIR OUT.png の3つです"));
+        const std::string shotPath = positional[0].toStdString(), work = positional[1].toStdString(),
+                          out = positional[2].toStdString();
+
+        RegionOverlay overlay(work);
+        cv::Mat shot = Calibration::readPicture(shotPath);
         for (const auto& w : overlay.check(shot.rows, shot.cols)) std::cout << "warning: " << w.message << "\n";
-        Calibration::writeImage(positional[2], overlay.draw(shot, scale));
-        std::cout << "wrote " << positional[2] << "\n";
+        Calibration::writeImage(out, overlay.draw(shot, scale));
+        std::cout << "wrote " << out << "\n";
         return 0;
     } catch (const Calibration::UsageError& e) {
-        return usage(e.what());
+        return CommandLine::usage(parser, QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
         std::cerr << "regionoverlay: " << e.what() << "\n";
         return 1;

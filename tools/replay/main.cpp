@@ -1,50 +1,43 @@
 // Replays screenshots through the tool's own recognition, without OBS, and
 // prints every template score and state change, to check regions and
 // templates against real captures.
+#include <QCoreApplication>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
-
 #include "Calibration.h"
+#include "CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "Replay.h"
 
-namespace {
-
-const char* kUsage =
-    "usage: replay WORKDIR OUTDIR FRAME_OR_FOLDER...\n"
-    "\n"
-    "Runs the tool's recognition over the screenshots in the order given (a folder\n"
-    "stands for its .jpg/.jpeg/.png files in name order), using the region file\n"
-    "WORKDIR/json/coordinate.json and the templates in WORKDIR/../recogImg.\n"
-    "For every frame it prints the best score of each screen test against its\n"
-    "accuracy, the pick-mark scores during the selection, the state before and\n"
-    "after the screen step, and the pick list. The captures and the pick strip\n"
-    "(opoPokemon.jpg, myPokemon.jpg, outputSensyutu.jpg) are written to OUTDIR.\n"
-    "No OBS is needed and no countdown is sent.\n"
-    "\n"
-    "スクリーンショットを順に画像認識にかけ、各テンプレートの一致度と状態の変化を表示します。\n";
-
-int usage(const std::string& problem) {
-    if (!problem.empty()) std::cerr << "replay: " << problem << "\n\n";
-    std::cerr << kUsage;
-    return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    CommandLine::useShortName(argv, "replay");
+    QCoreApplication app(argc, argv);
     ProcessSetup::quietOpenCvLogs();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const auto& a : args) {
-        if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
-        if (a.size() > 1 && a[0] == '-') return usage("unknown option " + a);
-    }
-    if (args.size() < 3) return usage("expected WORKDIR OUTDIR and at least one frame or folder");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "スクリーンショットを与えた順に(フォルダはその中の .jpg/.jpeg/.png を名前順に)ツールの\n"
+        "画像認識にかけ、各画面テストの一致度と基準、選出中の選出番号の一致度、画面判定の前後の\n"
+        "状態、選出の並びを表示します。領域は WORKDIR/json/coordinate.json、テンプレートは\n"
+        "WORKDIR/../recogImg のものを使い、切り抜きと選出画像(opoPokemon.jpg, myPokemon.jpg,\n"
+        "outputSensyutu.jpg)は OUTDIR に書き出します。OBSは要らず、残り時間は送りません。\n"
+        "Runs the tool's recognition over the screenshots and prints every score and state change."));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    parser.addPositionalArgument(QStringLiteral("WORKDIR"), QStringLiteral("作業フォルダ"));
+    parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("出力画像を書き出すフォルダ"));
+    parser.addPositionalArgument(QStringLiteral("FRAME_OR_FOLDER"), QStringLiteral("スクリーンショットかそのフォルダ"),
+                                 QStringLiteral("FRAME_OR_FOLDER..."));
+
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    std::vector<std::string> args;
+    for (const QString& a : parser.positionalArguments()) args.push_back(a.toStdString());
+    if (args.size() < 3)
+        return CommandLine::usage(parser,
+                                  QStringLiteral("WORKDIR と OUTDIR、それに1つ以上のスクリーンショットかフォルダを指定してください"));
     try {
         Replay replay(args[0], args[1]);
         auto frames = Replay::collectFrames(std::vector<std::string>(args.begin() + 2, args.end()));
@@ -53,7 +46,7 @@ int main(int argc, char** argv) {
         if (!reports.empty() && !reports.back().stopped.empty()) return 1;
         return 0;
     } catch (const Calibration::UsageError& e) {
-        return usage(e.what());
+        return CommandLine::usage(parser, QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
         std::cerr << "replay: " << e.what() << "\n";
         return 1;

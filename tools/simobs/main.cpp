@@ -14,6 +14,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "CommandLine.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "other/DataFileError.h"
@@ -22,22 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* kUsage =
-    "usage: simobs --config SETTINGS_FILE [--folder DIR] [--seconds S]\n"
-    "       simobs --port PORT --password-file FILE --source NAME [--folder DIR] [--seconds S]\n"
-    "\n"
-    "Runs a simulated OBS Studio WebSocket server on 127.0.0.1.\n"
-    "  --config FILE         take port, password and source name from the tool's settings file\n"
-    "  --port PORT           port to listen on\n"
-    "  --password-file FILE  file whose first line is the password (empty: no password)\n"
-    "  --source NAME         name of the video source (default: 映像キャプチャデバイス)\n"
-    "  --folder DIR          show the .jpg/.png images of DIR in name order instead of the demo match\n"
-    "  --seconds S           seconds each screen is shown (default 3; the battle shows 4 times as long)\n"
-    "\n"
-    "       simobs --write-demo-files DEPLOY_DIR\n"
-    "Writes the region file and the templates that fit the demo screens into a deployment folder\n"
-    "(DEPLOY_DIR/work/json/coordinate.json, DEPLOY_DIR/recogImg/...), then exits.\n";
 
 struct Screen {
     std::string name;
@@ -82,7 +67,7 @@ std::vector<Screen> folderScreens(const std::string& dir, double s) {
     for (const auto& f : files) {
         cv::Mat m = cv::imread(f.string(), cv::IMREAD_COLOR);
         if (m.empty()) {
-            std::cerr << "simobs: skipping " << f << ": not an image\n";
+            std::cerr << "simobs: 画像ではないので飛ばします: " << f.string() << "\n";
             continue;
         }
         out.push_back({f.filename().string(), jpegOf(m), s});
@@ -92,7 +77,7 @@ std::vector<Screen> folderScreens(const std::string& dir, double s) {
 
 std::string firstLine(const std::string& path) {
     std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in) throw std::runtime_error("読み込めません: " + path);
     std::string line;
     std::getline(in, line);
     return line;
@@ -101,50 +86,86 @@ std::string firstLine(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine::useShortName(argv, "simobs");
     QCoreApplication app(argc, argv);
-    std::string config, port, password, folder, source = "映像キャプチャデバイス";
-    bool havePassword = false;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "127.0.0.1 で模擬OBS Studio(WebSocketサーバー)を動かします。デモの対戦を流すか、\n"
+        "--folder のフォルダの画像を名前順に見せ、テキストソース「time」に書かれた文字を表示します。\n"
+        "  simobs --config SETTINGS_FILE [--folder DIR] [--seconds S]\n"
+        "  simobs --port PORT --password-file FILE [--source NAME] [--folder DIR] [--seconds S]\n"
+        "  simobs --write-demo-files DEPLOY_DIR\n"
+        "Runs a simulated OBS Studio WebSocket server on 127.0.0.1."));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption configOption(
+        QStringLiteral("config"), QStringLiteral("ツールの設定ファイルからポート、パスワード、ソース名を読みます。"),
+        QStringLiteral("SETTINGS_FILE"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("待ち受けるポート"), QStringLiteral("PORT"));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password-file"), QStringLiteral("1行目がパスワードのファイル(空ならパスワードなし)"),
+        QStringLiteral("FILE"));
+    const QCommandLineOption sourceOption(
+        QStringLiteral("source"), QStringLiteral("映像ソースの名前(既定: 映像キャプチャデバイス)"), QStringLiteral("NAME"));
+    const QCommandLineOption folderOption(
+        QStringLiteral("folder"), QStringLiteral("デモの対戦の代わりに DIR の .jpg/.png 画像を名前順に見せます。"),
+        QStringLiteral("DIR"));
+    const QCommandLineOption secondsOption(
+        QStringLiteral("seconds"), QStringLiteral("1画面を見せる秒数(既定 3。対戦中はその4倍)"), QStringLiteral("S"));
+    const QCommandLineOption demoFilesOption(
+        QStringLiteral("write-demo-files"),
+        QStringLiteral("デモ画面に合う座標ファイルとテンプレートを配置フォルダ DEPLOY_DIR に書き出して終わります\n"
+                       "(DEPLOY_DIR/work/json/coordinate.json, DEPLOY_DIR/recogImg/...)。"),
+        QStringLiteral("DEPLOY_DIR"));
+    parser.addOptions({configOption, portOption, passwordOption, sourceOption, folderOption, secondsOption,
+                       demoFilesOption});
+
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (!parser.positionalArguments().isEmpty())
+        return CommandLine::usage(parser, QStringLiteral("余分な引数があります: ") + parser.positionalArguments().join(' '));
+
+    if (parser.isSet(demoFilesOption)) {
+        const std::string dir = parser.value(demoFilesOption).toStdString();
+        try {
+            DemoScreens::writeTemplates(dir);
+            fs::create_directories(fs::path(dir) / "work" / "json");
+            std::ofstream out(fs::path(dir) / "work" / "json" / "coordinate.json");
+            out << DemoScreens::regions().dump(2) << "\n";
+            if (!out) throw std::runtime_error("座標ファイルを書き込めません: " + dir);
+        } catch (const std::exception& e) {
+            std::cerr << "simobs: " << e.what() << "\n";
+            return 1;
+        }
+        std::cout << "demo region file and templates written into " << dir << "\n";
+        return 0;
+    }
+
+    std::string port = parser.value(portOption).toStdString();
+    std::string password, folder = parser.value(folderOption).toStdString();
+    std::string source = parser.isSet(sourceOption) ? parser.value(sourceOption).toStdString() : "映像キャプチャデバイス";
     double seconds = 3;
     try {
-        for (int i = 1; i < argc; ++i) {
-            std::string a = argv[i];
-            auto value = [&]() -> std::string {
-                if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
-                return argv[++i];
-            };
-            if (a == "--config") config = value();
-            else if (a == "--port") port = value();
-            else if (a == "--password-file") { password = firstLine(value()); havePassword = true; }
-            else if (a == "--source") source = value();
-            else if (a == "--folder") folder = value();
-            else if (a == "--seconds") seconds = std::stod(value());
-            else if (a == "--write-demo-files") {
-                std::string dir = value();
-                DemoScreens::writeTemplates(dir);
-                fs::create_directories(fs::path(dir) / "work" / "json");
-                std::ofstream out(fs::path(dir) / "work" / "json" / "coordinate.json");
-                out << DemoScreens::regions().dump(2) << "\n";
-                if (!out) throw std::runtime_error("cannot write the region file in " + dir);
-                std::cout << "demo region file and templates written into " << dir << "\n";
-                return 0;
-            }
-            else if (a == "-h" || a == "--help") { std::cout << kUsage; return 0; }
-            else throw std::invalid_argument("unknown option " + a);
+        if (parser.isSet(passwordOption)) password = firstLine(parser.value(passwordOption).toStdString());
+        if (parser.isSet(secondsOption)) {
+            bool ok = false;
+            seconds = parser.value(secondsOption).toDouble(&ok);
+            if (!ok || !(seconds > 0)) return CommandLine::usage(parser, QStringLiteral("--seconds は 0 より大きい数にしてください"));
         }
-        if (!config.empty()) {
+        if (parser.isSet(configOption)) {
+            const std::string config = parser.value(configOption).toStdString();
             auto doc = SettingsFile::readDocument(config);
             SettingsFile::validate(doc, config);
             port = SettingsFile::settingText(doc, "port");
-            if (!havePassword) password = SettingsFile::settingText(doc, "password");
+            if (!parser.isSet(passwordOption)) password = SettingsFile::settingText(doc, "password");
             source = SettingsFile::settingText(doc, "recognitionSource");
         }
-        if (port.empty()) throw std::invalid_argument("give --config or --port");
-        if (!(seconds > 0)) throw std::invalid_argument("--seconds must be above 0");
+        if (port.empty()) return CommandLine::usage(parser, QStringLiteral("--config か --port を指定してください"));
     } catch (const DataFileError& e) {
         std::cerr << "simobs: " << e.path() << ": " << e.problem() << "\n";
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "simobs: " << e.what() << "\n\n" << kUsage;
+        std::cerr << "simobs: " << e.what() << "\n";
         return 2;
     }
     int portNumber = 0;
@@ -153,7 +174,7 @@ int main(int argc, char** argv) {
         portNumber = std::stoi(port, &used);
         if (used != port.size() || portNumber < 1 || portNumber > 65535) throw std::out_of_range(port);
     } catch (const std::exception&) {
-        std::cerr << "simobs: \"" << port << "\" is not a port number from 1 to 65535\n";
+        std::cerr << "simobs: ポートは 1 から 65535 の整数で指定してください: \"" << port << "\"\n";
         return 2;
     }
 
@@ -165,7 +186,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (screens.empty()) {
-        std::cerr << "simobs: no images in " << folder << "\n";
+        std::cerr << "simobs: 画像がありません: " << folder << "\n";
         return 2;
     }
 
@@ -173,7 +194,7 @@ int main(int argc, char** argv) {
     try {
         server = std::make_unique<SimObsServer>(password, portNumber);
     } catch (const std::exception& e) {
-        std::cerr << "simobs: " << e.what() << "\n";
+        std::cerr << "simobs: サーバーを起動できません: " << e.what() << "\n";
         return 1;
     }
     server->setMessagePack(true);  // as OBS does when the client asks for it

@@ -1,38 +1,17 @@
 // Cuts a template picture out of a screenshot, by a rectangle in frame pixels,
 // into a file or straight into the tool's template folders.
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <vector>
-
 
 #include "Calibration.h"
+#include "CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "TemplateCutter.h"
 
 namespace {
-
-const char* kUsage =
-    "usage: templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT OUT.jpg\n"
-    "       templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT --into WORKDIR NAME\n"
-    "\n"
-    "Cuts the rectangle of WIDTH x HEIGHT pixels whose upper left corner is at column\n"
-    "LEFT, row TOP out of SCREENSHOT and writes it as a JPEG of quality 95.\n"
-    "  --into WORKDIR NAME  write the template where the tool reads it:\n"
-    "                       sensyutu, sensyutu2, sensyutuowari, aitewomiru, katimake,\n"
-    "                       kousan into WORKDIR/../recogImg/situation/NAME.jpg,\n"
-    "                       banme1..banme4 into WORKDIR/../recogImg/sensyutu/banme/NAME.jpg;\n"
-    "                       the rectangle is also checked against the template's region\n"
-    "  --white-on-black     keep only pixels brighter than 240 in grey (the rest black),\n"
-    "                       as the thresholded test sees them; for katimake and kousan\n"
-    "\n"
-    "スクリーンショットから指定範囲を切り抜き、テンプレート画像として保存します。\n";
-
-int usage(const std::string& problem) {
-    if (!problem.empty()) std::cerr << "templatecutter: " << problem << "\n\n";
-    std::cerr << kUsage;
-    return 2;
-}
 
 bool endsWithJpg(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -43,40 +22,55 @@ bool endsWithJpg(std::string s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CommandLine::useShortName(argv, "templatecutter");
+    QCoreApplication app(argc, argv);
     ProcessSetup::quietOpenCvLogs();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    bool whiteOnBlack = false;
-    std::string intoWork, intoName;
-    bool into = false;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "スクリーンショットから、左上が LEFT 列・TOP 行で幅 WIDTH・高さ HEIGHT ピクセルの長方形を\n"
+        "切り抜き、品質95のJPEGで書き出します。\n"
+        "  templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT OUT.jpg\n"
+        "  templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT --into WORKDIR NAME\n"
+        "--into のときは最後の引数がテンプレート名 NAME で、ツールが読む場所に書き込みます:\n"
+        "sensyutu, sensyutu2, sensyutuowari, aitewomiru, katimake, kousan は\n"
+        "WORKDIR/../recogImg/situation/NAME.jpg、banme1〜banme4 は\n"
+        "WORKDIR/../recogImg/sensyutu/banme/NAME.jpg。長方形はそのテンプレートの領域とも照らし合わせます。\n"
+        "Cuts a rectangle out of SCREENSHOT into OUT.jpg, or with --into straight into the\n"
+        "template folders of WORKDIR."));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption intoOption(
+        QStringLiteral("into"), QStringLiteral("作業フォルダ WORKDIR のテンプレートの場所に、名前 NAME(最後の引数)で書き込みます。"),
+        QStringLiteral("WORKDIR"));
+    const QCommandLineOption whiteOption(
+        QStringLiteral("white-on-black"),
+        QStringLiteral("グレーで240より明るい画素だけを残し、ほかを黒にします(二値化テストと同じ見え方。katimake, kousan 用)。"));
+    parser.addOption(intoOption);
+    parser.addOption(whiteOption);
+    parser.addPositionalArgument(QStringLiteral("SCREENSHOT"), QStringLiteral("スクリーンショット"));
+    parser.addPositionalArgument(QStringLiteral("LEFT"), QStringLiteral("左端の列(0から)"));
+    parser.addPositionalArgument(QStringLiteral("TOP"), QStringLiteral("上端の行(0から)"));
+    parser.addPositionalArgument(QStringLiteral("WIDTH"), QStringLiteral("幅(ピクセル)"));
+    parser.addPositionalArgument(QStringLiteral("HEIGHT"), QStringLiteral("高さ(ピクセル)"));
+    parser.addPositionalArgument(QStringLiteral("OUT.jpg|NAME"),
+                                 QStringLiteral("書き出すファイル、--into のときはテンプレート名"));
+
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    const bool into = parser.isSet(intoOption);
+    const bool whiteOnBlack = parser.isSet(whiteOption);
     std::vector<std::string> positional;
+    for (const QString& a : parser.positionalArguments()) positional.push_back(a.toStdString());
+    if (positional.size() != 6)
+        return CommandLine::usage(parser, into ? QStringLiteral("引数は SCREENSHOT LEFT TOP WIDTH HEIGHT NAME の6つです")
+                                               : QStringLiteral("引数は SCREENSHOT LEFT TOP WIDTH HEIGHT OUT.jpg の6つです"));
     try {
-        for (size_t i = 0; i < args.size(); ++i) {
-            const std::string& a = args[i];
-            if (a == "-h" || a == "--help") {
-                std::cout << kUsage;
-                return 0;
-            }
-            if (a == "--white-on-black") {
-                whiteOnBlack = true;
-            } else if (a == "--into") {
-                if (i + 2 >= args.size()) return usage("--into needs WORKDIR and NAME");
-                into = true;
-                intoWork = args[i + 1];
-                intoName = args[i + 2];
-                i += 2;
-            } else if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
-                return usage("unknown option " + a);
-            } else {
-                positional.push_back(a);
-            }
-        }
-        if (positional.size() != (into ? 5u : 6u))
-            return usage(into ? "expected SCREENSHOT LEFT TOP WIDTH HEIGHT before --into"
-                              : "expected SCREENSHOT LEFT TOP WIDTH HEIGHT OUT.jpg");
         const int left = Calibration::parseInt(positional[1], "LEFT");
         const int top = Calibration::parseInt(positional[2], "TOP");
         const int width = Calibration::parseInt(positional[3], "WIDTH");
         const int height = Calibration::parseInt(positional[4], "HEIGHT");
+        const std::string intoWork = parser.value(intoOption).toStdString();
+        const std::string& intoName = positional[5];
 
         std::string out;
         if (into) {
@@ -86,7 +80,8 @@ int main(int argc, char** argv) {
                                                                 "作業フォルダが見つかりません: " + intoWork));
         } else {
             out = positional[5];
-            if (!endsWithJpg(out)) return usage("OUT must be a .jpg file name, as the tool's templates are");
+            if (!endsWithJpg(out))
+                return CommandLine::usage(parser, QStringLiteral("OUT はツールのテンプレートと同じ .jpg のファイル名にしてください"));
         }
 
         cv::Mat t = TemplateCutter::cutFile(positional[0], left, top, width, height, out, whiteOnBlack, into);
@@ -104,7 +99,7 @@ int main(int argc, char** argv) {
         std::cout << "wrote " << out << " (" << t.cols << " x " << t.rows << ")\n";
         return 0;
     } catch (const Calibration::UsageError& e) {
-        return usage(e.what());
+        return CommandLine::usage(parser, QString::fromStdString(e.what()));
     } catch (const std::exception& e) {
         std::cerr << "templatecutter: " << e.what() << "\n";
         return 1;

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a streamer would meet it: unpacks it into a
+# temporary root (dpkg -x), starts its launcher under a private Xvfb with a
+# fresh HOME whose user folder already holds the user's own settings (pointing
+# at the packaged simulated OBS server on a free port), sees the window,
+# presses 起動 and waits for a recognised demo match: the output images in
+# the user folder and countdown texts written into OBS. Also checks that the
+# launcher filled the user folder from the bundled template without touching
+# the user's settings.
+#
+#   scripts/package-test.sh [PACKAGE.deb]   (default: the newest build-package/*.deb)
+#
+# Time limits are multiplied by $ZEKU_TEST_TIME_SCALE, as in the C++ tests.
+# A screenshot of the running window is kept beside the package
+# (package-test-window.png) when ImageMagick's import is there.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+deb="${1:-$(ls -t "$here"/build-package/*.deb 2>/dev/null | head -n1 || true)}"
+[[ -n "$deb" && -f "$deb" ]] || { echo "package-test: no package (run scripts/package.sh)" >&2; exit 1; }
+for tool in dpkg-deb Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "package-test: $tool not found (scripts/install-deps.sh --test)" >&2; exit 1; }
+done
+scale="${ZEKU_TEST_TIME_SCALE:-1}"
+limit() { awk -v b="$1" -v s="$scale" 'BEGIN { printf "%d", b * s + 0.5 }'; }
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/zeku-package-test-XXXXXX")"
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+checks=0
+pass() { checks=$((checks + 1)); echo "ok: $*"; }
+die() {
+  echo "package-test: FAILED: $*" >&2
+  for log in "$tmp"/*.log; do [[ -f "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }; done
+  exit 1
+}
+# Polls `cond` (a command) every 0.2 s for up to $1 s.
+wait_for() {
+  local seconds="$1"; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    (( SECONDS < deadline )) || return 1
+    sleep 0.2
+  done
+}
+
+echo "package: $deb"
+root="$tmp/root"
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/zekuToolSV usr/bin/zekuToolSV-launcher usr/bin/simobs \
+         usr/share/applications/zekuToolSV.desktop usr/share/icons/hicolor/scalable/apps/zekuToolSV.svg \
+         usr/share/icons/hicolor/48x48/apps/zekuToolSV.png usr/share/zekuToolSV/work/json/coordinate.json \
+         usr/share/zekuToolSV/recogImg/situation/sensyutu.jpg usr/share/zekuToolSV/recogImg/sensyutu/banme/banme4.jpg; do
+  [[ -e "$root/$f" ]] || die "the package lacks /$f"
+done
+[[ ! -e "$root/usr/share/zekuToolSV/demo" ]] || die "the package carries the demo server's password folder"
+grep -q '^Exec=zekuToolSV-launcher$' "$root/usr/share/applications/zekuToolSV.desktop" || die "desktop entry Exec"
+pass "the package holds the programs, the template, the desktop entry and the icon"
+dpkg-deb -f "$deb" Depends | grep -q 'libqt5widgets5' || die "no dependency on the Qt libraries: $(dpkg-deb -f "$deb" Depends)"
+pass "dependencies: $(dpkg-deb -f "$deb" Depends | tr -d '\n' | cut -c1-120)..."
+
+# A free local port for the simulated server.
+port=
+for _ in $(seq 50); do
+  p=$((20000 + RANDOM % 20000))
+  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
+done
+[[ -n "$port" ]] || die "no free port"
+
+# The user's own settings, there before the first start: the launcher must
+# keep them and copy everything else.
+home="$tmp/home"
+user="$home/.local/share/zekuToolSV"
+mkdir -p "$user/work/json" "$home/runtime"
+chmod 700 "$home/runtime"
+printf '{"initialConfig": {"port": "%s", "password": "package-test", "recognitionSource": "映像キャプチャデバイス", "matchTime": "20"}}' \
+  "$port" > "$user/work/json/config.json"
+cp "$user/work/json/config.json" "$tmp/config-before.json"
+
+"$root/usr/bin/simobs" --config "$user/work/json/config.json" --seconds 1 > "$tmp/simobs.log" 2>&1 &
+pids+=($!)
+wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log" || die "the packaged simobs did not start"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for "$(limit 15)" grep -q . "$tmp/display" || die "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+env -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u SESSION_MANAGER \
+  HOME="$home" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb \
+  "$root/usr/bin/zekuToolSV-launcher" > "$tmp/launcher.log" 2>&1 &
+launcher=$!
+pids+=("$launcher")
+
+window="$(timeout "$(limit 60)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
+[[ -n "$window" ]] || die "the tool's window did not appear"
+pass "the launcher started the tool: window $window"
+tool_pid="$(xdotool getwindowpid "$window")"
+pids+=("$tool_pid")
+[[ "$(readlink "/proc/$tool_pid/cwd")" == "$user/work" ]] || die "the tool does not run in $user/work"
+pass "the tool runs in the user folder's work folder"
+
+cmp -s "$tmp/config-before.json" "$user/work/json/config.json" || die "the launcher changed the user's settings"
+for f in work/json/coordinate.json recogImg/situation/kousan.jpg recogImg/sensyutu/banme/banme1.jpg outputImg screenshot; do
+  [[ -e "$user/$f" ]] || die "the launcher did not copy $f"
+done
+pass "the user folder was filled from the template; the user's settings were kept"
+
+# 起動 is the first button after the four settings boxes: focus the window
+# and move the keyboard focus there (no window manager runs here).
+xdotool windowfocus --sync "$window"
+xdotool key --delay 50 Tab Tab Tab Tab space
+wait_for "$(limit 60)" test -s "$user/outputImg/opoPokemon.jpg" || die "no party image in $user/outputImg"
+wait_for "$(limit 60)" test -s "$user/outputImg/outputSensyutu.jpg" || die "no pick strip in $user/outputImg"
+pass "起動 recognised the selection screen: $(ls "$user/outputImg" | tr '\n' ' ')"
+wait_for "$(limit 90)" grep -q '^time: ' "$tmp/simobs.log" || die "no countdown text reached the simulated OBS"
+pass "the countdown reached OBS: $(grep -m1 '^time: ' "$tmp/simobs.log")"
+
+shot="$(dirname "$deb")/package-test-window.png"
+command -v import >/dev/null && import -display "$DISPLAY" -window root "$shot" 2>/dev/null && echo "screenshot: $shot"
+
+# Closing the tool ends the launcher (a child that has ended stays a zombie
+# until it is waited for).
+ended() { ! kill -0 "$1" 2>/dev/null || grep -q ') Z ' "/proc/$1/stat" 2>/dev/null; }
+kill "$tool_pid"
+wait_for "$(limit 15)" ended "$launcher" || die "the launcher outlived the tool"
+pass "the launcher ended with the tool"
+echo "package test: $checks checks passed"

@@ -1,0 +1,69 @@
+// Starts the installed tool from the desktop menu: fills the user's own folder
+// from the bundled working-folder template (copying only what is missing) and
+// runs the tool beside this program with <user folder>/work as its current
+// directory, passing the command line on.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+
+#include <cstdio>
+
+#include "launcher/UserFolder.h"
+
+namespace {
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "zekuToolSV-launcher: %s\n", message.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, QStringLiteral("エラー"), QStringLiteral("起動できません。\n") + message);
+    return 1;
+}
+
+QString toolPath(const QString& dir) {
+#ifdef Q_OS_WIN
+    return dir + QStringLiteral("/zekuToolSV.exe");
+#else
+    return dir + QStringLiteral("/zekuToolSV");
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Qt's own options (-platform, -style, ...) are taken out of argv by the
+    // application object; the tool should see them, so keep them first.
+    QStringList forwarded;
+    for (int i = 1; i < argc; ++i) forwarded << QString::fromLocal8Bit(argv[i]);
+
+    // No organisation name: the user folder is <data home>/zekuToolSV.
+    QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
+    QApplication app(argc, argv);
+
+    const QString templateDir = UserFolder::bundledTemplate(QCoreApplication::applicationDirPath());
+    const QString userDir = UserFolder::userFolder();
+    if (userDir.isEmpty()) return fail(QStringLiteral("ユーザーのデータフォルダが決まりません。"));
+    const UserFolder::CopyResult copy = UserFolder::copyMissing(templateDir, userDir);
+    if (!copy.ok()) return fail(copy.error);
+
+    const QString tool = toolPath(QCoreApplication::applicationDirPath());
+    if (!QFileInfo(tool).isExecutable())
+        return fail(QStringLiteral("ツールが見つかりません: ") + QDir::toNativeSeparators(tool));
+    const QString work = userDir + QStringLiteral("/work");
+    if (!QFileInfo(work).isDir())
+        return fail(QStringLiteral("作業フォルダがありません: ") + QDir::toNativeSeparators(work));
+
+    QProcess process;
+    process.setProgram(tool);
+    process.setArguments(forwarded);
+    process.setWorkingDirectory(work);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    QObject::connect(&process, &QProcess::errorOccurred, &app, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) app.exit(fail(QStringLiteral("ツールを起動できません: ") + process.errorString()));
+    });
+    QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &app,
+                     [&](int code, QProcess::ExitStatus status) { app.exit(status == QProcess::NormalExit ? code : 1); });
+    process.start();
+    return app.exec();
+}
