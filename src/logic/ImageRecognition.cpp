@@ -11,6 +11,8 @@
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
+#include "other/Failure.h"
+#include "other/ImageFile.h"
 
 namespace {
 
@@ -43,17 +45,9 @@ int saturatingAdd(int a, long long b) {
 std::string stripPath() { return std::string("../") + Const::savePath + "/outputSensyutu.jpg"; }
 
 
-// Writes the strip; unlike a capture, a failed write is an error.
-void writeStrip(const cv::Mat& canvas) {
-    const std::string path = stripPath();
-    bool ok = false;
-    try {
-        ok = cv::imwrite(path, canvas, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
-    } catch (const cv::Exception& e) {
-        throw std::runtime_error("選出画像を書き込めません: " + path + " (" + e.what() + ")");
-    }
-    if (!ok) throw std::runtime_error("選出画像を書き込めません: " + path);
-}
+// Writes the strip; unlike a capture, a failed write is an error (a Failure
+// that tells a missing folder and a full disk apart).
+void writeStrip(const cv::Mat& canvas) { ImageFile::writeJpeg(stripPath(), canvas, kJpegQuality); }
 
 }  // namespace
 
@@ -129,10 +123,12 @@ void ImageRecognition::saveCapture(const std::string& coordName, const std::stri
     cv::Mat crop = cutRegion(coordName);
     if (crop.empty())
         throw std::runtime_error("領域 \"" + coordName + "\" の切り抜きが空のため書き込めません: " + savePath);
-    // A capture that cannot be written is skipped silently; the pass goes on.
+    // A capture that cannot be written is skipped with one line on standard
+    // error; the pass goes on.
     try {
-        cv::imwrite(savePath, crop, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
-    } catch (const cv::Exception&) {
+        ImageFile::writeJpeg(savePath, crop, kJpegQuality);
+    } catch (const Failure& e) {
+        std::cerr << e.what() << std::endl;
     }
 }
 
