@@ -150,14 +150,14 @@ void Logic::countTime() {
 }
 
 bool Logic::takeScreenShot(std::string* failedPath) {
-    const std::string path = std::string(Const::screenshotPath) + "/" + screenshotStamp(std::chrono::system_clock::now()) + ".jpg";
+    const std::string path =
+        std::string(Const::screenshotPath) + "/" + screenshotStamp(std::chrono::system_clock::now()) + ".jpg";
 
     cv::Mat frame = imgRecog->getImg();
     if (frame.empty()) return true;  // no frame yet: nothing to write
     try {
         ImageFile::writeJpeg(path, frame, kScreenshotQuality);
-    } catch (const Failure& e) {
-        std::cerr << e.what() << std::endl;
+    } catch (const Failure&) {
         if (failedPath) *failedPath = path;
         return false;
     }
