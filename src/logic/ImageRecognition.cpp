@@ -13,6 +13,8 @@
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
+#include "other/Failure.h"
+#include "other/ImageFile.h"
 
 using namespace ScreenLayout;
 
@@ -30,17 +32,9 @@ int saturatingAdd(int a, long long b) {
 std::string stripPath() { return TemplateCatalogue::outputPath(TemplateCatalogue::stripFile); }
 
 
-// Writes the strip; unlike a capture, a failed write is an error.
-void writeStrip(const cv::Mat& canvas) {
-    const std::string path = stripPath();
-    bool ok = false;
-    try {
-        ok = cv::imwrite(path, canvas, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
-    } catch (const cv::Exception& e) {
-        throw Failure(FailureKind::FileWriteFailed, "cannot write " + path + ": " + e.what(), path);
-    }
-    if (!ok) throw Failure(FailureKind::FileWriteFailed, "cannot write " + path, path);
-}
+// Writes the strip; unlike a capture, a failed write is an error (a Failure
+// that tells a missing folder and a full disk apart).
+void writeStrip(const cv::Mat& canvas) { ImageFile::writeJpeg(stripPath(), canvas, kJpegQuality); }
 
 }  // namespace
 
@@ -120,10 +114,12 @@ void ImageRecognition::saveCapture(const std::string& coordName, const std::stri
     if (crop.empty())
         throw Failure(FailureKind::EmptyCrop, "region \"" + coordName + "\" cuts nothing from the frame; " + savePath + " not written",
                       coordName);
-    // A capture that cannot be written is skipped silently; the pass goes on.
+    // A capture that cannot be written is skipped with one line on standard
+    // error; the pass goes on.
     try {
-        cv::imwrite(savePath, crop, {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
-    } catch (const cv::Exception&) {
+        ImageFile::writeJpeg(savePath, crop, kJpegQuality);
+    } catch (const Failure& e) {
+        std::cerr << e.what() << std::endl;
     }
 }
 

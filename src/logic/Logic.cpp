@@ -1,7 +1,7 @@
 #include "logic/Logic.h"
 
-#include <ctime>
 
+#include <QDateTime>
 #include <opencv2/imgcodecs.hpp>
 
 #include "logic/MatchTime.h"
@@ -12,6 +12,17 @@
 #include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
 #include "other/UserTexts.h"
+#include "other/Failure.h"
+#include "other/ImageFile.h"
+#include "other/JpegHeader.h"
+#include "logic/ScreenLayout.h"
+
+namespace {
+// OpenCV's default JPEG quality, which screenshots have always used.
+constexpr int kScreenshotQuality = 95;
+// The decode buffer keeps room for any ordinary frame between passes.
+constexpr std::size_t kKeptJpegCapacity = 16u << 20;
+}  // namespace
 
 Logic::Logic(ErrorSink onError, const std::string& regionFile)
     : imgRecog(std::make_unique<ImageRecognition>(regionFile)), onError_(std::move(onError)) {}
@@ -117,8 +128,36 @@ cv::Mat Logic::getScreenShot() {
     } catch (const Base64Error& e) {
         throw Failure(FailureKind::FrameNotJpeg, std::string("GetSourceScreenshot: imageData: ") + e.what());
     }
-    cv::Mat frame = cv::imdecode(jpegBytes_, cv::IMREAD_COLOR);
-    if (frame.empty()) throw Failure(FailureKind::FrameNotJpeg, "GetSourceScreenshot: imageData is not a JPEG file");
+    cv::Mat frame = decodeFrame(jpegBytes_);
+    // A picture far larger than a frame (a hostile or broken answer) does
+    // not keep its buffer for the rest of the run.
+    if (jpegBytes_.capacity() > kKeptJpegCapacity) std::vector<unsigned char>().swap(jpegBytes_);
+    return frame;
+}
+
+cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) {
+    // The size comes from the JPEG's frame header, before any pixel buffer
+    // exists: a few hundred bytes may claim a picture of gigabytes.
+    const auto header = JpegHeader::frameSize(jpeg.data(), jpeg.size());
+    if (!header)
+        throw Failure(FailureKind::FrameNotJpeg,
+                      "the image data is not a JPEG file (" + std::to_string(jpeg.size()) + " bytes)");
+    auto wrongSize = [](int width, int height) {
+        return Failure(FailureKind::FrameWrongSize, "the frame is " + std::to_string(width) + " x " +
+                                                        std::to_string(height) + ", not " +
+                                                        std::to_string(ScreenLayout::frameWidth) + " x " +
+                                                        std::to_string(ScreenLayout::frameHeight));
+    };
+    if (header->width != ScreenLayout::frameWidth || header->height != ScreenLayout::frameHeight) throw wrongSize(header->width, header->height);
+    cv::Mat frame;
+    try {
+        frame = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    } catch (const cv::Exception& e) {
+        throw Failure(FailureKind::FrameNotJpeg, std::string("the JPEG cannot be decoded: ") + e.what());
+    }
+    if (frame.empty()) throw Failure(FailureKind::FrameNotJpeg, "the JPEG cannot be decoded");
+    if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight || frame.type() != CV_8UC3)
+        throw wrongSize(frame.cols, frame.rows);
     return frame;
 }
 
@@ -128,26 +167,29 @@ void Logic::countTime() {
 }
 
 bool Logic::takeScreenShot(std::string* failedPath) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t t = std::chrono::system_clock::to_time_t(now);
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-    std::tm local{};
-    localtime_r(&t, &local);
-    char stamp[64];
-    size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-    std::snprintf(stamp + n, sizeof stamp - n, "%06lld", static_cast<long long>(micros));
-    std::string path = std::string(Const::screenshotPath) + "/" + stamp + ".jpg";
+    const std::string path =
+        std::string(Const::screenshotPath) + "/" + screenshotStamp(std::chrono::system_clock::now()) + ".jpg";
 
     cv::Mat frame = imgRecog->getImg();
     if (frame.empty()) return true;  // no frame yet: nothing to write
-    bool ok = false;
     try {
-        ok = cv::imwrite(path, frame);
-    } catch (const cv::Exception&) {
-        ok = false;
+        ImageFile::writeJpeg(path, frame, kScreenshotQuality);
+    } catch (const Failure&) {
+        if (failedPath) *failedPath = path;
+        return false;
     }
-    if (!ok && failedPath) *failedPath = path;
-    return ok;
+    return true;
+}
+
+std::string Logic::screenshotStamp(std::chrono::system_clock::time_point when) {
+    // Local date and time to the second, then the microseconds: 2024-05-01-093015123456.
+    const auto sinceEpoch = when.time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    if (seconds > sinceEpoch) seconds -= std::chrono::seconds(1);  // floor for times before 1970
+    const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch - seconds).count();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::LocalTime);
+    return local.toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString() +
+           QStringLiteral("%1").arg(micros, 6, 10, QLatin1Char('0')).toStdString();
 }
 
 void Logic::pause(std::chrono::milliseconds d) {

@@ -43,11 +43,17 @@ public:
     void startRecognition();
     bool checkSource();
     cv::Mat getScreenShot();
+    // The frame in a JPEG file: a Failure (FrameNotJpeg) for bytes that are
+    // no JPEG, (FrameWrongSize) for a picture that is not 1920 x 1080, told
+    // from the file's header before anything is decoded.
+    static cv::Mat decodeFrame(const std::vector<unsigned char>& jpeg);
     void countTime();
     // GUI thread. Writes the current frame to ../screenshot/<stamp>.jpg.
     // Returns false (with the path in `failedPath`) when a frame existed but
     // the file could not be written; true otherwise (also with no frame yet).
     bool takeScreenShot(std::string* failedPath = nullptr);
+    // The screenshot file name without ".jpg": local time to the microsecond.
+    static std::string screenshotStamp(std::chrono::system_clock::time_point when);
     // GUI thread (also from the destructor): clears the run flag, wakes the
     // worker from its pause and cancels the request it may be waiting on,
     // joins it, closes the link. Never waits on OBS beyond the close

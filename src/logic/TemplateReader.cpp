@@ -1,52 +1,26 @@
 #include "logic/TemplateReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <QFile>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "logic/TemplateScore.h"
 
-namespace {
-
-// Closes a file descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
 bool TemplateReader::readFile(const std::string& path, std::vector<unsigned char>& out) {
     out.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    QFile file(QString::fromStdString(path));
+    // Unbuffered: the bytes go straight into `out`, whose storage is reused.
+    // A folder or a device is no template (open refuses a folder; a device
+    // reads as a sequential stream).
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || file.isSequential()) return false;
     // The size is a hint only: the file may grow or shrink while it is read.
-    std::size_t want = st.st_size > 0 ? std::size_t(st.st_size) + 1 : 4096;
+    const qint64 size = file.size();
+    std::size_t want = size > 0 ? std::size_t(size) + 1 : 4096;
     for (;;) {
         const std::size_t have = out.size();
         if (out.capacity() < have + want) out.reserve(have + want);
         out.resize(have + want);
-        ssize_t n = ::read(fd.get(), out.data() + have, want);
-        if (n < 0 && errno == EINTR) {
-            out.resize(have);
-            continue;
-        }
+        const qint64 n = file.read(reinterpret_cast<char*>(out.data() + have), qint64(want));
         if (n < 0) {
             out.clear();
             return false;

@@ -107,8 +107,8 @@ std::string_view MsgpackReader::readText() {
     return s;
 }
 
-nlohmann::json MsgpackReader::readJson(int depth) {
-    if (depth > kMaxDepth) fail("nests too deeply");
+nlohmann::json MsgpackReader::readJson(TreeBudget& budget, int depth) {
+    budget.value(depth);
     switch (peek()) {
     case Kind::Nil:
         ++p_;
@@ -136,25 +136,30 @@ nlohmann::json MsgpackReader::readJson(int depth) {
         std::memcpy(&d, &bits, sizeof d);
         return d;
     }
-    case Kind::String:
-        return std::string(readText());
+    case Kind::String: {
+        const std::string_view s = readText();
+        budget.text(s.size());
+        return std::string(s);
+    }
     case Kind::Binary: {
         const unsigned char b = byte();
         const std::string_view s = bytes(std::size_t(bigEndian(std::size_t(1) << (b - 0xC4))));
+        budget.text(s.size());
         return nlohmann::json::binary(std::vector<std::uint8_t>(s.begin(), s.end()));
     }
     case Kind::Array: {
         const std::size_t n = readArraySize();
         nlohmann::json a = nlohmann::json::array();
-        for (std::size_t i = 0; i < n; ++i) a.push_back(readJson(depth + 1));
+        for (std::size_t i = 0; i < n; ++i) a.push_back(readJson(budget, depth + 1));
         return a;
     }
     case Kind::Map: {
         const std::size_t n = readMapSize();
         nlohmann::json o = nlohmann::json::object();
         for (std::size_t i = 0; i < n; ++i) {
-            std::string key(readText());
-            o[key] = readJson(depth + 1);
+            const std::string_view key = readText();
+            budget.text(key.size());
+            o[std::string(key)] = readJson(budget, depth + 1);
         }
         return o;
     }
@@ -162,27 +167,47 @@ nlohmann::json MsgpackReader::readJson(int depth) {
     fail("holds an unknown value");
 }
 
-void MsgpackReader::skip(int depth) {
-    if (depth > kMaxDepth) fail("nests too deeply");
-    switch (peek()) {
-    case Kind::Array: {
-        const std::size_t n = readArraySize();
-        for (std::size_t i = 0; i < n; ++i) skip(depth + 1);
-        return;
-    }
-    case Kind::Map: {
-        const std::size_t n = readMapSize();
-        for (std::size_t i = 0; i < n; ++i) {
+void MsgpackReader::skip() {
+    // Values still to be read: a container adds its elements (twice its
+    // size for a map's keys and values). Every value takes at least one
+    // byte, so a count that claims more than the bytes left fails at the end.
+    uint64_t left = 1;
+    while (left > 0) {
+        --left;
+        switch (peek()) {
+        case Kind::Array:
+            left += readArraySize();
+            break;
+        case Kind::Map:
+            left += 2 * uint64_t(readMapSize());
+            break;
+        case Kind::String:
             readString();
-            skip(depth + 1);
+            break;
+        case Kind::Binary: {
+            const unsigned char b = byte();
+            bytes(std::size_t(bigEndian(std::size_t(1) << (b - 0xC4))));
+            break;
         }
-        return;
-    }
-    case Kind::String:
-        readString();
-        return;
-    default:
-        readJson(depth);
-        return;
+        case Kind::Float:
+            bigEndian(byte() == 0xCA ? 4 : 8);
+            break;
+        case Kind::Uint:
+            if (static_cast<unsigned char>(*p_) == 0xCF) {
+                ++p_;
+                bigEndian(8);
+                break;
+            }
+            readInt();
+            break;
+        case Kind::Int:
+            readInt();
+            break;
+        case Kind::Bool:
+        case Kind::Nil:
+            ++p_;
+            break;
+        }
+        if (left > uint64_t(end_ - p_)) fail("ends in the middle of a map or array");
     }
 }

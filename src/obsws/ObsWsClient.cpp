@@ -85,6 +85,8 @@ public:
     void onIdentified(quint64 generation);
     void onResponse(quint64 generation, ObsServerMessage&& msg);
     void onUnreadableMessage(quint64 generation, const std::string& what);
+    // Whether a response with this requestId is awaited on this socket.
+    bool wantsResponse(quint64 generation, std::string_view requestId);
     void onSocketGone(quint64 generation, const std::string& why, FailureKind cause);
 
     const std::string password_;
@@ -210,7 +212,7 @@ private:
             std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())));
         ObsServerMessage msg;
         try {
-            msg = parser_.parse(std::move(buffer));
+            msg = parser_.parse(std::move(buffer), wanted(generation));
         } catch (const ObsProtocolError& e) {
             owner_->onUnreadableMessage(generation, e.what());
             return;
@@ -224,13 +226,19 @@ private:
         try {
             // The response keeps a share of Qt's bytes: no copy of the message.
             auto held = std::make_shared<const QByteArray>(bytes);
-            msg = ResponseParser::parseMsgpack(std::string_view(held->constData(), std::size_t(held->size())), held);
+            msg = ResponseParser::parseMsgpack(std::string_view(held->constData(), std::size_t(held->size())), held,
+                                               wanted(generation));
         } catch (const ObsProtocolError& e) {
             owner_->onUnreadableMessage(generation, e.what());
             return;
         }
         if (msg.op == OpCode::Hello && !identifySent_) owner_->msgpack_ = binary_ = true;
         onMessage(generation, std::move(msg));
+    }
+
+    // Responses that no request waits for are dropped unread.
+    ResponseParser::WantedResponse wanted(quint64 generation) {
+        return [this, generation](std::string_view id) { return owner_->wantsResponse(generation, id); };
     }
 
     void onMessage(quint64 generation, ObsServerMessage&& msg) {
@@ -242,7 +250,7 @@ private:
             owner_->onIdentified(generation);
             break;
         case OpCode::RequestResponse:
-            owner_->onResponse(generation, std::move(msg));
+            if (!msg.unwanted) owner_->onResponse(generation, std::move(msg));
             break;
         default:  // events and anything else are not used
             break;
@@ -480,6 +488,11 @@ void ObsWsClientImpl::onUnreadableMessage(quint64 generation, const std::string&
     pendingError_ = what;
     pendingDone_ = true;
     cv_.notify_all();
+}
+
+bool ObsWsClientImpl::wantsResponse(quint64 generation, std::string_view requestId) {
+    std::lock_guard<std::mutex> lk(m_);
+    return generation == generation_ && !pendingId_.empty() && !pendingDone_ && requestId == pendingId_;
 }
 
 void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why, FailureKind cause) {

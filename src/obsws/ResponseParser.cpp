@@ -10,6 +10,7 @@
 
 #include "obsws/MsgpackReader.h"
 #include "obsws/ObsWsErrors.h"
+#include "obsws/TreeBudget.h"
 
 namespace od = simdjson::ondemand;
 using obsws::OpCode;
@@ -19,24 +20,36 @@ struct ResponseParser::Impl {
 };
 
 namespace {
+// The parser's buffers grow with the largest message it has read; after a
+// message beyond this size they are given back (ordinary answers, a frame of
+// a few MiB included, stay below it and keep their buffers).
+constexpr std::size_t kKeptParserCapacity = std::size_t(16) << 20;
+}  // namespace
 
-nlohmann::json toJson(od::value v) {
+namespace {
+
+nlohmann::json toJson(od::value v, TreeBudget& budget, int depth) {
+    budget.value(depth);
     switch (od::json_type(v.type())) {
     case od::json_type::object: {
         nlohmann::json o = nlohmann::json::object();
         for (auto field : v.get_object()) {
             std::string key(std::string_view(field.unescaped_key()));
-            o[key] = toJson(field.value());
+            budget.text(key.size());
+            o[key] = toJson(field.value(), budget, depth + 1);
         }
         return o;
     }
     case od::json_type::array: {
         nlohmann::json a = nlohmann::json::array();
-        for (auto element : v.get_array()) a.push_back(toJson(element.value()));
+        for (auto element : v.get_array()) a.push_back(toJson(element.value(), budget, depth + 1));
         return a;
     }
-    case od::json_type::string:
-        return std::string(std::string_view(v.get_string()));
+    case od::json_type::string: {
+        const std::string_view text = v.get_string();
+        budget.text(text.size());
+        return std::string(text);
+    }
     case od::json_type::number:
         switch (od::number_type(v.get_number_type())) {
         case od::number_type::signed_integer:
@@ -78,7 +91,7 @@ std::string describe(const std::string& buf) {
 ResponseParser::ResponseParser() : impl_(std::make_unique<Impl>()) {}
 ResponseParser::~ResponseParser() = default;
 
-ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
+ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf, const WantedResponse& wanted) {
     if (!buf) throw ObsProtocolError("OBS message: no buffer");
     if (buf->capacity() - buf->size() < simdjson::SIMDJSON_PADDING)
         buf = paddedFromUtf8(*buf);
@@ -120,6 +133,11 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
             ObsResponse& r = msg.response;
             // Asked for in the server's (alphabetical) member order to avoid rescans.
             msg.requestId = std::string(std::string_view(d.find_field_unordered("requestId")));
+            // A response that nobody waits for is dropped unread.
+            if (wanted && !wanted(msg.requestId)) {
+                msg.unwanted = true;
+                break;
+            }
             od::object status = d.find_field_unordered("requestStatus").get_object();
             r.code = toInt(int64_t(status.find_field_unordered("code")), "requestStatus.code");
             auto comment = status.find_field_unordered("comment");
@@ -141,8 +159,10 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
             if (od::json_type(dataValue.type()) == od::json_type::null) break;
             r.hasData = true;
             r.data = nlohmann::json::object();
+            TreeBudget budget;
             for (auto field : dataValue.get_object()) {
                 std::string key(std::string_view(field.unescaped_key()));
+                budget.text(key.size());
                 od::value v = field.value();
                 if (key == "imageData" && od::json_type(v.type()) == od::json_type::string) {
                     std::string_view token = trimTrailingSpace(v.raw_json_token());
@@ -160,7 +180,7 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
                     }
                     continue;
                 }
-                r.data[key] = toJson(v);
+                r.data[key] = toJson(v, budget, 1);
             }
             break;
         }
@@ -169,7 +189,11 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
             break;
         }
     } catch (const simdjson::simdjson_error& e) {
+        shrinkAfter(buf->size());
         throw ObsProtocolError(std::string("OBS message cannot be read (") + e.what() + "): " + describe(*buf));
+    } catch (const ObsProtocolError&) {
+        shrinkAfter(buf->size());
+        throw;
     }
 
     if (imageNeedsCopy) {
@@ -178,10 +202,18 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf) {
         std::memcpy(buf->data() + imageOffset, unescapedImage.data(), unescapedImage.size());
         msg.response.imageData = std::string_view(buf->data() + imageOffset, unescapedImage.size());
     }
+    shrinkAfter(buf->size());
     msg.response.message = std::string_view(*buf);
     msg.response.buffer = std::move(buf);
     return msg;
 }
+
+void ResponseParser::shrinkAfter(std::size_t messageSize) {
+    if (messageSize > kKeptParserCapacity || impl_->parser.capacity() > kKeptParserCapacity)
+        impl_->parser = od::parser();
+}
+
+std::size_t ResponseParser::capacity() const { return impl_->parser.capacity(); }
 
 namespace {
 
@@ -197,9 +229,31 @@ void require(bool found, const char* what) {
     if (!found) throw ObsProtocolError(std::string("OBS MessagePack message: no ") + what);
 }
 
-void readRequestResponse(MsgpackReader& in, ObsServerMessage& msg) {
+void readResponseData(MsgpackReader& in, ObsResponse& r) {
+    if (in.peek() == MsgpackReader::Kind::Nil) {
+        in.skip();
+        return;
+    }
+    r.hasData = true;
+    r.data = nlohmann::json::object();
+    TreeBudget budget;
+    eachMember(in, [&](std::string_view k) {
+        if (k == "imageData" && in.peek() == MsgpackReader::Kind::String) {
+            r.imageData = in.readString();
+            r.hasImageData = true;
+        } else {
+            budget.text(k.size());
+            r.data[std::string(k)] = in.readJson(budget, 1);
+        }
+    });
+}
+
+void readRequestResponse(MsgpackReader& in, ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
     ObsResponse& r = msg.response;
     bool id = false, status = false;
+    // The members may come in any order: the data is read once the request
+    // identifier shows that someone waits for it.
+    std::optional<MsgpackReader> data;
     eachMember(in, [&](std::string_view key) {
         if (key == "requestId") {
             msg.requestId = std::string(in.readText());
@@ -223,37 +277,29 @@ void readRequestResponse(MsgpackReader& in, ObsServerMessage& msg) {
             });
             require(code && result, "requestStatus.code or requestStatus.result");
             status = true;
-        } else if (key == "responseData") {
-            if (in.peek() == MsgpackReader::Kind::Nil) {
-                in.skip();
-                return;
-            }
-            r.hasData = true;
-            r.data = nlohmann::json::object();
-            eachMember(in, [&](std::string_view k) {
-                if (k == "imageData" && in.peek() == MsgpackReader::Kind::String) {
-                    r.imageData = in.readString();
-                    r.hasImageData = true;
-                } else {
-                    r.data[std::string(k)] = in.readJson();
-                }
-            });
         } else {
+            if (key == "responseData") data = in;
             in.skip();
         }
     });
     require(id && status, "requestId or requestStatus");
+    if (wanted && !wanted(msg.requestId)) {
+        msg.unwanted = true;
+        return;
+    }
+    if (data) readResponseData(*data, r);
 }
 
 }  // namespace
 
-ObsServerMessage ResponseParser::parseMsgpack(std::shared_ptr<std::string> buf) {
+ObsServerMessage ResponseParser::parseMsgpack(std::shared_ptr<std::string> buf, const WantedResponse& wanted) {
     if (!buf) throw ObsProtocolError("OBS message: no buffer");
     const std::string_view bytes(*buf);
-    return parseMsgpack(bytes, std::move(buf));
+    return parseMsgpack(bytes, std::move(buf), wanted);
 }
 
-ObsServerMessage ResponseParser::parseMsgpack(std::string_view bytes, std::shared_ptr<const void> owner) {
+ObsServerMessage ResponseParser::parseMsgpack(std::string_view bytes, std::shared_ptr<const void> owner,
+                                              const WantedResponse& wanted) {
     ObsServerMessage msg;
     MsgpackReader in(bytes.data(), bytes.size());
     // The members may come in any order: "d" is read once "op" is known.
@@ -317,7 +363,7 @@ ObsServerMessage ResponseParser::parseMsgpack(std::string_view bytes, std::share
     }
     case OpCode::RequestResponse:
         require(bool(d), "d");
-        readRequestResponse(*d, msg);
+        readRequestResponse(*d, msg, wanted);
         break;
     default:
         // Events and anything else: only the op code matters.

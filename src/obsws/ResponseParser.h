@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,9 @@ struct ObsServerMessage {
     // RequestResponse
     std::string requestType;
     std::string requestId;
+    // A response that the caller did not want (see WantedResponse): only
+    // requestId was read, `response` is empty.
+    bool unwanted = false;
     ObsResponse response;
 };
 
@@ -35,19 +40,31 @@ public:
     ResponseParser(const ResponseParser&) = delete;
     ResponseParser& operator=(const ResponseParser&) = delete;
 
+    // Tells from a response's requestId whether someone waits for it. A
+    // response that nobody waits for is not read beyond its identifier and
+    // status, so no value tree is built for it. Empty: every response is read.
+    using WantedResponse = std::function<bool(std::string_view requestId)>;
+
     // Parses the message held by `buffer`, which should have at least
     // SIMDJSON_PADDING bytes of spare capacity (the padded* helpers make such
     // buffers; others are copied). The response keeps the buffer alive.
     // Throws ObsProtocolError when the message is not a readable server message.
-    ObsServerMessage parse(std::shared_ptr<std::string> buffer);
+    // The response data becomes a value tree within TreeBudget's bounds;
+    // beyond them, ObsProtocolError. After an unusually large message the
+    // parser gives its buffers back.
+    ObsServerMessage parse(std::shared_ptr<std::string> buffer, const WantedResponse& wanted = {});
     // Parses the MessagePack form of a message (a binary frame, when the
     // server speaks "obswebsocket.msgpack") held by `buffer`: the same result
     // as parse() gives for the JSON form. "imageData" is a view into the buffer.
     // Throws ObsProtocolError when the message is not a readable server message.
-    static ObsServerMessage parseMsgpack(std::shared_ptr<std::string> buffer);
+    static ObsServerMessage parseMsgpack(std::shared_ptr<std::string> buffer, const WantedResponse& wanted = {});
     // The same on `bytes`, which `owner` keeps alive (a frame's QByteArray,
     // so that the message is never copied).
-    static ObsServerMessage parseMsgpack(std::string_view bytes, std::shared_ptr<const void> owner);
+    static ObsServerMessage parseMsgpack(std::string_view bytes, std::shared_ptr<const void> owner,
+                                         const WantedResponse& wanted = {});
+
+    // The bytes of message the JSON parser has room for now.
+    std::size_t capacity() const;
 
     // UTF-8 copies with the spare capacity simdjson needs.
     static std::shared_ptr<std::string> paddedFromUtf8(std::string_view utf8);
@@ -56,6 +73,7 @@ public:
     static std::shared_ptr<std::string> paddedFromUtf16(std::u16string_view utf16);
 
 private:
+    void shrinkAfter(std::size_t messageSize);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,5 +1,6 @@
 #include "other/ConfCoordinate.h"
 
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -34,6 +35,18 @@ int readBound(const nlohmann::json& region, const std::string& regionName, const
         if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
         if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
         return static_cast<int>(s);
+    }
+    if (v.is_number_float()) {
+        // A whole number written with a fraction or an exponent (200.0, 2e2)
+        // is that number; whole numbers beyond any integer type (1e30) are
+        // clamped like the other out-of-range bounds. JSON has no NaN or
+        // infinity, so every float here is finite.
+        const double d = v.get<double>();
+        if (std::floor(d) == d) {
+            if (d >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+            if (d <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+            return static_cast<int>(d);
+        }
     }
     throw regionFileError(path, "領域 \"" + regionName + "\" の \"" + member + "\" が整数ではありません");
 }

@@ -1,15 +1,14 @@
 #include "other/SettingsFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include "other/DataFileError.h"
+#include "other/Platform.h"
 
 namespace SettingsFile {
 
@@ -95,97 +94,86 @@ void writeString(std::string& out, const std::string& s) {
     out += '"';
 }
 
-void writeValue(std::string& out, const ordered_json& v) {
-    switch (v.type()) {
-        case ordered_json::value_t::object: {
-            out += '{';
-            bool first = true;
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (!first) out += ", ";
-                first = false;
-                writeString(out, it.key());
-                out += ": ";
-                writeValue(out, it.value());
-            }
-            out += '}';
-            break;
-        }
-        case ordered_json::value_t::array: {
-            out += '[';
-            bool first = true;
-            for (const auto& e : v) {
-                if (!first) out += ", ";
-                first = false;
-                writeValue(out, e);
-            }
-            out += ']';
-            break;
-        }
-        case ordered_json::value_t::string:
-            writeString(out, v.get_ref<const std::string&>());
-            break;
-        default:
-            // Numbers, booleans and null: nlohmann's own notation, which keeps
-            // integers exact and writes floats with round-trip precision.
-            out += v.dump();
+// Numbers, booleans, null and strings.
+void writeScalar(std::string& out, const ordered_json& v) {
+    if (v.is_string()) {
+        writeString(out, v.get_ref<const std::string&>());
+        return;
     }
+    // nlohmann's own notation, which keeps integers exact and writes floats
+    // with round-trip precision.
+    out += v.dump();
 }
 
-std::string dirOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string errnoText(int e) { return std::string(std::strerror(e)); }
-
-// A failed write: a full disk is told apart, the system's text goes to the
-// technical description only.
-DataFileError writeError(const std::string& path, const std::string& problem, int e) {
-    return DataFileError(path, problem, e == ENOSPC ? FailureKind::DiskFull : FailureKind::FileWriteFailed,
-                         errnoText(e));
-}
-
-// Writes `content` to a new 0600 file beside `path`, flushes it to disk and
-// renames it over `path`, so that a crash or a full disk leaves either the old
-// or the new file whole.
-void replaceAtomically(const std::string& path, const std::string& content) {
-    std::string tmpl = path + ".tmpXXXXXX";
-    int fd = mkstemp(tmpl.data());  // created 0600
-    if (fd < 0)
-        throw writeError(path, "設定ファイルの一時ファイルを作成できません", errno);
-    auto fail = [&](const char* what) {
-        int e = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        throw writeError(path, what, e);
+// Writes `doc` without recursion, so that members nested to any depth (which
+// the parser reads without recursion too) cannot overflow the stack.
+void writeValue(std::string& out, const ordered_json& doc) {
+    struct Level {
+        ordered_json::const_iterator next, end;
+        bool object;
+        bool first;
     };
-    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) fail("設定ファイルの権限を設定できません");
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("設定ファイルを書き込めません");
+    std::vector<Level> open;
+    auto begin = [&](const ordered_json& v) {
+        if (v.is_object() || v.is_array()) {
+            out += v.is_object() ? '{' : '[';
+            open.push_back({v.cbegin(), v.cend(), v.is_object(), true});
+        } else {
+            writeScalar(out, v);
         }
-        done += static_cast<size_t>(n);
+    };
+    begin(doc);
+    while (!open.empty()) {
+        Level& level = open.back();
+        if (level.next == level.end) {
+            out += level.object ? '}' : ']';
+            open.pop_back();
+            continue;
+        }
+        if (!level.first) out += ", ";
+        level.first = false;
+        const auto member = level.next++;
+        if (level.object) {
+            writeString(out, member.key());
+            out += ": ";
+        }
+        begin(*member);  // may add a level: `level` is not used after this
     }
-    if (fsync(fd) != 0) fail("設定ファイルを書き込めません");
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        throw writeError(path, "設定ファイルを書き込めません", e);
+}
+
+// Writes `content` to a temporary owner-only file beside `path`, flushes it
+// to disk and renames it over `path`, so that a crash or a full disk leaves
+// either the old or the new file whole.
+void replaceAtomically(const std::string& path, const std::string& content) {
+    QSaveFile file(QString::fromStdString(path));
+    // A failed write: a full disk is told apart (Qt reports it as a resource
+    // error); the system's text goes to the technical description only.
+    auto writeError = [&file, &path](const char* problem) {
+        return DataFileError(path, problem,
+                             file.error() == QFileDevice::ResourceError ? FailureKind::DiskFull
+                                                                        : FailureKind::FileWriteFailed,
+                             file.errorString().toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly)) throw writeError("設定ファイルの一時ファイルを作成できません");
+    // The password is in the file: only the owner may read it, from before
+    // the first byte is written (the temporary file is still empty here).
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        DataFileError e = writeError("設定ファイルの権限を設定できません");
+        file.cancelWriting();
+        file.commit();  // removes the temporary file
+        throw e;
     }
-    if (std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        throw writeError(path, "設定ファイルを置き換えられません", e);
+    if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size())) {
+        DataFileError e = writeError("設定ファイルを書き込めません");
+        file.cancelWriting();
+        file.commit();
+        throw e;
     }
-    // Make the rename itself durable.
-    int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        ::close(dfd);
-    }
+    // commit() flushes, syncs the file to disk, closes it and renames it over
+    // `path`; on any failure it removes the temporary file.
+    if (!file.commit()) throw writeError("設定ファイルを書き込めません");
+    // Make the rename itself durable where the system allows it.
+    Platform::syncFolder(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
 }
 
 }  // namespace

@@ -26,6 +26,21 @@ std::string grayJpeg(int value) {
     return std::string(buf.begin(), buf.end());
 }
 
+// A small JPEG whose frame header claims `width` x `height`.
+std::string jpegClaiming(int width, int height) {
+    std::vector<uchar> b;
+    cv::imencode(".jpg", cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(50)), b);
+    for (std::size_t i = 0; i + 8 < b.size(); ++i) {
+        if (b[i] != 0xFF || b[i + 1] != 0xC0) continue;
+        b[i + 5] = uchar(height >> 8);
+        b[i + 6] = uchar(height);
+        b[i + 7] = uchar(width >> 8);
+        b[i + 8] = uchar(width);
+        break;
+    }
+    return std::string(b.begin(), b.end());
+}
+
 const char* kSource = "映像キャプチャデバイス";
 
 struct LogicFixture : ::testing::Test {
@@ -97,6 +112,15 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
          "pw", kSource, "", true, UserTexts::describe(Failure(FailureKind::FrameNotJpeg, ""))},
         {"not a jpeg", [](SimObsServer& s) { s.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotNotJpeg = true; })); }, &LogicFixture::settings, "pw",
          kSource, "", true, UserTexts::describe(Failure(FailureKind::FrameNotJpeg, ""))},
+        {"header claims 16384 x 16384", [](SimObsServer& s) { s.setScreenshotSource(kSource, jpegClaiming(16384, 16384)); },
+         &LogicFixture::settings, "pw", kSource, "", true, UserTexts::describe(Failure(FailureKind::FrameWrongSize, ""))},
+        {"frame of 1280 x 720", [](SimObsServer& s) {
+             cv::Mat m(720, 1280, CV_8UC3, cv::Scalar::all(90));
+             std::vector<uchar> b;
+             cv::imencode(".jpg", m, b);
+             s.setScreenshotSource(kSource, std::string(b.begin(), b.end()));
+         },
+         &LogicFixture::settings, "pw", kSource, "", true, UserTexts::describe(Failure(FailureKind::FrameWrongSize, ""))},
     };
     // Each case over JSON text and over MessagePack.
     for (const bool msgpack : {false, true})

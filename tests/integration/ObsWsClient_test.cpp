@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,6 +26,7 @@
 #include <QWebSocket>
 
 #include "SimObsServer.h"
+#include "TestTime.h"
 #include "obsws/Base64.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
@@ -494,4 +496,135 @@ TEST_F(ObsWsClientTest, SimulatedServerClosesOnRequestBeforeIdentify) {
     loop.exec();
     EXPECT_EQ(int(raw.closeCode()), 4007);
     EXPECT_EQ(server->requestCount("GetInputList"), 0);
+}
+
+// The simulated server checks the exact data the tool sends and answers any
+// other with the failure status OBS gives for that fault, so that a changed
+// request shows in the tests.
+TEST_F(ObsWsClientTest, SimulatedServerAnswersChangedRequestDataWithAFailureStatus) {
+    auto client = identifiedClient();
+    auto screenshotWith = [](const char* member, const ordered_json& value) {
+        ordered_json d = screenshotRequest();
+        if (value.is_null())
+            d.erase(member);
+        else
+            d[member] = value;
+        return d;
+    };
+    struct Case {
+        const char* name;
+        const char* type;
+        ordered_json data;
+        int code;
+    };
+    const Case cases[] = {
+        {"the tool's screenshot", "GetSourceScreenshot", screenshotRequest(), 100},
+        {"png", "GetSourceScreenshot", screenshotWith("imageFormat", "png"), 400},
+        {"width 1280", "GetSourceScreenshot", screenshotWith("imageWidth", 1280), 400},
+        {"height as text", "GetSourceScreenshot", screenshotWith("imageHeight", "1080"), 401},
+        {"width as a float", "GetSourceScreenshot", screenshotWith("imageWidth", 1920.0), 401},
+        {"quality 90", "GetSourceScreenshot", screenshotWith("imageCompressionQuality", 90), 400},
+        {"no quality", "GetSourceScreenshot", screenshotWith("imageCompressionQuality", nullptr), 300},
+        {"no source", "GetSourceScreenshot", screenshotWith("sourceName", nullptr), 300},
+        {"an extra member", "GetSourceScreenshot", screenshotWith("imageCompressionLevel", 1), 400},
+        {"the tool's text", "SetInputSettings", setTextRequest("time", "4:59"), 100},
+        {"no inputSettings", "SetInputSettings", {{"inputName", "time"}}, 300},
+        {"inputSettings not an object", "SetInputSettings", {{"inputName", "time"}, {"inputSettings", "x"}}, 401},
+        {"text not a string", "SetInputSettings", {{"inputName", "time"}, {"inputSettings", {{"text", 5}}}}, 401},
+        {"a setting beside text", "SetInputSettings",
+         {{"inputName", "time"}, {"inputSettings", {{"text", "1"}, {"font", "x"}}}}, 400},
+        {"an overlay member", "SetInputSettings",
+         {{"inputName", "time"}, {"inputSettings", {{"text", "1"}}}, {"overlay", true}}, 400},
+        {"the tool's input list", "GetInputList", ordered_json::object(), 100},
+        {"an input kind filter", "GetInputList", {{"inputKind", "v4l2_input"}}, 400},
+    };
+    for (const auto& c : cases) {
+        const ObsResponse r = client->request(c.type, c.data);
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.comment;
+        EXPECT_EQ(r.result, c.code == 100) << c.name;
+    }
+    EXPECT_EQ(server->texts("time"), std::vector<std::string>{"4:59"});
+    client->close();
+}
+
+namespace {
+
+// What a raw WebSocket session with the simulated server saw: the status
+// code of each response by request id, and the close code (0: still open).
+struct RawSession {
+    std::map<std::string, int> codes;
+    int closeCode = 0;
+};
+
+// Opens a session, sends `identify` as the Identify data, then each of
+// `requests` (each a whole message text), and waits until every request with
+// an id is answered or the session closes.
+RawSession rawSession(const std::string& url, const std::string& identify, const std::vector<std::string>& requests,
+                      std::size_t answers) {
+    RawSession seen;
+    QWebSocket raw;
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&raw, &QWebSocket::textMessageReceived, &raw, [&](const QString& text) {
+        const auto m = nlohmann::json::parse(text.toStdString());
+        const int op = m["op"];
+        if (op == 0) raw.sendTextMessage(QString::fromStdString(R"({"op":1,"d":)" + identify + "}"));
+        if (op == 2)
+            for (const auto& r : requests) raw.sendTextMessage(QString::fromStdString(r));
+        if (op == 7) seen.codes[m["d"]["requestId"]] = m["d"]["requestStatus"]["code"];
+        if (seen.codes.size() == answers && answers > 0) loop.quit();
+    });
+    QObject::connect(&raw, &QWebSocket::disconnected, &loop, [&] {
+        seen.closeCode = int(raw.closeCode());
+        loop.quit();
+    });
+    raw.open(QUrl(QString::fromStdString(url)));
+    guard.start(TestTime::ms(5000));
+    loop.exec();
+    return seen;
+}
+
+}  // namespace
+
+// Malformed requests are answered, never the end of the server: a request
+// type that is not text gets 203, data that is not an object 401, and the
+// session goes on; a request without an id closes it (4003), as OBS does.
+// Identify must carry ignoreNonFatalRequestChecks false.
+TEST_F(ObsWsClientTest, SimulatedServerSurvivesMalformedRequests) {
+    server->setPassword("");
+    const std::string identify = R"({"rpcVersion":1,"ignoreNonFatalRequestChecks":false})";
+    const RawSession s = rawSession(server->url(), identify,
+                                    {R"({"op":6,"d":{"requestType":5,"requestId":"a"}})",
+                                     R"({"op":6,"d":{"requestId":"b"}})",
+                                     R"({"op":6,"d":{"requestType":["GetInputList"],"requestId":"c","requestData":{}}})",
+                                     R"({"op":6,"d":{"requestType":"GetInputList","requestId":"d","requestData":[1]}})",
+                                     R"({"op":6,"d":{"requestType":"GetInputList","requestId":"e"}})"},
+                                    5);
+    EXPECT_EQ(s.codes, (std::map<std::string, int>{{"a", 203}, {"b", 203}, {"c", 203}, {"d", 401}, {"e", 100}}));
+    EXPECT_EQ(s.closeCode, 0);
+
+    struct Case {
+        const char* name;
+        std::string identify;
+        std::string request;
+        int closeCode;
+    };
+    const Case cases[] = {
+        {"request without an id", identify, R"({"op":6,"d":{"requestType":"GetInputList"}})", 4003},
+        {"request id not text", identify, R"({"op":6,"d":{"requestType":"GetInputList","requestId":7}})", 4003},
+        {"request data not an object", identify, R"({"op":6,"d":"GetInputList"})", 4003},
+        {"checks ignored", R"({"rpcVersion":1,"ignoreNonFatalRequestChecks":true})", "", 4005},
+        {"checks not said", R"({"rpcVersion":1})", "", 4004},
+        {"checks as text", R"({"rpcVersion":1,"ignoreNonFatalRequestChecks":"false"})", "", 4004},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> requests;
+        if (!c.request.empty()) requests.push_back(c.request);
+        EXPECT_EQ(rawSession(server->url(), c.identify, requests, 0).closeCode, c.closeCode) << c.name;
+    }
+    // The server still serves.
+    auto client = identifiedClient("");
+    EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).result);
 }

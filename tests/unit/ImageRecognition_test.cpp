@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "WorkTree.h"
+#include "other/Failure.h"
 #include "logic/ImageRecognition.h"
 #include "other/DataFileError.h"
 
@@ -544,7 +545,8 @@ TEST_F(ImageRecognitionTest, StripWriteFailureIsAnError) {
         try {
             write();
             ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error& e) {
+        } catch (const Failure& e) {
+            EXPECT_EQ(e.kind(), FailureKind::OutputFolderMissing) << e.what();
             EXPECT_NE(std::string(e.what()).find("outputSensyutu.jpg"), std::string::npos) << e.what();
         }
     }

@@ -20,6 +20,7 @@
 #include "obsws/ObsAuth.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ResponseParser.h"
+#include "obsws/TreeBudget.h"
 
 using obsws::OpCode;
 
@@ -462,4 +463,113 @@ TEST(ResponseParser, ConvertsUtf16StraightToUtf8) {
     for (int i = 0; i < 5000; ++i) mixed += (i % 7 == 0) ? u"\u3042\U0001F600" : u"ab\u00e9";
     EXPECT_EQ(*ResponseParser::paddedFromUtf16(mixed),
               QString::fromUtf16(mixed.data(), int(mixed.size())).toUtf8().toStdString());
+}
+
+namespace {
+
+// A response to request "1" whose data is {"x": <value>}.
+std::string responseWith(const std::string& value) {
+    return R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":{"x":)" + value +
+           "}}}";
+}
+
+std::string nested(int levels) { return std::string(std::size_t(levels), '[') + "0" + std::string(std::size_t(levels), ']'); }
+
+std::string zeros(std::size_t n) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < n; ++i) s += i ? ",0" : "0";
+    return s + "]";
+}
+
+}  // namespace
+
+// The value tree of a response is bounded in values, nesting and text, in
+// both encodings: at a bound the data is read, one beyond it the response is
+// a protocol error. The value of "x" is one value, at depth 1.
+TEST(ResponseParser, ResponseDataTreeIsBounded) {
+    struct Case {
+        const char* name;
+        std::string value;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"values at the bound", zeros(TreeBudget::kMaxValues - 1), true},
+        {"one value more", zeros(TreeBudget::kMaxValues), false},
+        {"nesting at the bound", nested(TreeBudget::kMaxDepth - 1), true},
+        {"one level more", nested(TreeBudget::kMaxDepth), false},
+        {"text at the bound", "\"" + std::string(TreeBudget::kMaxTextBytes - 1, 'a') + "\"", true},
+        {"one byte more", "\"" + std::string(TreeBudget::kMaxTextBytes, 'a') + "\"", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = responseWith(c.value);
+        for (bool msgpack : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (msgpack ? " (MessagePack)" : " (JSON)"));
+            auto parse = [&] { return msgpack ? parsePacked(packed(text)) : parseText(text); };
+            if (c.readable)
+                EXPECT_TRUE(parse().response.data.contains("x"));
+            else
+                EXPECT_THROW(parse(), ObsProtocolError);
+        }
+    }
+}
+
+// A response that no request waits for, and an event, are dropped without
+// building a value tree: data beyond every bound, nested deeper than any
+// parser would follow, costs nothing and is no error. In MessagePack the data
+// may come before the request identifier.
+TEST(ResponseParser, UnwantedResponsesAndEventsBuildNoTree) {
+    const std::string huge = zeros(TreeBudget::kMaxValues * 2);
+    const std::string text = responseWith(huge);
+    auto onlyTwo = [](std::string_view id) { return id == "2"; };
+    ResponseParser parser;
+    const ObsServerMessage fromJson = parser.parse(ResponseParser::paddedFromUtf8(text), onlyTwo);
+    const ObsServerMessage fromPack =
+        ResponseParser::parseMsgpack(std::make_shared<std::string>(bytesOf(packed(text))), onlyTwo);
+    for (const ObsServerMessage* m : {&fromJson, &fromPack}) {
+        EXPECT_EQ(m->op, OpCode::RequestResponse);
+        EXPECT_EQ(m->requestId, "1");
+        EXPECT_TRUE(m->unwanted);
+        EXPECT_TRUE(m->response.data.is_null());
+    }
+    // The same response awaited is refused for its size.
+    EXPECT_THROW(parser.parse(ResponseParser::paddedFromUtf8(text), [](std::string_view) { return true; }),
+                 ObsProtocolError);
+
+    // Data first, identifier last (MessagePack keeps the order given).
+    const std::string dataFirst =
+        R"({"op":7,"d":{"responseData":{"x":)" + huge + R"(},"requestStatus":{"code":100,"result":true},"requestId":"1"}})";
+    EXPECT_TRUE(ResponseParser::parseMsgpack(std::make_shared<std::string>(bytesOf(packed(dataFirst))), onlyTwo)
+                    .unwanted);
+    const std::string wantedLast =
+        R"({"op":7,"d":{"responseData":{"x":[1,2]},"requestStatus":{"code":100,"result":true},"requestId":"2"}})";
+    EXPECT_EQ(ResponseParser::parseMsgpack(std::make_shared<std::string>(bytesOf(packed(wantedLast))), onlyTwo)
+                  .response.data,
+              nlohmann::json({{"x", {1, 2}}}));
+
+    // An event nested a thousand levels deep.
+    const std::string event = R"({"op":5,"d":{"eventType":"X","eventData":)" + nested(1000) + "}}";
+    EXPECT_EQ(parsePacked(packed(event)).op, OpCode::Event);
+    EXPECT_EQ(parseText(event).op, OpCode::Event);
+}
+
+// After an unusually large message the parser gives its buffers back;
+// ordinary messages (a frame of a few MiB) keep them for the next one.
+TEST(ResponseParser, BuffersShrinkAfterAnUnusuallyLargeMessage) {
+    auto screenshot = [](std::size_t bytes) {
+        return R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":{"imageData":"data:image/jpg;base64,)" +
+               std::string(bytes, 'A') + "\"}}}";
+    };
+    ResponseParser parser;
+    parser.parse(ResponseParser::paddedFromUtf8(screenshot(std::size_t(4) << 20)));
+    const std::size_t ordinary = parser.capacity();
+    EXPECT_GE(ordinary, std::size_t(4) << 20);
+    parser.parse(ResponseParser::paddedFromUtf8(screenshot(std::size_t(3) << 20)));
+    EXPECT_EQ(parser.capacity(), ordinary);
+
+    const ObsServerMessage big = parser.parse(ResponseParser::paddedFromUtf8(screenshot(std::size_t(40) << 20)));
+    EXPECT_EQ(big.response.imageData.size(), (std::size_t(40) << 20) + 22);  // still readable after the shrink
+    EXPECT_LT(parser.capacity(), std::size_t(1) << 20);
+    EXPECT_THROW(parser.parse(ResponseParser::paddedFromUtf8(screenshot(std::size_t(40) << 20) + "{")),
+                 ObsProtocolError);
+    EXPECT_LT(parser.capacity(), std::size_t(1) << 20);
 }

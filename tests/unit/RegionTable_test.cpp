@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "WorkTree.h"
 #include "other/ConfCoordinate.h"
 #include "other/Crop.h"
@@ -75,5 +77,46 @@ TEST(RegionFile, UnusableFilesTable) {
         WorkTree t;
         if (c.content) t.writeFile("work/json/coordinate.json", c.content);
         EXPECT_THROW(ConfCoordinate(), DataFileError) << c.name;
+    }
+}
+
+// A whole number is read whatever its notation; beyond the range of int it is
+// clamped (and the crop rule takes it to the frame's edge), whether the
+// notation is an integer or a float that no 64-bit integer holds.
+TEST(RegionFile, WholeNumbersInAnyNotationAndOutOfRangeClamped) {
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const int top = std::numeric_limits<int>::max();
+    const int bottom = std::numeric_limits<int>::min();
+    const Case cases[] = {
+        {"200", 200},
+        {"200.0", 200},
+        {"2e2", 200},
+        {"2.0E+2", 200},
+        {"-100.0", -100},
+        {"-0.0", 0},
+        {"4294967296", top},
+        {"18446744073709551615", top},
+        {"99999999999999999999999", top},
+        {"1e30", top},
+        {"-9223372036854775808", bottom},
+        {"-99999999999999999999999", bottom},
+        {"-1e300", bottom},
+    };
+    for (const auto& c : cases) {
+        WorkTree t;
+        t.writeFile("work/json/coordinate.json",
+                    std::string(R"({"a": {"top": )") + c.value + R"(, "bottom": 2, "left": 3, "right": 4}})");
+        ConfCoordinate cc;
+        EXPECT_EQ(cc.at("a").top, c.expected) << c.value;
+    }
+    // Still refused: a value that is not whole, however it is written.
+    for (const char* value : {"200.5", "2.5e0", "1e-3"}) {
+        WorkTree t;
+        t.writeFile("work/json/coordinate.json",
+                    std::string(R"({"a": {"top": )") + value + R"(, "bottom": 2, "left": 3, "right": 4}})");
+        EXPECT_THROW(ConfCoordinate(), DataFileError) << value;
     }
 }

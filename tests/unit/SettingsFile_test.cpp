@@ -1,5 +1,9 @@
 #include <sys/stat.h>
 
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "WorkTree.h"
@@ -151,4 +155,64 @@ TEST(SettingsRead, NullReadsAsEmptyAndBlanksKept) {
     EXPECT_EQ(SettingsFile::settingText(doc, "password"), "");
     EXPECT_EQ(SettingsFile::settingText(doc, "recognitionSource"), "映像");
     EXPECT_EQ(SettingsFile::settingText(doc, "matchTime"), "　20");
+}
+
+// A member nested far deeper than any hand-written file loads and is written
+// back as it was, without running out of stack (the writer keeps its own
+// stack of open levels).
+TEST(SettingsSave, DeeplyNestedExtraMemberSavesAndReadsBack) {
+    constexpr int kDepth = 100000;
+    std::string nested;
+    nested.reserve(4 * kDepth + 16);
+    for (int i = 0; i < kDepth; ++i) nested += i % 2 ? "{\"k\": " : "[";
+    nested += "0";
+    for (int i = kDepth - 1; i >= 0; --i) nested += i % 2 ? "}" : "]";
+    WorkTree t;
+    t.writeFile("work/json/config.json",
+                R"({"initialConfig": {"port": "1", "password": "2", "recognitionSource": "3", "matchTime": "4"}, "deep": )" +
+                    nested + "}");
+    std::string texts[4] = {"a", "b", "c", "d"};
+    SettingsFile::save(texts);
+    EXPECT_EQ(t.readFile("work/json/config.json"),
+              R"({"initialConfig": {"port": "a", "password": "b", "recognitionSource": "c", "matchTime": "d"}, "deep": )" +
+                  nested + "}");
+    EXPECT_EQ(SettingsFile::settingText(SettingsFile::readDocument(t.path("work/json/config.json")), "port"), "a");
+}
+
+// The password never lies in a file that others may read, not even for a
+// moment: a watcher that lists the folder during many saves (with a umask
+// that lets new files be read by anyone, and a settings file that was 0644)
+// sees every temporary file that holds bytes as owner-only.
+TEST(SettingsSave, NoByteIsEverInAFileOthersMayRead) {
+    WorkTree t;
+    // Large enough that each write takes a moment.
+    t.writeFile("work/json/config.json",
+                R"({"initialConfig": {"port": "1", "password": "2", "recognitionSource": "3", "matchTime": "4"}, "pad": ")" +
+                    std::string(1 << 20, 'x') + "\"}");
+    const std::string folder = t.path("work/json");
+    ASSERT_EQ(chmod((folder + "/config.json").c_str(), 0644), 0);
+    const mode_t oldMask = umask(0);
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0}, exposed{0};
+    std::thread watcher([&] {
+        while (!done) {
+            std::error_code ec;
+            for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+                 it.increment(ec)) {
+                if (it->path().filename() == "config.json") continue;  // the temporary files only
+                struct stat st{};
+                if (stat(it->path().c_str(), &st) != 0 || st.st_size == 0) continue;
+                ++seen;
+                if ((st.st_mode & 0077) != 0) ++exposed;
+            }
+        }
+    });
+    std::string texts[4] = {"1", "secret", "3", "4"};
+    // Until the watcher has caught a few temporary files with bytes in them.
+    for (int i = 0; i < 500 && (i < 20 || seen < 3); ++i) SettingsFile::save(texts);
+    done = true;
+    watcher.join();
+    umask(oldMask);
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(exposed.load(), 0) << "of " << seen.load() << " files seen with bytes";
 }

@@ -8,6 +8,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "other/Failure.h"
+#include "other/ImageFile.h"
+
 namespace fs = std::filesystem;
 
 namespace Calibration {
@@ -52,27 +55,21 @@ void writeImage(const std::string& path, const cv::Mat& image) {
     std::string ext = fs::path(path).extension().string();
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".jpg" || ext == ".jpeg") params = {cv::IMWRITE_JPEG_QUALITY, 95};
-    bool ok = false;
-    std::string why;
+    // Written whole (temporary file, then rename): an image viewer or OBS
+    // that has the file open never sees a part of it.
     try {
-        ok = cv::imwrite(path, image, params);
-    } catch (const cv::Exception& e) {
-        why = e.err;
-    }
-    if (!ok) {
-        std::string detail = why.empty() ? "" : " (" + why + ")";
-        throw Error(bilingual("cannot write " + path + detail, "書き込めません: " + path));
+        ImageFile::writeEncoded(path, image, ext, params);
+    } catch (const Failure& e) {
+        throw Error(bilingual(e.what(), "書き込めません: " + path));
     }
 }
 
 void writeJpeg(const std::string& path, const cv::Mat& image) {
-    bool ok = false;
     try {
-        ok = cv::imwrite(path, image, {cv::IMWRITE_JPEG_QUALITY, 95});
-    } catch (const cv::Exception&) {
-        ok = false;
+        ImageFile::writeJpeg(path, image, 95);
+    } catch (const Failure& e) {
+        throw Error(bilingual(e.what(), "書き込めません: " + path));
     }
-    if (!ok) throw Error(bilingual("cannot write " + path, "書き込めません: " + path));
 }
 
 int parseInt(const std::string& text, const std::string& what) {

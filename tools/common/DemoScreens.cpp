@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
+
+#include "other/Failure.h"
+#include "other/ImageFile.h"
 #include <opencv2/imgproc.hpp>
 
 #include "logic/TemplateCatalogue.h"
@@ -198,13 +201,11 @@ void drawHud(cv::Mat& img) {
 }
 
 void writeJpeg(const std::string& path, const cv::Mat& image) {
-    bool ok = false;
     try {
-        ok = cv::imwrite(path, image, {cv::IMWRITE_JPEG_QUALITY, 95});
-    } catch (const cv::Exception& e) {
-        throw std::runtime_error("cannot write " + path + ": " + e.what());
+        ImageFile::writeJpeg(path, image, 95);
+    } catch (const Failure& e) {
+        throw std::runtime_error(e.what());
     }
-    if (!ok) throw std::runtime_error("cannot write " + path);
 }
 
 // White text on pure black: every pixel that the thresholded test would drop

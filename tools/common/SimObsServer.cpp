@@ -226,6 +226,19 @@ private:
                     return;
                 }
             }
+            // The tool asks for every non-fatal request check, and sets no
+            // other identification parameter.
+            const auto checks = d.find("ignoreNonFatalRequestChecks");
+            if (checks == d.end() || !checks->is_boolean()) {
+                closeWith(s, CloseCode::InvalidDataFieldType,
+                          "Your `ignoreNonFatalRequestChecks` is missing or not a boolean.");
+                return;
+            }
+            if (checks->get<bool>() || d.contains("eventSubscriptions")) {
+                closeWith(s, CloseCode::InvalidDataFieldValue,
+                          "This server expects `ignoreNonFatalRequestChecks` false and no `eventSubscriptions`.");
+                return;
+            }
             session.identified = true;
             json identified = {{"d", {{"negotiatedRpcVersion", obsws::kRpcVersion}}},
                                {"op", int(OpCode::Identified)}};
@@ -247,9 +260,21 @@ private:
     }
 
     void onRequest(QWebSocket* s, const json& d, bool msgpack) {
-        const std::string type = d.value("requestType", std::string());
-        const std::string id = d.value("requestId", std::string());
-        const json data = d.value("requestData", json::object());
+        // A malformed request is answered as OBS answers it, never with an
+        // exception out of the server thread: without a request identifier
+        // the session closes (OBS cannot answer it), a request type that is
+        // missing or not text gets status 203.
+        const auto idField = d.is_object() ? d.find("requestId") : d.end();
+        if (!d.is_object() || idField == d.end() || !idField->is_string()) {
+            closeWith(s, CloseCode::MissingDataField, "Your payload data is missing a `requestId`.");
+            return;
+        }
+        const std::string id = idField->get<std::string>();
+        const auto typeField = d.find("requestType");
+        const bool typed = typeField != d.end() && typeField->is_string();
+        const std::string type = typed ? typeField->get<std::string>() : std::string();
+        const auto dataField = d.find("requestData");
+        const json data = dataField != d.end() ? *dataField : json::object();
         SimObsFaults faults;
         {
             std::lock_guard<std::mutex> lk(owner_->m_);
@@ -274,7 +299,10 @@ private:
             else
                 message = QStringLiteral("this is not JSON {");
         } else {
-            Answer a = answer(type, data, faults);
+            Answer a = !typed ? Answer{RequestStatus::MissingRequestType, "Your request is missing a `requestType`.", {}}
+                       : !data.is_object()
+                           ? Answer{RequestStatus::InvalidRequestFieldType, "Your `requestData` is not an object.", {}}
+                           : answer(type, data, faults);
             if (msgpack) {
                 packed = responsePacked(type, id, a);
             } else {
@@ -303,7 +331,68 @@ private:
             send();
     }
 
+    // What a request's data must hold: a member of that name, and either any
+    // text (`value` null) or exactly `value` (same type and value).
+    struct Field {
+        const char* name;
+        json value;
+    };
+
+    // Checks the request data against exactly the members the tool sends;
+    // a mismatch gets the failure status that OBS gives for it (300 missing,
+    // 401 wrong type, 400 wrong value), and a member beyond them 400, so
+    // that a changed request shows in the tests.
+    static bool exactData(const json& data, std::initializer_list<Field> fields, Answer& error) {
+        for (const Field& f : fields) {
+            const auto it = data.find(f.name);
+            if (it == data.end()) {
+                error = {RequestStatus::MissingRequestField,
+                         std::string("Your request is missing the `") + f.name + "` field.", {}};
+                return false;
+            }
+            const bool typeOk = f.value.is_null() ? it->is_string()
+                                : f.value.is_string() ? it->is_string()
+                                : f.value.is_object() ? it->is_object()
+                                                      : it->is_number_integer();
+            if (!typeOk) {
+                error = {RequestStatus::InvalidRequestFieldType,
+                         std::string("The field value of `") + f.name + "` has the wrong type.", {}};
+                return false;
+            }
+            if (!f.value.is_null() && !f.value.is_object() && *it != f.value) {
+                error = {RequestStatus::InvalidRequestField,
+                         std::string("The field value of `") + f.name + "` is not " + dumpJson(f.value) + ".", {}};
+                return false;
+            }
+        }
+        for (const auto& member : data.items()) {
+            bool known = false;
+            for (const Field& f : fields) known = known || member.key() == f.name;
+            if (!known) {
+                error = {RequestStatus::InvalidRequestField,
+                         "The field `" + member.key() + "` is not part of this request.", {}};
+                return false;
+            }
+        }
+        return true;
+    }
+
     Answer answer(const std::string& type, const json& data, const SimObsFaults& faults) {
+        Answer error;
+        if (type == "GetInputList" && !exactData(data, {}, error)) return error;
+        if (type == "GetSourceScreenshot" && !exactData(data,
+                                                        {{"sourceName", nullptr},
+                                                         {"imageFormat", "jpg"},
+                                                         {"imageWidth", 1920},
+                                                         {"imageHeight", 1080},
+                                                         {"imageCompressionQuality", 100}},
+                                                        error))
+            return error;
+        if (type == "SetInputSettings") {
+            if (!exactData(data, {{"inputName", nullptr}, {"inputSettings", json::object()}}, error) ||
+                !exactData(data["inputSettings"], {{"text", nullptr}}, error))
+                return error;
+        }
         if (type == "GetInputList") return inputList();
         if (type == "GetSourceScreenshot") return screenshot(data, faults);
         if (type == "SetInputSettings") return setInputSettings(data);

@@ -39,6 +39,12 @@ class SimObsWorker;
 // is set), Identify (closes 4009 on a wrong password), requests before
 // Identify close 4007; GetInputList, GetSourceScreenshot, SetInputSettings and
 // GetInputSettings; any other request type is answered with status 204.
+// Requests are checked against exactly the data the tool sends (the image
+// format "jpg", 1920 x 1080, quality 100; SetInputSettings with only {"text"};
+// GetInputList with no data; Identify with ignoreNonFatalRequestChecks false):
+// a request that differs gets the failure status OBS gives for that kind of
+// fault (300, 400, 401), a request without a text requestType 203, and one
+// without a requestId closes the session (4003), so a changed request shows.
 // Every public method is thread-safe.
 class SimObsServer {
 public:

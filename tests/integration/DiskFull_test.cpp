@@ -1,0 +1,51 @@
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+}  // namespace
+
+// On a full disk an output picture fails as DiskFull, and the old file stays
+// under its name with nothing left beside it. The small file system is
+// mounted in a user and mount namespace of the test's own; where the system
+// does not allow such namespaces the test is skipped.
+TEST(OutputImageOnAFullDisk, FailsAsDiskFullAndKeepsTheOldFile) {
+    const std::string folder = std::filesystem::temp_directory_path() / ("zeku-full-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string script = R"sh(
+        mount -t tmpfs -o size=256k tmpfs "$0" 2>/dev/null || { echo "no mount"; exit 0; }
+        printf old > "$0/outputSensyutu.jpg"
+        "$1" "$0/outputSensyutu.jpg" 1000 2>/dev/null; echo "big $?"
+        echo "files $(ls -A "$0" | tr '\n' ' ')"
+        echo "content $(cat "$0/outputSensyutu.jpg")"
+        "$1" "$0/outputSensyutu.jpg" 16 2>/dev/null; echo "small $?"
+        "$1" "$0/gone/outputSensyutu.jpg" 16 2>/dev/null; echo "missing $?"
+    )sh";
+    const std::string out = run("unshare --user --map-root-user --mount sh -c '" +
+                                std::regex_replace(script, std::regex("'"), "'\\''") + "' '" + folder + "' '" +
+                                ZEKU_BUILD_DIR "/tests/imageWriteOnce' 2>/dev/null");
+    std::filesystem::remove_all(folder);
+    if (out.find("big ") == std::string::npos) GTEST_SKIP() << "no user namespace for a small file system: " << out;
+    EXPECT_NE(out.find("big 3\n"), std::string::npos) << out;  // DiskFull
+    EXPECT_NE(out.find("files outputSensyutu.jpg \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("content old\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("small 0\n"), std::string::npos) << out;    // room enough: written
+    EXPECT_NE(out.find("missing 4\n"), std::string::npos) << out;  // OutputFolderMissing
+}

@@ -1,0 +1,150 @@
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "WorkTree.h"
+#include "other/Failure.h"
+#include "other/ImageFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A picture with detail, so that the encoder has work to do.
+cv::Mat drawn(int width, int height, int seed) {
+    cv::Mat m(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar((x * 7 + seed) & 255), uchar((y * 3 + x) & 255),
+                                              uchar((x ^ y ^ seed) & 255));
+    cv::circle(m, {width / 2, height / 2}, std::min(width, height) / 3, cv::Scalar(255, 255, 255), -1);
+    return m;
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// The file holds exactly what cv::imwrite writes for the same picture and
+// parameters: names, sizes, qualities and pixels are what they were.
+TEST(ImageFile, SameBytesAsOpenCvWrites) {
+    WorkTree t;
+    struct Case {
+        const char* name;
+        cv::Mat image;
+        const char* extension;
+        std::vector<int> params;
+    };
+    const Case cases[] = {
+        {"strip reset 1 x 1", cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0)), ".jpg", {cv::IMWRITE_JPEG_QUALITY, 95}},
+        {"strip of three", drawn(1726, 106, 1), ".jpg", {cv::IMWRITE_JPEG_QUALITY, 95}},
+        {"frame, default quality", drawn(1920, 1080, 2), ".jpg", {}},
+        {"template, quality 95", drawn(200, 60, 3), ".jpeg", {cv::IMWRITE_JPEG_QUALITY, 95}},
+        {"overlay picture", drawn(960, 540, 4), ".png", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string mine = t.path(std::string("outputImg/mine") + c.extension);
+        const std::string theirs = t.path(std::string("outputImg/theirs") + c.extension);
+        ASSERT_TRUE(cv::imwrite(theirs, c.image, c.params)) << c.name;
+        ImageFile::writeEncoded(mine, c.image, c.extension, c.params);
+        EXPECT_EQ(readAll(mine), readAll(theirs)) << c.name;
+    }
+    // writeJpeg at 95 is OpenCV's default JPEG.
+    const cv::Mat frame = drawn(1920, 1080, 5);
+    ASSERT_TRUE(cv::imwrite(t.path("screenshot/default.jpg"), frame));
+    ImageFile::writeJpeg(t.path("screenshot/ours.jpg"), frame, 95);
+    EXPECT_EQ(readAll(t.path("screenshot/ours.jpg")), readAll(t.path("screenshot/default.jpg")));
+}
+
+// Failures carry their kind, and never leave an empty or partial file, nor a
+// temporary one, under any name: the old file stays as it was.
+TEST(ImageFile, FailuresKeepTheOldFileAndTellTheirKind) {
+    WorkTree t;
+    const cv::Mat image = drawn(64, 32, 6);
+    struct Case {
+        const char* name;
+        std::string path;
+        cv::Mat image;
+        FailureKind kind;
+    };
+    t.writeFile("outputImg/old.jpg", "old picture");
+    fs::create_directories(t.path("outputImg/folder.jpg"));
+    const Case cases[] = {
+        {"folder missing", t.path("nowhere/a.jpg"), image, FailureKind::OutputFolderMissing},
+        {"name is a folder", t.path("outputImg/folder.jpg"), image, FailureKind::FileWriteFailed},
+        {"nothing to encode", t.path("outputImg/old.jpg"), cv::Mat(), FailureKind::FileWriteFailed},
+    };
+    for (const auto& c : cases) {
+        try {
+            ImageFile::writeJpeg(c.path, c.image, 95);
+            ADD_FAILURE() << c.name << ": no failure";
+        } catch (const Failure& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+            EXPECT_EQ(e.subject(), c.path) << c.name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(t.path("nowhere")));
+    EXPECT_EQ(t.readFile("outputImg/old.jpg"), "old picture");
+    EXPECT_EQ(filesIn(t.path("outputImg")).size(), 2u);  // old.jpg and folder.jpg, no leftovers
+}
+
+// A reader that polls the pick strip as OBS does, while it is rewritten a few
+// hundred times between a 1 x 1 reset and strips of one to four tiles, sees
+// only whole JPEG files: the start-of-image marker first, the end-of-image
+// marker last, and a picture of one of the sizes written.
+TEST(ImageFile, AReaderNeverSeesAPartOfTheStrip) {
+    WorkTree t;
+    const std::string path = t.path("outputImg/outputSensyutu.jpg");
+    std::vector<cv::Mat> strips = {cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))};
+    for (int count = 1; count <= 4; ++count) strips.push_back(drawn(575 * count + 1, 106, count));
+    ImageFile::writeJpeg(path, strips[0], 95);
+
+    std::atomic<bool> done{false};
+    int reads = 0, torn = 0, missing = 0;
+    std::string firstTorn;
+    std::thread reader([&] {
+        while (!done) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) {
+                ++missing;
+                continue;
+            }
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ++reads;
+            const bool framed = bytes.size() >= 4 && bytes.compare(0, 2, "\xFF\xD8") == 0 &&
+                                bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
+            bool sized = false;
+            if (framed) {
+                const cv::Mat m = cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
+                for (const auto& s : strips) sized = sized || (!m.empty() && m.size() == s.size());
+            }
+            if (!framed || !sized) {
+                if (torn++ == 0) firstTorn = std::to_string(bytes.size()) + " bytes";
+            }
+        }
+    });
+    for (int i = 0; i < 300; ++i) ImageFile::writeJpeg(path, strips[std::size_t(i % 5)], 95);
+    done = true;
+    reader.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads; first: " << firstTorn;
+    EXPECT_EQ(missing, 0) << "the name was briefly missing";
+    EXPECT_EQ(filesIn(t.path("outputImg")), std::vector<std::string>{"outputSensyutu.jpg"});
+}
