@@ -15,6 +15,7 @@
 #include "other/DataFileError.h"
 #include "other/Failure.h"
 #include "other/ImageFile.h"
+#include "other/LogCategories.h"
 
 using namespace ScreenLayout;
 
@@ -119,7 +120,7 @@ void ImageRecognition::saveCapture(const std::string& coordName, const std::stri
     try {
         ImageFile::writeJpeg(savePath, crop, kJpegQuality);
     } catch (const Failure& e) {
-        std::cerr << e.what() << std::endl;
+        qCWarning(zekuRecognition, "%s", e.what());
     }
 }
 
