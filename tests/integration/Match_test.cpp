@@ -7,6 +7,7 @@
 
 #include "DemoScreens.h"
 #include "ErrorLog.h"
+#include "ScaledTimeouts.h"
 #include "SimObsServer.h"
 #include "TestData.h"
 #include "Wait.h"
@@ -34,6 +35,7 @@ struct MatchFixture : ::testing::Test {
         logic = std::make_unique<Logic>(errors.sink());
         logic->passPause = std::chrono::milliseconds(5);
         logic->battleEndPause = std::chrono::milliseconds(20);
+        logic->timeouts = scaledTimeouts();
     }
     void TearDown() override { logic.reset(); }
 
@@ -49,7 +51,7 @@ struct MatchFixture : ::testing::Test {
     void show(const cv::Mat& screen, int passes = 2) {
         server.setScreenshotSource(kSource, jpegBytes(screen));
         int seen = server.requestCount("GetSourceScreenshot");
-        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", seen + passes + 1, 20000));
+        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", seen + passes + 1, TestTime::ms(20000)));
         ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
     }
     std::string out(const char* name) { return tree.path(std::string("outputImg/") + name); }
@@ -148,7 +150,7 @@ TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
     logic->battleEndPause = std::chrono::milliseconds(1000);
     server.setScreenshotSource(kSource, jpegBytes(DemoScreens::result()));
     startRun();
-    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, 10000));
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, TestTime::ms(10000)));
     logic->disconnectOBS();  // waits out the pause, then closes the link
     EXPECT_EQ(logic->situation, Situation::MATCHING);
     EXPECT_EQ(logic->obs, nullptr);

@@ -20,6 +20,7 @@
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "RealObs.h"
+#include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
 #include "logic/ImageRecognition.h"
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kSource = "capture";  // the harness's image source
-const ObsWsTimeouts kTimeouts{3000, 3000, 5000, 2000};
+const ObsWsTimeouts kTimeouts = scaledTimeouts({3000, 3000, 5000, 2000});
 
 // The largest mean absolute difference, over blocks of 32 x 32 pixels, between
 // two frames: at most about 10 levels between a demo screen and OBS's
