@@ -24,9 +24,10 @@ echo "== threaded tests under ThreadSanitizer"
 export TSAN_OPTIONS="suppressions=$here/tests/sanitizers/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests" "$here/scripts/build.sh" -DZEKU_TSAN=ON
 # Every test that runs more than one thread: the OBS client, the loop, the
-# faults during a run, the window's runs, and the check of the suppressions.
+# faults during a run, the window's starts and runs, and the check of the
+# suppressions.
 (cd "$here/build-tsan" && ctest --output-on-failure \
-  -R 'ObsWsClientTest|LogicFixture|MatchFixture|FaultFixture|RunFixture|ThreadSanitizer')
+  -R 'ObsWsClientTest|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|ThreadSanitizer')
 unset TSAN_OPTIONS
 
 echo "== fuzzing"
