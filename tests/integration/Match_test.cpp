@@ -100,10 +100,8 @@ TEST_F(MatchFixture, WholeMatchTwice) {
     show(DemoScreens::battle(), 3);
     auto texts = server.texts("time");
     ASSERT_FALSE(texts.empty());
-    // Counted from the pass that saw the battle start: "19：59" when the next
-    // pass comes within a second, a little less where passes are slow
-    // (sanitizer builds).
-    EXPECT_EQ(texts.front().rfind("19：5", 0), 0u) << texts.front();
+    // Counted from the pass that saw the battle start.
+    EXPECT_TRUE(isFirstCountdownText(texts.front())) << texts.front();
 
     // Result: the countdown stops.
     show(DemoScreens::result(), 3);

@@ -20,6 +20,7 @@
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "RealObs.h"
+#include "TestData.h"
 #include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
@@ -318,7 +319,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     EXPECT_EQ(timeText(), "--");
     show(battleStart);
     std::string text;
-    EXPECT_TRUE(pollUntil([&] { return (text = timeText()).rfind("19：5", 0) == 0; }, 10000)) << text;
+    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(battle);
     EXPECT_EQ(timeText().rfind("19：", 0), 0u);  // still counting down from 20 minutes
 
@@ -343,7 +344,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     show(selectionEnd);
     setTimeText("--");
     show(battleStart);
-    EXPECT_TRUE(pollUntil([&] { return (text = timeText()).rfind("19：5", 0) == 0; }, 10000)) << text;
+    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(surrender);
     const std::string afterSurrender = timeText();
     show(menu);
