@@ -70,11 +70,11 @@ unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 stage "threaded tests under ThreadSanitizer"
 export TSAN_OPTIONS="suppressions=$here/tests/sanitizers/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests" "$here/scripts/build.sh" -DZEKU_TSAN=ON
-# The multi-megabyte message tests are left out: they test sizes, not
-# threads, and their time limits do not allow for the sanitizer's slowdown.
-(cd "$here/build-tsan" && ctest --output-on-failure --timeout 600 \
-  -R 'LogicFixture|MatchFixture|RunFixture|ObsWsClientTest' \
-  -E 'MultiMegabyteScreenshotsRoundTrip|MessageOverTheSizeLimitClosesTheLink')
+# Every test that runs more than one thread: the OBS client, the loop, the
+# faults during a run, the window's starts and runs, and the check of the
+# suppressions.
+(cd "$here/build-tsan" && ctest --output-on-failure \
+  -R 'ObsWsClientTest|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|ThreadSanitizer')
 unset TSAN_OPTIONS
 
 stage "fuzzing"

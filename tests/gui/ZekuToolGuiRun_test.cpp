@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "BoxCatcher.h"
+#include "ScaledTimeouts.h"
 #include "TestTime.h"
 #include "Wait.h"
 #include "SimObsServer.h"
@@ -40,6 +41,7 @@ struct RunFixture : ::testing::Test {
 TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
     config("cap");
     ZekuToolGui w;
+    w.logic->timeouts = scaledTimeouts();
     BoxCatcher boxes;
     w.butJikko->click();
     EXPECT_EQ(w.labelKidou->text(), QStringLiteral("起動中"));
@@ -47,7 +49,7 @@ TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
     EXPECT_TRUE(w.butTeisi->isEnabled());
     EXPECT_TRUE(w.butScreenShot->isEnabled());
     EXPECT_TRUE(w.butSave->isEnabled());
-    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, 10000));
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, TestTime::ms(10000)));
 
     // Saving during a run writes the file and leaves the run alone.
     w.dicTxtBox[3].second->setText("30");
@@ -69,6 +71,7 @@ TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
 TEST_F(RunFixture, SourceMessageLeavesTheWindowStarted) {
     config("Cap");
     ZekuToolGui w;
+    w.logic->timeouts = scaledTimeouts();
     BoxCatcher boxes;
     w.butJikko->click();
     ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty(); }));
@@ -86,8 +89,9 @@ TEST_F(RunFixture, ClosingTheWindowDuringARunStopsItCleanly) {
     config("cap");
     {
         auto w = std::make_unique<ZekuToolGui>();
+        w->logic->timeouts = scaledTimeouts();
         w->butJikko->click();
-        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, 10000));
+        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, TestTime::ms(10000)));
         w->close();
     }
     EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
@@ -145,6 +149,7 @@ TEST_F(RunFixture, PasswordNeverLeavesTheSettingsFile) {
     std::vector<BoxCatcher::Box> shown;
     {
         ZekuToolGui w;
+        w.logic->timeouts = scaledTimeouts();
         BoxCatcher boxes;
         // A run that fails, a wrong password, a save that fails, a screenshot.
         server.setFaults(faultsWith([](SimObsFaults& f) { f.screenshotNotJpeg = true; }));

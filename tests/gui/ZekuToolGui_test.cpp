@@ -189,7 +189,7 @@ TEST(Startup, UnusableFilesEndTheProcessWithAReason) {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ZEKU_BUILD_DIR "/tests/zekuToolSVNoBox"), QStringList());
-        ASSERT_TRUE(p.waitForFinished(20000)) << c.name;
+        ASSERT_TRUE(p.waitForFinished(TestTime::ms(20000))) << c.name;
         EXPECT_NE(p.exitCode(), 0) << c.name;
         QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.expectedPath))) << c.name << ": " << err.toStdString();

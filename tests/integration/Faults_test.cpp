@@ -9,6 +9,7 @@
 
 #include "DemoScreens.h"
 #include "ErrorLog.h"
+#include "ScaledTimeouts.h"
 #include "SimObsServer.h"
 #include "TestData.h"
 #include "WorkTree.h"
@@ -32,6 +33,7 @@ struct FaultFixture : ::testing::Test {
         logic = std::make_unique<Logic>(errors.sink());
         logic->passPause = std::chrono::milliseconds(5);
         logic->battleEndPause = std::chrono::milliseconds(5);
+        logic->timeouts = scaledTimeouts();
     }
     void start() {
         logic->connectObs({{Const::keyPort, server.portText()},
@@ -41,7 +43,7 @@ struct FaultFixture : ::testing::Test {
         logic->startWorker();
     }
     bool passes(int n) {
-        return server.waitForRequests("GetSourceScreenshot", server.requestCount("GetSourceScreenshot") + n, 20000);
+        return server.waitForRequests("GetSourceScreenshot", server.requestCount("GetSourceScreenshot") + n, TestTime::ms(20000));
     }
 };
 }  // namespace

@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "ErrorLog.h"
+#include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "SimObsServer.h"
 #include "TestData.h"
@@ -56,7 +57,7 @@ struct LogicFixture : ::testing::Test {
         logic = std::make_unique<Logic>(errors.sink());
         logic->passPause = std::chrono::milliseconds(5);
         logic->battleEndPause = std::chrono::milliseconds(5);
-        logic->timeouts = ObsWsTimeouts{2000, 2000, 2000};
+        logic->timeouts = scaledTimeouts({2000, 2000, 2000});
     }
     void TearDown() override { logic.reset(); }
 
@@ -76,7 +77,7 @@ struct LogicFixture : ::testing::Test {
 
 TEST_F(LogicFixture, RunsPassesThenStopClosesTheLink) {
     start(settings());
-    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, 10000));
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, TestTime::ms(10000)));
     EXPECT_EQ(server.requestCount("GetInputList"), 1);
     logic->disconnectOBS();
     EXPECT_EQ(logic->obs, nullptr);
@@ -134,7 +135,7 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         ErrorLog log;
         Logic l(log.sink());
         l.passPause = std::chrono::milliseconds(5);
-        l.timeouts = ObsWsTimeouts{2000, 2000, 2000};
+        l.timeouts = scaledTimeouts({2000, 2000, 2000});
         l.connectObs({{Const::keyPort, s.portText()},
                       {Const::keyPassword, c.password},
                       {Const::keySource, c.source},
@@ -172,9 +173,9 @@ TEST_F(LogicFixture, ConnectFailuresLeaveNoLink) {
 }
 
 TEST_F(LogicFixture, StopWhileTheSourceCheckRunsEndsWithoutAPass) {
-    server.setFaults(faultsWith([](SimObsFaults& f) { f.answerDelayMs = 300; }));
+    server.setFaults(faultsWith([](SimObsFaults& f) { f.answerDelayMs = TestTime::ms(300); }));
     start(settings());
-    ASSERT_TRUE(server.waitForRequests("GetInputList", 1, 5000));
+    ASSERT_TRUE(server.waitForRequests("GetInputList", 1, TestTime::ms(5000)));
     logic->disconnectOBS();
     EXPECT_EQ(server.requestCount("GetSourceScreenshot"), 0);
     EXPECT_TRUE(errors.messages().empty());
@@ -182,7 +183,7 @@ TEST_F(LogicFixture, StopWhileTheSourceCheckRunsEndsWithoutAPass) {
 
 TEST_F(LogicFixture, StartStopStartKeepsTheSameLogicAndResetsTheRun) {
     start(settings());
-    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, 5000));
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, TestTime::ms(5000)));
     logic->disconnectOBS();
     ImageRecognition* recog = logic->imgRecog.get();
     logic->sensyutuPoke = {2, 0, -1, -1};
@@ -190,7 +191,7 @@ TEST_F(LogicFixture, StartStopStartKeepsTheSameLogicAndResetsTheRun) {
     logic->blCountDown = true;
 
     start(settings());
-    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, 5000));
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, TestTime::ms(5000)));
     EXPECT_EQ(logic->imgRecog.get(), recog);
     logic->disconnectOBS();
     EXPECT_EQ(logic->situation, Situation::FLAT);
@@ -221,7 +222,7 @@ TEST_F(LogicFixture, ScreenshotsWriteTheCurrentFrame) {
     EXPECT_TRUE(fs::is_empty(tree.path("screenshot")));
 
     start(settings());
-    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, 5000));
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, TestTime::ms(5000)));
     EXPECT_TRUE(logic->takeScreenShot());
     EXPECT_TRUE(logic->takeScreenShot());
     logic->disconnectOBS();

@@ -7,6 +7,7 @@
 
 #include "DemoScreens.h"
 #include "ErrorLog.h"
+#include "ScaledTimeouts.h"
 #include "SimObsServer.h"
 #include "TestData.h"
 #include "Wait.h"
@@ -34,6 +35,7 @@ struct MatchFixture : ::testing::Test {
         logic = std::make_unique<Logic>(errors.sink());
         logic->passPause = std::chrono::milliseconds(5);
         logic->battleEndPause = std::chrono::milliseconds(20);
+        logic->timeouts = scaledTimeouts();
     }
     void TearDown() override { logic.reset(); }
 
@@ -49,7 +51,7 @@ struct MatchFixture : ::testing::Test {
     void show(const cv::Mat& screen, int passes = 2) {
         server.setScreenshotSource(kSource, jpegBytes(screen));
         int seen = server.requestCount("GetSourceScreenshot");
-        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", seen + passes + 1, 20000));
+        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", seen + passes + 1, TestTime::ms(20000)));
         ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
     }
     std::string out(const char* name) { return tree.path(std::string("outputImg/") + name); }
@@ -98,10 +100,8 @@ TEST_F(MatchFixture, WholeMatchTwice) {
     show(DemoScreens::battle(), 3);
     auto texts = server.texts("time");
     ASSERT_FALSE(texts.empty());
-    // Counted from the pass that saw the battle start: "19：59" when the next
-    // pass comes within a second, a little less where passes are slow
-    // (sanitizer builds).
-    EXPECT_EQ(texts.front().rfind("19：5", 0), 0u) << texts.front();
+    // Counted from the pass that saw the battle start.
+    EXPECT_TRUE(isFirstCountdownText(texts.front())) << texts.front();
 
     // Result: the countdown stops.
     show(DemoScreens::result(), 3);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "RandomBytes.h"
+#include "ScaledTimeouts.h"
 #include "TestTime.h"
 #include "Wait.h"
 
@@ -38,13 +39,15 @@ namespace {
 const std::string kSource = "capture";
 const std::string kPrefix = "data:image/jpg;base64,";
 
+// Limits shorter than the tool's, so that a fault shows as a failure rather
+// than a long wait; scaled like every limit in the tests.
 ObsWsTimeouts shortTimeouts(int requestMs = 3000) {
     ObsWsTimeouts t;
     t.connectMs = 3000;
     t.identifyMs = 3000;
     t.requestMs = requestMs;
     t.closeMs = 3000;
-    return t;
+    return scaledTimeouts(t);
 }
 
 ordered_json screenshotRequest(const std::string& source = kSource) {
@@ -176,6 +179,8 @@ TEST_F(ObsWsClientTest, ConnectFailsWhenNothingAcceptsOrTheAddressIsBad) {
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), size), 0);
         ASSERT_EQ(::listen(fd, 4), 0);
         ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+        // Nothing ever answers, so this limit is the behaviour under test and
+        // stays as it is whatever the machine.
         ObsWsTimeouts t = shortTimeouts();
         t.connectMs = 300;
         ObsWsClient client("ws://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), "secret", t);
@@ -273,12 +278,13 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
 }
 
 TEST_F(ObsWsClientTest, LateResponseOfATimedOutRequestIsNotTakenForTheNextOne) {
+    // The limit and the delays scale together, keeping their order.
     auto client = identifiedClient("secret", shortTimeouts(1000));
     SimObsFaults faults;
-    faults.answerDelayMs = 1500;  // arrives while the next request waits
+    faults.answerDelayMs = TestTime::ms(1500);  // arrives while the next request waits
     server->setFaults(faults);
     EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsTimeoutError);
-    faults.answerDelayMs = 700;
+    faults.answerDelayMs = TestTime::ms(700);
     server->setFaults(faults);
     ObsResponse list = client->request("GetInputList", ordered_json::object());
     EXPECT_FALSE(list.hasImageData);
@@ -438,7 +444,7 @@ TEST_F(ObsWsClientTest, SimulatedServerFaultsAndObservers) {
     });
     auto client = identifiedClient();
     client->request("SetInputSettings", setTextRequest("time", "1:05"));
-    EXPECT_TRUE(server->waitForText("time", [](const std::string& t) { return t == "1:05"; }, 3000));
+    EXPECT_TRUE(server->waitForText("time", [](const std::string& t) { return t == "1:05"; }, TestTime::ms(3000)));
     {
         std::lock_guard<std::mutex> lk(hookedMutex);
         EXPECT_EQ(hooked, std::vector<std::string>{"time=1:05"});
@@ -492,7 +498,7 @@ TEST_F(ObsWsClientTest, SimulatedServerClosesOnRequestBeforeIdentify) {
     });
     QObject::connect(&raw, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
     raw.open(QUrl(QString::fromStdString(server->url())));
-    guard.start(5000);
+    guard.start(TestTime::ms(5000));
     loop.exec();
     EXPECT_EQ(int(raw.closeCode()), 4007);
     EXPECT_EQ(server->requestCount("GetInputList"), 0);

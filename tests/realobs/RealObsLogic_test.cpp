@@ -12,6 +12,7 @@
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "RealObs.h"
+#include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
 #include "logic/Logic.h"
@@ -26,7 +27,7 @@ namespace {
 const char* kSource = "capture";  // the harness's image source
 
 // Short bounds, so that a fault shows as a failure rather than a long wait.
-const ObsWsTimeouts kTimeouts{3000, 3000, 5000, 2000};
+const ObsWsTimeouts kTimeouts = scaledTimeouts({3000, 3000, 5000, 2000});
 
 // A client of the test's own, beside the tool's link, to look at OBS's state.
 struct Observer {
@@ -88,10 +89,11 @@ struct RealObsLogic : ::testing::Test {
             ms);
     }
     // Stop on a helper thread: a Stop that hangs fails the test instead of
-    // hanging it (the Logic then stays stuck and is leaked on purpose).
+    // hanging it (the Logic then stays stuck and is leaked on purpose). `ms`
+    // is scaled by TestTime.
     bool stopWithin(int ms) {
         auto done = std::async(std::launch::async, [l = logic.get()] { l->disconnectOBS(); });
-        if (done.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready) return true;
+        if (done.wait_for(std::chrono::milliseconds(TestTime::ms(ms))) == std::future_status::ready) return true;
         logic.release();
         return false;
     }

@@ -20,6 +20,8 @@
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "RealObs.h"
+#include "TestData.h"
+#include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
 #include "logic/ImageRecognition.h"
@@ -32,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kSource = "capture";  // the harness's image source
-const ObsWsTimeouts kTimeouts{3000, 3000, 5000, 2000};
+const ObsWsTimeouts kTimeouts = scaledTimeouts({3000, 3000, 5000, 2000});
 
 // The largest mean absolute difference, over blocks of 32 x 32 pixels, between
 // two frames: at most about 10 levels between a demo screen and OBS's
@@ -317,7 +319,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     EXPECT_EQ(timeText(), "--");
     show(battleStart);
     std::string text;
-    EXPECT_TRUE(pollUntil([&] { return (text = timeText()).rfind("19：5", 0) == 0; }, 10000)) << text;
+    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(battle);
     EXPECT_EQ(timeText().rfind("19：", 0), 0u);  // still counting down from 20 minutes
 
@@ -342,7 +344,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     show(selectionEnd);
     setTimeText("--");
     show(battleStart);
-    EXPECT_TRUE(pollUntil([&] { return (text = timeText()).rfind("19：5", 0) == 0; }, 10000)) << text;
+    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(surrender);
     const std::string afterSurrender = timeText();
     show(menu);

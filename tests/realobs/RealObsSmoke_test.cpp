@@ -30,26 +30,28 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "RealObs.h"
+#include "ScaledTimeouts.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
 
 namespace {
 
-// Runs the event loop until `done` holds or `ms` have passed; returns `done()`.
+// Runs the event loop until `done` holds or `ms` (scaled by TestTime) have
+// passed; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int ms) {
     QEventLoop loop;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         if (done()) loop.quit();
     });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(TestTime::ms(ms), &loop, &QEventLoop::quit);
     tick.start(10);
     if (!done()) loop.exec();
     return done();
 }
 
 // Opens a WebSocket to `url` and returns the first text message (OBS's Hello),
-// or an empty object when none arrives within `ms`.
+// or an empty object when none arrives within `ms` (scaled).
 QJsonObject firstMessage(const std::string& url, int ms) {
     QWebSocket ws;
     QString text;
@@ -65,7 +67,7 @@ QJsonObject firstMessage(const std::string& url, int ms) {
 QAbstractSocket::SocketError connectError(int port) {
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
-    if (s.waitForConnected(3000)) return QAbstractSocket::UnknownSocketError;  // connected: no error
+    if (s.waitForConnected(TestTime::ms(3000))) return QAbstractSocket::UnknownSocketError;  // connected: no error
     return s.error();
 }
 
@@ -199,7 +201,7 @@ protected:
     }
 
     std::unique_ptr<ObsWsClient> identified() {
-        auto c = std::make_unique<ObsWsClient>(obs_->url(), obs_->password());
+        auto c = std::make_unique<ObsWsClient>(obs_->url(), obs_->password(), scaledTimeouts());
         c->connect();
         EXPECT_TRUE(c->waitIdentified()) << obs_->logTail();
         return c;
@@ -278,7 +280,7 @@ TEST_F(RealObsClient, ChangingTheImageFileChangesTheNextScreenshots) {
         do {
             img = screenshot(*c, "capture");
             if (showsQuadrants(img, q)) return std::string();
-        } while (t.elapsed() < 5000);
+        } while (t.elapsed() < TestTime::ms(5000));
         return describe(img);
     };
     setFile(secondImage());
@@ -300,7 +302,7 @@ TEST_F(RealObsClient, UnknownSourceIsAFailedResponseNotAnError) {
 TEST_F(RealObsClient, WrongPasswordConnectsButNeverIdentifies) {
     ObsWsTimeouts t;
     t.identifyMs = 3000;
-    ObsWsClient c(obs_->url(), obs_->password() + "-wrong", t);
+    ObsWsClient c(obs_->url(), obs_->password() + "-wrong", scaledTimeouts(t));
     ASSERT_NO_THROW(c.connect());
     EXPECT_FALSE(c.waitIdentified());
     EXPECT_FALSE(c.isIdentified());
@@ -335,7 +337,7 @@ TEST(RealObsOptions, ExtraInputsReplaceTheDefaultOnes) {
     o.extraInputs.push_back({"backdrop", "color_source", "color_source_v3", {{"color", 4278190335u}}});
     RealObs obs(o);
     obs.start();
-    ObsWsClient c(obs.url(), obs.password());
+    ObsWsClient c(obs.url(), obs.password(), scaledTimeouts());
     c.connect();
     ASSERT_TRUE(c.waitIdentified()) << obs.logTail();
     ObsResponse r = c.request("GetInputList", nlohmann::ordered_json::object());

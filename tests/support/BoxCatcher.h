@@ -22,7 +22,8 @@ private:
     QTimer timer_;
 };
 
-// Runs the event loop until `done` is true or `timeoutMs` passes; returns done().
+// Runs the event loop until `done` is true or `timeoutMs` (scaled by
+// TestTime) passes; returns done().
 template <typename F>
 bool waitUntil(F done, int timeoutMs = 10000);
 
@@ -30,12 +31,15 @@ bool waitUntil(F done, int timeoutMs = 10000);
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "TestTime.h"
+
 template <typename F>
 bool waitUntil(F done, int timeoutMs) {
+    const qint64 limit = TestTime::ms(timeoutMs);
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
+        if (t.elapsed() > limit) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestTime.h"
 #include "logic/Logic.h"
 
 // Collects the error messages that Logic hands over from its worker thread.
@@ -19,10 +20,10 @@ public:
             cv_.notify_all();
         };
     }
-    // Waits (bounded) for at least `n` messages.
+    // Waits for at least `n` messages, at most `timeoutMs` scaled by TestTime.
     bool waitFor(size_t n, int timeoutMs = 10000) {
         std::unique_lock<std::mutex> l(m_);
-        return cv_.wait_for(l, std::chrono::milliseconds(timeoutMs), [&] { return messages_.size() >= n; });
+        return cv_.wait_for(l, std::chrono::milliseconds(TestTime::ms(timeoutMs)), [&] { return messages_.size() >= n; });
     }
     std::vector<std::pair<std::string, std::string>> messages() {
         std::lock_guard<std::mutex> l(m_);

@@ -27,6 +27,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "TestTime.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -536,7 +538,7 @@ void RealObs::startXvfb() {
 
     std::string got;
     auto t0 = Clock::now();
-    const int limitMs = 15000;
+    const int limitMs = TestTime::ms(15000);
     while (got.find('\n') == std::string::npos) {
         int left = limitMs - static_cast<int>(msSince(t0));
         if (left <= 0) break;
@@ -553,7 +555,8 @@ void RealObs::startXvfb() {
     ::close(fds[0]);
     if (got.find('\n') == std::string::npos) {
         stopXvfb();
-        throw std::runtime_error("RealObs: Xvfb did not report a display within 15 s; its output:\n" +
+        throw std::runtime_error("RealObs: Xvfb did not report a display within " + std::to_string(limitMs) +
+                                 " ms; its output:\n" +
                                  readTail(logPath, 2000));
     }
     display_ = std::stoi(got);
@@ -606,11 +609,11 @@ void RealObs::startObs() {
                                      std::to_string(port_) + " opened; end of its output:\n" + logTail());
         }
         if (portAccepts(port_)) break;
-        if (msSince(t0) > options_.startTimeoutMs) {
+        if (msSince(t0) > TestTime::ms(options_.startTimeoutMs)) {
             std::string tail = logTail();
             stopObs();
             throw std::runtime_error("RealObs: OBS's WebSocket port " + std::to_string(port_) + " did not open within " +
-                                     std::to_string(options_.startTimeoutMs) + " ms; end of its output:\n" + tail);
+                                     std::to_string(TestTime::ms(options_.startTimeoutMs)) + " ms; end of its output:\n" + tail);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -60,7 +60,8 @@ public:
         std::string initialTimeText = "0:00";
         // Further inputs, added to the scene in this order.
         std::vector<Input> extraInputs;
-        // Bound on the wait for the WebSocket port after OBS is started.
+        // Bound on the wait for the WebSocket port after OBS is started
+        // (scaled by TestTime).
         int startTimeoutMs = 30000;
         // Bound on the wait after SIGTERM before SIGKILL follows.
         int stopTimeoutMs = 5000;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "DemoScreens.h"
+#include "TestTime.h"
 
 // Every region the screen step asks for, placed where nothing matches a plain
 // grey frame; for tests of the loop that need no recognition.
@@ -17,6 +19,16 @@ inline const char* const kPlainRegions = R"({
   "mySensyutu": {"top": 100, "bottom": 790, "left": 500, "right": 1070},
   "banme1": {"top": 150, "bottom": 200, "left": 1100, "right": 1160}
 })";
+
+// Whether `text` is a first countdown text of a 20-minute match: "19：59"
+// when the pass after the battle start comes within a second, a few seconds
+// less where passes are slow, at most 9 s less (scaled by TestTime).
+inline bool isFirstCountdownText(const std::string& text) {
+    const std::string minute = "19：";
+    if (text.rfind(minute, 0) != 0 || text.size() != minute.size() + 2) return false;
+    const int seconds = std::stoi(text.substr(minute.size()));
+    return seconds >= std::max(0, 59 - TestTime::ms(9000) / 1000);
+}
 
 // The JPEG file bytes (quality 100) of a screen, as the simulated server serves them.
 inline std::string jpegBytes(const cv::Mat& screen) {

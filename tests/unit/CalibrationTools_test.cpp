@@ -507,7 +507,7 @@ TEST(CalibrationProgramsTest, BadArgumentsAndMissingFiles) {
         ASSERT_TRUE(fs::exists(exe.toStdString())) << "build the program first: " << exe.toStdString();
         QProcess p;
         p.start(exe, c.args);
-        ASSERT_TRUE(p.waitForFinished(30000)) << c.program;
+        ASSERT_TRUE(p.waitForFinished(TestTime::ms(30000))) << c.program;
         const std::string err = p.readAllStandardError().toStdString();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.program;
         EXPECT_EQ(p.exitCode(), c.code) << c.program << " " << c.args.join(' ').toStdString() << "\n" << err;
