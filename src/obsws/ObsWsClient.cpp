@@ -296,6 +296,10 @@ ObsWsClientImpl::~ObsWsClientImpl() {
     }
     thread_.quit();
     thread_.wait();
+    // The I/O thread's last callbacks took m_; QThread::wait orders them
+    // before this point through Qt's own locking, which ThreadSanitizer
+    // cannot see. Taking m_ once more states that order in a lock it sees.
+    std::lock_guard<std::mutex> lk(m_);
 }
 
 void ObsWsClientImpl::connect() {
