@@ -53,6 +53,7 @@ TEST(RegionFile, LoadsLaterDuplicateAndIgnoresExtraMembers) {
     EXPECT_THROW(cc.at("A"), RegionNotFoundError);  // names are case sensitive
     try {
         cc.at("sensyutu");
+        ADD_FAILURE() << "an unknown region was found";
     } catch (const RegionNotFoundError& e) {
         EXPECT_NE(std::string(e.what()).find("sensyutu"), std::string::npos);
     }
