@@ -155,7 +155,7 @@ bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t,
 void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
     if (beforeBanmeCount == count) return;
     if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
-    if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", "mySensyutu");
+    if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", partyRegion);
 
     // OpenCV's encoder takes blue-green-red, the order of the party image,
     // so the tiles are pasted as they are and the file shows true colours.

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "other/AtomicFile.h"
 #include "other/DataFileError.h"
 #include "other/Platform.h"
 
@@ -143,35 +143,18 @@ void writeValue(std::string& out, const ordered_json& doc) {
 
 // Writes `content` to a temporary owner-only file beside `path`, flushes it
 // to disk and renames it over `path`, so that a crash or a full disk leaves
-// either the old or the new file whole.
+// either the old or the new file whole. The password is in the file: only the
+// owner may read it, from before the first byte is written.
 void replaceAtomically(const std::string& path, const std::string& content) {
-    QSaveFile file(QString::fromStdString(path));
-    // A failed write: a full disk is told apart (Qt reports it as a resource
-    // error); the system's text goes to the technical description only.
-    auto writeError = [&file, &path](const char* problem) {
-        return DataFileError(path, problem,
-                             file.error() == QFileDevice::ResourceError ? FailureKind::DiskFull
-                                                                        : FailureKind::FileWriteFailed,
-                             file.errorString().toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly)) throw writeError("設定ファイルの一時ファイルを作成できません");
-    // The password is in the file: only the owner may read it, from before
-    // the first byte is written (the temporary file is still empty here).
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        DataFileError e = writeError("設定ファイルの権限を設定できません");
-        file.cancelWriting();
-        file.commit();  // removes the temporary file
-        throw e;
+    try {
+        AtomicFile::replace(path, content.data(), content.size(), /*ownerOnly=*/true);
+    } catch (const Failure& e) {
+        // A full disk keeps its kind; the system's text goes to the technical
+        // description only.
+        throw DataFileError(path, "設定ファイルを書き込めません",
+                            e.kind() == FailureKind::DiskFull ? FailureKind::DiskFull : FailureKind::FileWriteFailed,
+                            e.what());
     }
-    if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size())) {
-        DataFileError e = writeError("設定ファイルを書き込めません");
-        file.cancelWriting();
-        file.commit();
-        throw e;
-    }
-    // commit() flushes, syncs the file to disk, closes it and renames it over
-    // `path`; on any failure it removes the temporary file.
-    if (!file.commit()) throw writeError("設定ファイルを書き込めません");
     // Make the rename itself durable where the system allows it.
     Platform::syncFolder(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Replaces a file that another program (OBS, the user, the next start) may
+// read at any moment. The bytes go to a temporary file in the same folder,
+// which is flushed to disk and then renamed over the real name: a reader sees
+// the old file or the new one, never a part, and a failed write leaves the old
+// file (or none) under the real name and no temporary file behind.
+//
+// Every failure throws Failure: OutputFolderMissing when the folder does not
+// exist, DiskFull when the disk has no room, FileWriteFailed for anything else
+// (no permission, ...). The subject is the path; what() carries the system's
+// own text.
+namespace AtomicFile {
+
+// `ownerOnly`: the file is readable and writable by its owner only, from
+// before its first byte is written (for files that hold a password).
+void replace(const std::string& path, const void* data, std::size_t size, bool ownerOnly = false);
+
+}  // namespace AtomicFile
