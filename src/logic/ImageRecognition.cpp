@@ -1,6 +1,5 @@
 #include "logic/ImageRecognition.h"
 
-#include <climits>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -8,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/PickStrip.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
@@ -22,13 +22,6 @@ using namespace ScreenLayout;
 namespace {
 
 constexpr int kJpegQuality = 95;
-
-int saturatingAdd(int a, long long b) {
-    long long v = static_cast<long long>(a) + b;
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
 
 std::string stripPath() { return TemplateCatalogue::outputPath(TemplateCatalogue::stripFile); }
 
@@ -157,25 +150,7 @@ void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke,
     if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
     if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", partyRegion);
 
-    // OpenCV's encoder takes blue-green-red, the order of the party image,
-    // so the tiles are pasted as they are and the file shows true colours.
-    cv::Mat canvas(stripHeight, stripPitch * count + 1, CV_8UC3, cv::Scalar::all(0));
-    const cv::Rect canvasRect(0, 0, canvas.cols, canvas.rows);
-    int i = 0;
-    for (int s : sensyutuPoke) {
-        if (s == -1) break;
-        if (s < 0) throw std::invalid_argument("pick list value out of range: " + std::to_string(s));
-        const int top = saturatingAdd(0, static_cast<long long>(slotPitch) * s);
-        // The crop rule clamps at the party image's edges; bounds are not
-        // negative here, so the visible part starts at the tile's corner and
-        // whatever lies beyond the image stays black.
-        cv::Mat tile = Crop::cut(myPartyImg, {top, saturatingAdd(top, tileHeight), 0, tileWidth});
-        if (!tile.empty()) {
-            cv::Rect dst = cv::Rect(tileWidth * i, 0, tile.cols, tile.rows) & canvasRect;
-            if (dst.area() > 0) tile(cv::Rect(0, 0, dst.width, dst.height)).copyTo(canvas(dst));
-        }
-        ++i;
-    }
+    const cv::Mat canvas = PickStrip::compose(myPartyImg, sensyutuPoke, count);
     writeStrip(canvas);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <string>
 
 #include "other/Coordinate.h"
@@ -30,6 +31,13 @@ inline constexpr const char* partyRegion = "mySensyutu";
 // The pick-number region of a party slot: "banme1" for slot 0 comes from the
 // region file; the others are derived from it, slot n moved down n pitches.
 inline std::string pickRegion(int slot) { return "banme" + std::to_string(slot + 1); }
+
+// A bound moved by a number of pitches; the sum saturates, so that huge
+// bounds read from a file cannot overflow.
+constexpr int saturatingAdd(int a, long long b) {
+    const long long v = static_cast<long long>(a) + b;
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
 
 // The pick strip: a tile every 575 columns (5 black columns after each tile,
 // one more at the right end) on a canvas of 106 rows (one black row below).

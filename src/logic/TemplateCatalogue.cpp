@@ -1,11 +1,9 @@
 #include "logic/TemplateCatalogue.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 #include "logic/ScreenLayout.h"
-#include "other/Const.h"
 
 namespace TemplateCatalogue {
 
@@ -61,13 +59,12 @@ const TemplateTest* find(const std::string& file) {
     return nullptr;
 }
 
-std::string folderPath(Folder folder) {
-    return folder == Folder::Situation ? Const::situPath : Const::banmePath;
+std::string folderPath(Folder folder, const WorkFolders& folders) {
+    return folder == Folder::Situation ? folders.situationTemplates() : folders.pickNumberTemplates();
 }
 
-std::string path(const TemplateTest& test, const std::string& workDir) {
-    if (workDir.empty()) return folderPath(test.folder) + "/" + test.file;
-    return (std::filesystem::path(workDir) / folderPath(test.folder) / test.file).string();
+std::string path(const TemplateTest& test, const WorkFolders& folders) {
+    return folderPath(test.folder, folders) + "/" + test.file;
 }
 
 const std::vector<Capture>& captures() {
@@ -86,7 +83,7 @@ const Capture& capture(ScreenStep::Action action) {
 
 const char* const stripFile = "outputSensyutu.jpg";
 
-std::string outputPath(const std::string& file) { return std::string("../") + Const::savePath + "/" + file; }
+std::string outputPath(const std::string& file, const WorkFolders& folders) { return folders.output() + "/" + file; }
 
 std::vector<std::string> fileRegions() {
     std::vector<std::string> names;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "logic/ScreenStep.h"
+#include "other/WorkFolders.h"
 
 // The one table of the recognition's template tests and of the images it
 // writes. For each template: its file, the kind of folder it lies in, the
@@ -47,11 +48,11 @@ const TemplateTest& pick(int pickIndex);
 // nullptr.
 const TemplateTest* find(const std::string& file);
 
-// The folder of a kind, relative to the working folder.
-std::string folderPath(Folder folder);
-// The template's file: relative to the working folder, exactly as the tool
-// passes it to its tests, or below `workDir` when one is given.
-std::string path(const TemplateTest& test, const std::string& workDir = std::string());
+// The folder of a kind in a working folder (relative for the process's own).
+std::string folderPath(Folder folder, const WorkFolders& folders = WorkFolders());
+// The template's file in a working folder; for the process's own, relative
+// exactly as the tool passes it to its tests.
+std::string path(const TemplateTest& test, const WorkFolders& folders = WorkFolders());
 
 // A capture that the selection-screen step writes: a region of the frame,
 // written whole under a fixed name into the output folder.
@@ -66,8 +67,8 @@ const Capture& capture(ScreenStep::Action action);
 
 // The pick strip's file name in the output folder.
 extern const char* const stripFile;
-// An output image's path relative to the working folder.
-std::string outputPath(const std::string& file);
+// An output image's path in a working folder's output folder.
+std::string outputPath(const std::string& file, const WorkFolders& folders = WorkFolders());
 
 // The regions that the tool looks up by name and that must come from the
 // region file: those of the screen tests and the captures, the party image,

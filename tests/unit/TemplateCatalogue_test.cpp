@@ -59,7 +59,7 @@ TEST(TemplateCatalogue, HoldsEveryTestOfTheRecognitionInOrder) {
         EXPECT_EQ(TemplateCatalogue::find(unknown), nullptr) << unknown;
 
     // Below a given working folder, the folders lie beside it.
-    EXPECT_EQ(TemplateCatalogue::path(all[6], "/x/work"), "/x/work/../recogImg/sensyutu/banme/banme1.jpg");
+    EXPECT_EQ(TemplateCatalogue::path(all[6], WorkFolders("/x/work")), "/x/work/../recogImg/sensyutu/banme/banme1.jpg");
 }
 
 TEST(TemplateCatalogue, OutputsAndRegionsFromTheFile) {

@@ -22,7 +22,7 @@ std::string bilingual(const std::string& english, const std::string& japanese) {
 const TemplateUse* findTemplate(const std::string& file) { return TemplateCatalogue::find(file); }
 
 std::string templatePath(const std::string& workDir, const TemplateUse& use) {
-    return TemplateCatalogue::path(use, workDir);
+    return TemplateCatalogue::path(use, WorkFolders(workDir));
 }
 
 cv::Mat readPicture(const std::string& path) {

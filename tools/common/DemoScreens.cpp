@@ -362,9 +362,10 @@ void DemoScreens::writeTemplates(const std::string& rootDir) {
         throw std::logic_error("no demo picture for template " + t.file);
     };
     for (const auto& t : TemplateCatalogue::all()) {
-        // The folders are relative to the working folder, which lies in rootDir.
-        const fs::path fromWork = TemplateCatalogue::folderPath(t.folder);
-        const fs::path folder = fs::path(rootDir) / fromWork.lexically_relative("..");
+        // The working folder lies in rootDir; the template folders beside it.
+        const fs::path folder =
+            fs::path(TemplateCatalogue::folderPath(t.folder, WorkFolders((fs::path(rootDir) / "work").string())))
+                .lexically_normal();
         fs::create_directories(folder);
         writeJpeg((folder / t.file).string(), picture(t));
     }

@@ -15,6 +15,7 @@
 #include "logic/Logic.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
+#include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
@@ -74,42 +75,18 @@ private:
     fs::path oldCwd_;
 };
 
-// The best score of one template in one region, checked the way the tool's
-// test meets the same images.
+// The best score of one template in one region, as the tool's scoring gives it.
 Replay::Score scoreOf(const cv::Mat& frame, const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& use,
-                      const std::string& region, const cv::Mat& templ) {
+                      const std::string& region, const cv::Mat& greyTemplate) {
     Replay::Score s;
     s.templ = use.file;
     s.region = region;
     s.thresholded = use.thresholded;
     s.accuracy = use.accuracy;
-    auto it = table.dicCoord.find(region);
-    if (it == table.dicCoord.end()) {
-        s.status = Replay::Status::NoRegion;
-        return s;
-    }
-    const cv::Mat crop = Crop::cut(frame, it->second);
-    // The plain test reads the template before it looks at the crop, the
-    // thresholded test the other way round: report what the tool meets first.
-    if (use.thresholded && crop.empty()) {
-        s.status = Replay::Status::EmptyRegion;
-        return s;
-    }
-    if (templ.empty()) {
-        s.status = Replay::Status::Missing;
-        return s;
-    }
-    if (crop.empty()) {
-        s.status = Replay::Status::EmptyRegion;
-        return s;
-    }
-    s.status = (templ.cols > crop.cols || templ.rows > crop.rows) ? Replay::Status::TooLarge : Replay::Status::Scored;
-    try {
-        s.score = use.thresholded ? TemplateScore::nitika(crop, templ) : TemplateScore::plain(crop, templ);
-        s.scoreKnown = true;
-    } catch (const cv::Exception&) {
-        // OpenCV refuses a template that is larger along one side only.
-    }
+    const TemplateScore::Judgement j = TemplateScore::judge(frame, table, use, region, greyTemplate);
+    s.status = j.status;
+    s.score = j.score;
+    s.scoreKnown = j.scoreKnown;
     return s;
 }
 
@@ -180,7 +157,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
     for (const auto& f : frames) paths.push_back(fs::absolute(f).lexically_normal().string());
     const fs::path recogImg = (fs::path(workDir_).parent_path() / "recogImg").lexically_normal();
     std::vector<std::string> templatePaths;
-    for (const auto& use : TemplateCatalogue::all()) templatePaths.push_back(TemplateCatalogue::path(use, workDir_));
+    for (const auto& use : TemplateCatalogue::all()) templatePaths.push_back(TemplateCatalogue::path(use, WorkFolders(workDir_)));
 
     ScratchTree scratch((fs::path(workDir_) / "json" / "coordinate.json").string(), recogImg, outDir_);
     std::unique_ptr<Logic> logic;
@@ -198,6 +175,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
     logic->blCountDown = false;
 
     const auto& uses = TemplateCatalogue::all();
+    TemplateReader reader;
     std::vector<FrameReport> reports;
     for (size_t i = 0; i < paths.size(); ++i) {
         FrameReport r;
@@ -209,7 +187,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
         logic->imgRecog->setImg(frame);
 
         std::vector<cv::Mat> templates;
-        for (const auto& p : templatePaths) templates.push_back(Calibration::readTemplate(p));
+        for (const auto& p : templatePaths) templates.push_back(reader.grey(p));
         const ConfCoordinate& table = logic->imgRecog->coords;
         for (size_t u = 0; u < uses.size(); ++u)
             if (!uses[u].isPickNumber()) r.screenTests.push_back(scoreOf(frame, table, uses[u], uses[u].regions.front(), templates[u]));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/TemplateScore.h"
 #include "other/Situation.h"
 
 // Runs the tool's own recognition (Logic's screen step, with its template
@@ -23,13 +24,7 @@
 // current directory is restored and the scratch tree removed afterwards.
 class Replay {
 public:
-    enum class Status {
-        Scored,       // `score` holds the best score
-        Missing,      // the template file is missing or not a picture
-        TooLarge,     // the template is wider or higher than the crop
-        EmptyRegion,  // the crop rule cuts the region to nothing
-        NoRegion,     // the region is not in the table
-    };
+    using Status = TemplateScore::Status;
     struct Score {
         std::string templ;   // template file name
         std::string region;  // region name

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// The files and folders of one working folder: the settings and region files
+// inside it, the template folders, the output folder and the screenshot
+// folder beside it. The tool runs in its working folder and uses the paths
+// relative to it, exactly as written in Const; a program or test that works
+// on another folder names it and gets the same layout below that folder. No
+// one changes the process's current directory to reach a working folder.
+class WorkFolders {
+public:
+    // The process's working folder: every path is the relative one.
+    WorkFolders() = default;
+    // The working folder `workDir`: every path is below it.
+    explicit WorkFolders(std::string workDir);
+
+    // The folder given, or empty for the process's working folder.
+    const std::string& workDir() const { return workDir_; }
+
+    std::string settingsFile() const;         // json/config.json
+    std::string regionFile() const;           // json/coordinate.json
+    std::string situationTemplates() const;   // ../recogImg/situation
+    std::string pickNumberTemplates() const;  // ../recogImg/sensyutu/banme
+    std::string output() const;               // ../outputImg
+    std::string screenshots() const;          // ../screenshot
+
+    // A path relative to the working folder, resolved against this one.
+    std::string resolve(const std::string& relative) const;
+
+    bool operator==(const WorkFolders& o) const { return workDir_ == o.workDir_; }
+
+private:
+    std::string workDir_;
+};
