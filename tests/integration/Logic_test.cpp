@@ -86,7 +86,7 @@ TEST_F(LogicFixture, RunsPassesThenStopClosesTheLink) {
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.size(), cv::Size(1920, 1080));
     EXPECT_EQ(frame.type(), CV_8UC3);
-    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
     EXPECT_TRUE(errors.messages().empty());
 }
 
@@ -169,7 +169,7 @@ TEST_F(LogicFixture, ConnectFailuresLeaveNoLink) {
     EXPECT_THROW(logic->connectObs(settings("pw", kSource, "20分")), MatchTime::MatchTimeError);
     EXPECT_EQ(logic->obs, nullptr);
     EXPECT_FALSE(logic->blLoop);
-    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
 TEST_F(LogicFixture, StopWhileTheSourceCheckRunsEndsWithoutAPass) {

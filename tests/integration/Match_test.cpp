@@ -150,11 +150,11 @@ TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
     startRun();
     // The frame is stored before the screen step, which sends nothing to OBS
     // before its pause: from here on Stop has no request to cancel.
-    ASSERT_TRUE(pollUntil([&] { return !logic->imgRecog->getImg().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !logic->imgRecog->getImg().empty(); }));
     logic->disconnectOBS();  // wakes the pause, then closes the link
     EXPECT_EQ(logic->situation, Situation::MATCHING);
     EXPECT_EQ(logic->obs, nullptr);
-    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
 TEST_F(MatchFixture, StripWriteFailureEndsTheRunAndKeepsThePicks) {

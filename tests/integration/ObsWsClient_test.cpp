@@ -274,7 +274,7 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     client->close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TestTime::ms(1000)));
-    EXPECT_TRUE(pollUntil([&] { return server->connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
 }
 
 TEST_F(ObsWsClientTest, LateResponseOfATimedOutRequestIsNotTakenForTheNextOne) {

@@ -81,7 +81,7 @@ struct RealObsLogic : ::testing::Test {
     }
     // Waits (bounded) until the loop has stored a frame other than `before`.
     bool waitForNewFrame(const cv::Mat& before = cv::Mat(), int ms = 15000) {
-        return pollUntil(
+        return waitUntil(
             [&] {
                 cv::Mat now = logic->imgRecog->getImg();
                 return !now.empty() && now.data != before.data;

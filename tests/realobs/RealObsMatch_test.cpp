@@ -85,7 +85,7 @@ struct RealObsMatch : ::testing::Test {
         if (client && obs.running()) {
             setFile(obs.imageFile());
             cv::Mat grey(1080, 1920, CV_8UC3, cv::Scalar::all(128));
-            EXPECT_TRUE(pollUntil([&] { return blockDifference(obsScreenshot(), grey) < kSameScreen; }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return blockDifference(obsScreenshot(), grey) < kSameScreen; }, 10000));
         }
     }
 
@@ -123,7 +123,7 @@ struct RealObsMatch : ::testing::Test {
     cv::Mat obsShows(const Screen& s) {
         setFile(fileOf(s));
         cv::Mat shot;
-        pollUntil([&] { return blockDifference(shot = obsScreenshot(), s.picture) < kSameScreen; }, 10000);
+        waitUntil([&] { return blockDifference(shot = obsScreenshot(), s.picture) < kSameScreen; }, 10000);
         return shot;
     }
     std::string timeText() {
@@ -148,7 +148,7 @@ struct RealObsMatch : ::testing::Test {
     // Waits (bounded) until the loop has stored a frame other than `before`.
     cv::Mat nextFrame(const cv::Mat& before) {
         cv::Mat now;
-        pollUntil(
+        waitUntil(
             [&] {
                 now = logic->imgRecog->getImg();
                 return !now.empty() && now.data != before.data;
@@ -161,7 +161,7 @@ struct RealObsMatch : ::testing::Test {
     void show(const Screen& s) {
         setFile(fileOf(s));
         cv::Mat seen;
-        bool ok = pollUntil(
+        bool ok = waitUntil(
             [&] {
                 seen = logic->imgRecog->getImg();
                 return blockDifference(seen, s.picture) < kSameScreen;
@@ -319,7 +319,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     EXPECT_EQ(timeText(), "--");
     show(battleStart);
     std::string text;
-    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
+    EXPECT_TRUE(waitUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(battle);
     EXPECT_EQ(timeText().rfind("19：", 0), 0u);  // still counting down from 20 minutes
 
@@ -344,7 +344,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     show(selectionEnd);
     setTimeText("--");
     show(battleStart);
-    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
+    EXPECT_TRUE(waitUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(surrender);
     const std::string afterSurrender = timeText();
     show(menu);

@@ -31,24 +31,11 @@
 
 #include "RealObs.h"
 #include "ScaledTimeouts.h"
+#include "Wait.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
 
 namespace {
-
-// Runs the event loop until `done` holds or `ms` (scaled by TestTime) have
-// passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(TestTime::ms(ms), &loop, &QEventLoop::quit);
-    tick.start(10);
-    if (!done()) loop.exec();
-    return done();
-}
 
 // Opens a WebSocket to `url` and returns the first text message (OBS's Hello),
 // or an empty object when none arrives within `ms` (scaled).
@@ -275,12 +262,7 @@ TEST_F(RealObsClient, ChangingTheImageFileChangesTheNextScreenshots) {
     // the first screenshot after the request may still show the old file.
     auto waitFor = [&](const Quadrants& q) {
         cv::Mat img;
-        QElapsedTimer t;
-        t.start();
-        do {
-            img = screenshot(*c, "capture");
-            if (showsQuadrants(img, q)) return std::string();
-        } while (t.elapsed() < TestTime::ms(5000));
+        if (waitUntil([&] { return showsQuadrants(img = screenshot(*c, "capture"), q); }, 5000)) return std::string();
         return describe(img);
     };
     setFile(secondImage());
