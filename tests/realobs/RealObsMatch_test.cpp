@@ -19,6 +19,7 @@
 
 #include "DemoScreens.h"
 #include "ErrorLog.h"
+#include "ObsRequests.h"
 #include "RealObs.h"
 #include "TestData.h"
 #include "ScaledTimeouts.h"
@@ -106,13 +107,7 @@ struct RealObsMatch : ::testing::Test {
         ASSERT_TRUE(r.result) << r.code << " " << r.comment;
     }
     cv::Mat obsScreenshot() {
-        nlohmann::ordered_json d;
-        d["sourceName"] = kSource;
-        d["imageFormat"] = "jpg";
-        d["imageWidth"] = 1920;
-        d["imageHeight"] = 1080;
-        d["imageCompressionQuality"] = 100;
-        ObsResponse r = client->request("GetSourceScreenshot", d);
+        ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest(kSource));
         if (!r.result || !r.hasImageData) return {};
         std::string_view uri = r.imageData;
         std::string b64(uri.substr(uri.find(',') + 1));
@@ -132,10 +127,7 @@ struct RealObsMatch : ::testing::Test {
         return r.data.at("inputSettings").value("text", "<no text>");
     }
     void setTimeText(const std::string& text) {
-        nlohmann::ordered_json d;
-        d["inputName"] = "time";
-        d["inputSettings"] = {{"text", text}};
-        ASSERT_TRUE(client->request("SetInputSettings", d).result);
+        ASSERT_TRUE(client->request("SetInputSettings", setTextRequest("time", text)).result);
     }
 
     void startRun() {
