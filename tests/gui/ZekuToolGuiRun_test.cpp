@@ -138,7 +138,7 @@ TEST_F(RunFixture, StopAndWindowCloseNeverWaitOnASilentObs) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text.toStdString();
-        EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+        EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
     }
 }
 

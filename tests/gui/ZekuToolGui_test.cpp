@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "BoxCatcher.h"
+#include "TestTime.h"
 #include "WorkTree.h"
 #include "gui/ZekuToolGui.h"
 #include "other/Const.h"

@@ -8,11 +8,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DemoScreens.h"
-#include "ErrorLog.h"
-#include "ScaledTimeouts.h"
+#include "LoopFixture.h"
 #include "SimObsServer.h"
 #include "TestData.h"
-#include "WorkTree.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
 #include "other/UserTexts.h"
@@ -21,31 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FaultFixture : ::testing::Test {
-    WorkTree tree;
-    SimObsServer server{"pw"};
-    ErrorLog errors;
-    std::unique_ptr<Logic> logic;
-    void SetUp() override {
-        tree.writeRegions(DemoScreens::regions());
-        DemoScreens::writeTemplates(tree.root());
-        server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
-        logic = std::make_unique<Logic>(errors.sink());
-        logic->passPause = std::chrono::milliseconds(5);
-        logic->battleEndPause = std::chrono::milliseconds(5);
-        logic->timeouts = scaledTimeouts();
-    }
-    void start() {
-        logic->connectObs({{Const::keyPort, server.portText()},
-                           {Const::keyPassword, "pw"},
-                           {Const::keySource, "cap"},
-                           {Const::keyMatchTime, "20"}});
-        logic->startWorker();
-    }
-    bool passes(int n) {
-        return server.waitForRequests("GetSourceScreenshot", server.requestCount("GetSourceScreenshot") + n, TestTime::ms(20000));
-    }
-};
+struct FaultFixture : LoopFixture {};
 }  // namespace
 
 TEST_F(FaultFixture, SmallerFrameEndsTheRunWithAMessageAndTheNextStartWorks) {

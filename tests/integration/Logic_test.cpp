@@ -5,11 +5,11 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "ErrorLog.h"
+#include "LoopFixture.h"
 #include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "SimObsServer.h"
 #include "TestData.h"
-#include "WorkTree.h"
 #include "logic/Logic.h"
 #include "logic/MatchTime.h"
 #include "obsws/ObsWsErrors.h"
@@ -44,33 +44,13 @@ std::string jpegClaiming(int width, int height) {
 
 const char* kSource = "映像キャプチャデバイス";
 
-struct LogicFixture : ::testing::Test {
-    WorkTree tree;
-    SimObsServer server{"pw"};
-    ErrorLog errors;
-    std::unique_ptr<Logic> logic;
-
+// The loop on plain grey frames, with the OBS link's limits shorter than the tool's.
+struct LogicFixture : LoopFixture {
+    LogicFixture() : LoopFixture(kSource, Screens::Plain) {}
     void SetUp() override {
-        tree.writeFile("work/json/coordinate.json", kPlainRegions);
-        server.setInputs({{kSource, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
+        LoopFixture::SetUp();
         server.setScreenshotSource(kSource, grayJpeg(128));
-        logic = std::make_unique<Logic>(errors.sink());
-        logic->passPause = std::chrono::milliseconds(5);
-        logic->battleEndPause = std::chrono::milliseconds(5);
         logic->timeouts = scaledTimeouts({2000, 2000, 2000});
-    }
-    void TearDown() override { logic.reset(); }
-
-    SettingsMap settings(const std::string& password = "pw", const std::string& source = kSource,
-                         const std::string& matchTime = "20") {
-        return {{Const::keyPort, server.portText()},
-                {Const::keyPassword, password},
-                {Const::keySource, source},
-                {Const::keyMatchTime, matchTime}};
-    }
-    void start(const SettingsMap& s) {
-        logic->connectObs(s);
-        logic->startWorker();
     }
 };
 }  // namespace
@@ -86,7 +66,7 @@ TEST_F(LogicFixture, RunsPassesThenStopClosesTheLink) {
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.size(), cv::Size(1920, 1080));
     EXPECT_EQ(frame.type(), CV_8UC3);
-    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
     EXPECT_TRUE(errors.messages().empty());
 }
 
@@ -134,7 +114,7 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         c.arrange(s);
         ErrorLog log;
         Logic l(log.sink());
-        l.passPause = std::chrono::milliseconds(5);
+        useShortPauses(l);
         l.timeouts = scaledTimeouts({2000, 2000, 2000});
         l.connectObs({{Const::keyPort, s.portText()},
                       {Const::keyPassword, c.password},
@@ -169,7 +149,7 @@ TEST_F(LogicFixture, ConnectFailuresLeaveNoLink) {
     EXPECT_THROW(logic->connectObs(settings("pw", kSource, "20分")), MatchTime::MatchTimeError);
     EXPECT_EQ(logic->obs, nullptr);
     EXPECT_FALSE(logic->blLoop);
-    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
 TEST_F(LogicFixture, StopWhileTheSourceCheckRunsEndsWithoutAPass) {

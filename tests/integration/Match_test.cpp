@@ -6,56 +6,22 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "DemoScreens.h"
-#include "ErrorLog.h"
-#include "ScaledTimeouts.h"
+#include "LoopFixture.h"
 #include "SimObsServer.h"
 #include "TestData.h"
 #include "Wait.h"
-#include "WorkTree.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const char* kSource = "cap";
-
-
-struct MatchFixture : ::testing::Test {
-    WorkTree tree;
-    SimObsServer server{"pw"};
-    ErrorLog errors;
-    std::unique_ptr<Logic> logic;
-    int served = 0;
-
+// The demo screens, with a battle-end pause long enough to be seen.
+struct MatchFixture : LoopFixture {
     void SetUp() override {
-        tree.writeRegions(DemoScreens::regions());
-        DemoScreens::writeTemplates(tree.root());
-        server.setInputs({{kSource, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
-        logic = std::make_unique<Logic>(errors.sink());
-        logic->passPause = std::chrono::milliseconds(5);
+        LoopFixture::SetUp();
         logic->battleEndPause = std::chrono::milliseconds(20);
-        logic->timeouts = scaledTimeouts();
     }
-    void TearDown() override { logic.reset(); }
-
-    void startRun() {
-        logic->connectObs({{Const::keyPort, server.portText()},
-                           {Const::keyPassword, "pw"},
-                           {Const::keySource, kSource},
-                           {Const::keyMatchTime, "20"}});
-        logic->startWorker();
-    }
-    // Shows `screen` and waits until the loop has fetched it in at least
-    // `passes` whole passes.
-    void show(const cv::Mat& screen, int passes = 2) {
-        server.setScreenshotSource(kSource, jpegBytes(screen));
-        int seen = server.requestCount("GetSourceScreenshot");
-        ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", seen + passes + 1, TestTime::ms(20000)));
-        ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
-    }
-    std::string out(const char* name) { return tree.path(std::string("outputImg/") + name); }
-    cv::Mat strip() { return cv::imread(out("outputSensyutu.jpg")); }
 };
 
 void expectTileColour(const cv::Mat& strip, int tile, int slot) {
@@ -67,8 +33,8 @@ void expectTileColour(const cv::Mat& strip, int tile, int slot) {
 }  // namespace
 
 TEST_F(MatchFixture, WholeMatchTwice) {
-    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::menu()));
-    startRun();
+    server.setScreenshotSource(source, jpegBytes(DemoScreens::menu()));
+    start();
     show(DemoScreens::menu());
     EXPECT_FALSE(fs::exists(out("opoPokemon.jpg")));
     EXPECT_FALSE(fs::exists(out("outputSensyutu.jpg")));
@@ -135,8 +101,8 @@ TEST_F(MatchFixture, WholeMatchTwice) {
 }
 
 TEST_F(MatchFixture, StartDuringBattleWaitsForTheEndWithoutCountdown) {
-    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::battle()));
-    startRun();
+    server.setScreenshotSource(source, jpegBytes(DemoScreens::battle()));
+    start();
     show(DemoScreens::battle());
     show(DemoScreens::result());
     logic->disconnectOBS();
@@ -146,23 +112,23 @@ TEST_F(MatchFixture, StartDuringBattleWaitsForTheEndWithoutCountdown) {
 
 TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
     logic->battleEndPause = std::chrono::milliseconds(1000);
-    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::result()));
-    startRun();
+    server.setScreenshotSource(source, jpegBytes(DemoScreens::result()));
+    start();
     // The frame is stored before the screen step, which sends nothing to OBS
     // before its pause: from here on Stop has no request to cancel.
-    ASSERT_TRUE(pollUntil([&] { return !logic->imgRecog->getImg().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !logic->imgRecog->getImg().empty(); }));
     logic->disconnectOBS();  // wakes the pause, then closes the link
     EXPECT_EQ(logic->situation, Situation::MATCHING);
     EXPECT_EQ(logic->obs, nullptr);
-    EXPECT_TRUE(pollUntil([&] { return server.connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
 TEST_F(MatchFixture, StripWriteFailureEndsTheRunAndKeepsThePicks) {
-    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::selection({})));
-    startRun();
+    server.setScreenshotSource(source, jpegBytes(DemoScreens::selection({})));
+    start();
     show(DemoScreens::selection({}));
     fs::remove_all(tree.path("outputImg"));
-    server.setScreenshotSource(kSource, jpegBytes(DemoScreens::selection({1})));
+    server.setScreenshotSource(source, jpegBytes(DemoScreens::selection({1})));
     ASSERT_TRUE(errors.waitFor(1, 20000));
     EXPECT_NE(errors.messages()[0].second.find("outputSensyutu.jpg"), std::string::npos) << errors.messages()[0].second;
     logic->disconnectOBS();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ObsRequests.h"
 #include "RandomBytes.h"
 #include "ScaledTimeouts.h"
 #include "TestTime.h"
@@ -49,19 +50,6 @@ ObsWsTimeouts shortTimeouts(int requestMs = 3000) {
     t.closeMs = 3000;
     return scaledTimeouts(t);
 }
-
-ordered_json screenshotRequest(const std::string& source = kSource) {
-    return {{"sourceName", source},
-            {"imageFormat", "jpg"},
-            {"imageWidth", 1920},
-            {"imageHeight", 1080},
-            {"imageCompressionQuality", 100}};
-}
-
-ordered_json setTextRequest(const std::string& input, const std::string& text) {
-    return {{"inputName", input}, {"inputSettings", {{"text", text}}}};
-}
-
 
 // The bytes behind a screenshot response's data URI.
 std::string imageBytes(const ObsResponse& r) {
@@ -117,7 +105,7 @@ TEST_F(ObsWsClientTest, IdentifiesAndAnswersRequests) {
         ObsResponse get = client->request("GetInputSettings", {{"inputName", "time"}});
         EXPECT_EQ(get.data["inputSettings"]["text"], "2:59");
 
-        ObsResponse shot = client->request("GetSourceScreenshot", screenshotRequest());
+        ObsResponse shot = client->request("GetSourceScreenshot", screenshotRequest(kSource));
         EXPECT_TRUE(shot.result);
         EXPECT_EQ(imageBytes(shot), "\xFF\xD8 small picture \xFF\xD9");
 
@@ -204,7 +192,7 @@ TEST_F(ObsWsClientTest, LinkDroppedDuringARequestFailsAsNotIdentified) {
     SimObsFaults faults;
     faults.dropOnRequest = "GetSourceScreenshot";
     server->setFaults(faults);
-    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsNotIdentifiedError);
+    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest(kSource)), ObsNotIdentifiedError);
     EXPECT_FALSE(client->isIdentified());
     try {
         client->request("GetInputList", ordered_json::object());
@@ -226,7 +214,7 @@ TEST_F(ObsWsClientTest, UnansweredRequestTimesOutAndTheLinkStaysUsable) {
     faults.neverAnswer = "GetSourceScreenshot";
     server->setFaults(faults);
     try {
-        client->request("GetSourceScreenshot", screenshotRequest());
+        client->request("GetSourceScreenshot", screenshotRequest(kSource));
         ADD_FAILURE() << "no error";
     } catch (const ObsTimeoutError& e) {
         EXPECT_EQ(e.kind(), FailureKind::ObsNoAnswer);
@@ -249,7 +237,7 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
     std::chrono::steady_clock::time_point cancelledAt;
     std::thread caller([&] {
         try {
-            client->request("GetSourceScreenshot", screenshotRequest());
+            client->request("GetSourceScreenshot", screenshotRequest(kSource));
         } catch (const ObsWsError& e) {
             kind = int(e.kind());
         }
@@ -274,7 +262,7 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     client->close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TestTime::ms(1000)));
-    EXPECT_TRUE(pollUntil([&] { return server->connectionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
 }
 
 TEST_F(ObsWsClientTest, LateResponseOfATimedOutRequestIsNotTakenForTheNextOne) {
@@ -283,7 +271,7 @@ TEST_F(ObsWsClientTest, LateResponseOfATimedOutRequestIsNotTakenForTheNextOne) {
     SimObsFaults faults;
     faults.answerDelayMs = TestTime::ms(1500);  // arrives while the next request waits
     server->setFaults(faults);
-    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest()), ObsTimeoutError);
+    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest(kSource)), ObsTimeoutError);
     faults.answerDelayMs = TestTime::ms(700);
     server->setFaults(faults);
     ObsResponse list = client->request("GetInputList", ordered_json::object());
@@ -314,7 +302,7 @@ TEST_F(ObsWsClientTest, EventsBetweenResponsesAreIgnored) {
     faults.eventBeforeResponse = true;
     server->setFaults(faults);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest())),
+        EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest(kSource))),
                   "\xFF\xD8 small picture \xFF\xD9");
         EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).data.contains("inputs"));
     }
@@ -329,7 +317,7 @@ TEST_F(ObsWsClientTest, MultiMegabyteScreenshotsRoundTrip) {
         SimObsFaults faults;
         faults.escapeSlashes = escape;
         server->setFaults(faults);
-        ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest());
+        ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest(kSource));
         ASSERT_TRUE(r.result);
         EXPECT_TRUE(imageBytes(r) == picture) << "escape " << escape;
     }
@@ -350,7 +338,7 @@ TEST_F(ObsWsClientTest, MessagePackLinkCarriesTheSameExchanges) {
     SimObsFaults faults;
     faults.eventBeforeResponse = true;
     server->setFaults(faults);
-    ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest());
+    ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest(kSource));
     ASSERT_TRUE(r.result);
     EXPECT_TRUE(imageBytes(r) == picture);
     ObsResponse list = client->request("GetInputList", ordered_json::object());
@@ -374,7 +362,7 @@ TEST_F(ObsWsClientTest, MessageOverTheSizeLimitClosesTheLink) {
     server->setScreenshotSource(kSource, std::string(std::size_t(49) << 20, '\x5A'));
     auto client = identifiedClient("secret", shortTimeouts(20000));
     try {
-        client->request("GetSourceScreenshot", screenshotRequest());
+        client->request("GetSourceScreenshot", screenshotRequest(kSource));
         ADD_FAILURE() << "no error";
     } catch (const ObsNotIdentifiedError& e) {
         EXPECT_TRUE(contains(e.what(), "1009")) << e.what();
@@ -419,7 +407,7 @@ TEST_F(ObsWsClientTest, RequestsFromOtherThreadsAreSerialised) {
                 ObsResponse set = client->request("SetInputSettings", setTextRequest("time", text));
                 ObsResponse get = client->request("GetInputSettings", {{"inputName", "time"}});
                 if (!set.result || !get.data.contains("inputSettings")) ++wrong;
-                ObsResponse shot = client->request("GetSourceScreenshot", screenshotRequest());
+                ObsResponse shot = client->request("GetSourceScreenshot", screenshotRequest(kSource));
                 if (!shot.hasImageData) ++wrong;
             } catch (const std::exception&) {
                 ++errors;
@@ -453,21 +441,21 @@ TEST_F(ObsWsClientTest, SimulatedServerFaultsAndObservers) {
     SimObsFaults faults;
     faults.screenshotFailure = true;
     server->setFaults(faults);
-    ObsResponse failed = client->request("GetSourceScreenshot", screenshotRequest());
+    ObsResponse failed = client->request("GetSourceScreenshot", screenshotRequest(kSource));
     EXPECT_FALSE(failed.result);
     EXPECT_FALSE(failed.hasImageData);
 
     faults = {};
     faults.screenshotBadBase64 = true;
     server->setFaults(faults);
-    ObsResponse bad = client->request("GetSourceScreenshot", screenshotRequest());
+    ObsResponse bad = client->request("GetSourceScreenshot", screenshotRequest(kSource));
     EXPECT_TRUE(bad.result);
     EXPECT_THROW(Base64::decode(bad.imageData.substr(kPrefix.size())), Base64Error);
 
     faults = {};
     faults.screenshotNotJpeg = true;
     server->setFaults(faults);
-    const std::string notJpeg = imageBytes(client->request("GetSourceScreenshot", screenshotRequest()));
+    const std::string notJpeg = imageBytes(client->request("GetSourceScreenshot", screenshotRequest(kSource)));
     EXPECT_FALSE(notJpeg.empty());
     EXPECT_NE(notJpeg.substr(0, 2), "\xFF\xD8");
 
@@ -477,8 +465,8 @@ TEST_F(ObsWsClientTest, SimulatedServerFaultsAndObservers) {
         return "picture " + std::to_string(++calls);
     });
     server->setFaults({});
-    EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest())), "picture 1");
-    EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest())), "picture 2");
+    EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest(kSource))), "picture 1");
+    EXPECT_EQ(imageBytes(client->request("GetSourceScreenshot", screenshotRequest(kSource))), "picture 2");
     EXPECT_EQ(server->requestCount("GetSourceScreenshot"), 5);
     client.reset();
     server->setTextHook({});
@@ -510,7 +498,7 @@ TEST_F(ObsWsClientTest, SimulatedServerClosesOnRequestBeforeIdentify) {
 TEST_F(ObsWsClientTest, SimulatedServerAnswersChangedRequestDataWithAFailureStatus) {
     auto client = identifiedClient();
     auto screenshotWith = [](const char* member, const ordered_json& value) {
-        ordered_json d = screenshotRequest();
+        ordered_json d = screenshotRequest(kSource);
         if (value.is_null())
             d.erase(member);
         else
@@ -524,7 +512,7 @@ TEST_F(ObsWsClientTest, SimulatedServerAnswersChangedRequestDataWithAFailureStat
         int code;
     };
     const Case cases[] = {
-        {"the tool's screenshot", "GetSourceScreenshot", screenshotRequest(), 100},
+        {"the tool's screenshot", "GetSourceScreenshot", screenshotRequest(kSource), 100},
         {"png", "GetSourceScreenshot", screenshotWith("imageFormat", "png"), 400},
         {"width 1280", "GetSourceScreenshot", screenshotWith("imageWidth", 1280), 400},
         {"height as text", "GetSourceScreenshot", screenshotWith("imageHeight", "1080"), 401},

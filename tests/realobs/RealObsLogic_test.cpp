@@ -11,6 +11,7 @@
 
 #include "DemoScreens.h"
 #include "ErrorLog.h"
+#include "ObsRequests.h"
 #include "RealObs.h"
 #include "ScaledTimeouts.h"
 #include "Wait.h"
@@ -41,10 +42,7 @@ struct Observer {
         return r.data.at("inputSettings").value("text", "<no text>");
     }
     void setText(const std::string& input, const std::string& text) {
-        nlohmann::ordered_json d;
-        d["inputName"] = input;
-        d["inputSettings"] = {{"text", text}};
-        ObsResponse r = client.request("SetInputSettings", d);
+        ObsResponse r = client.request("SetInputSettings", setTextRequest(input, text));
         EXPECT_TRUE(r.result) << r.code << " " << r.comment;
     }
     ObsWsClient client;
@@ -81,7 +79,7 @@ struct RealObsLogic : ::testing::Test {
     }
     // Waits (bounded) until the loop has stored a frame other than `before`.
     bool waitForNewFrame(const cv::Mat& before = cv::Mat(), int ms = 15000) {
-        return pollUntil(
+        return waitUntil(
             [&] {
                 cv::Mat now = logic->imgRecog->getImg();
                 return !now.empty() && now.data != before.data;

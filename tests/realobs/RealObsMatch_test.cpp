@@ -19,6 +19,7 @@
 
 #include "DemoScreens.h"
 #include "ErrorLog.h"
+#include "ObsRequests.h"
 #include "RealObs.h"
 #include "TestData.h"
 #include "ScaledTimeouts.h"
@@ -85,7 +86,7 @@ struct RealObsMatch : ::testing::Test {
         if (client && obs.running()) {
             setFile(obs.imageFile());
             cv::Mat grey(1080, 1920, CV_8UC3, cv::Scalar::all(128));
-            EXPECT_TRUE(pollUntil([&] { return blockDifference(obsScreenshot(), grey) < kSameScreen; }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return blockDifference(obsScreenshot(), grey) < kSameScreen; }, 10000));
         }
     }
 
@@ -106,13 +107,7 @@ struct RealObsMatch : ::testing::Test {
         ASSERT_TRUE(r.result) << r.code << " " << r.comment;
     }
     cv::Mat obsScreenshot() {
-        nlohmann::ordered_json d;
-        d["sourceName"] = kSource;
-        d["imageFormat"] = "jpg";
-        d["imageWidth"] = 1920;
-        d["imageHeight"] = 1080;
-        d["imageCompressionQuality"] = 100;
-        ObsResponse r = client->request("GetSourceScreenshot", d);
+        ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest(kSource));
         if (!r.result || !r.hasImageData) return {};
         std::string_view uri = r.imageData;
         std::string b64(uri.substr(uri.find(',') + 1));
@@ -123,7 +118,7 @@ struct RealObsMatch : ::testing::Test {
     cv::Mat obsShows(const Screen& s) {
         setFile(fileOf(s));
         cv::Mat shot;
-        pollUntil([&] { return blockDifference(shot = obsScreenshot(), s.picture) < kSameScreen; }, 10000);
+        waitUntil([&] { return blockDifference(shot = obsScreenshot(), s.picture) < kSameScreen; }, 10000);
         return shot;
     }
     std::string timeText() {
@@ -132,10 +127,7 @@ struct RealObsMatch : ::testing::Test {
         return r.data.at("inputSettings").value("text", "<no text>");
     }
     void setTimeText(const std::string& text) {
-        nlohmann::ordered_json d;
-        d["inputName"] = "time";
-        d["inputSettings"] = {{"text", text}};
-        ASSERT_TRUE(client->request("SetInputSettings", d).result);
+        ASSERT_TRUE(client->request("SetInputSettings", setTextRequest("time", text)).result);
     }
 
     void startRun() {
@@ -148,7 +140,7 @@ struct RealObsMatch : ::testing::Test {
     // Waits (bounded) until the loop has stored a frame other than `before`.
     cv::Mat nextFrame(const cv::Mat& before) {
         cv::Mat now;
-        pollUntil(
+        waitUntil(
             [&] {
                 now = logic->imgRecog->getImg();
                 return !now.empty() && now.data != before.data;
@@ -161,7 +153,7 @@ struct RealObsMatch : ::testing::Test {
     void show(const Screen& s) {
         setFile(fileOf(s));
         cv::Mat seen;
-        bool ok = pollUntil(
+        bool ok = waitUntil(
             [&] {
                 seen = logic->imgRecog->getImg();
                 return blockDifference(seen, s.picture) < kSameScreen;
@@ -319,7 +311,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     EXPECT_EQ(timeText(), "--");
     show(battleStart);
     std::string text;
-    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
+    EXPECT_TRUE(waitUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(battle);
     EXPECT_EQ(timeText().rfind("19：", 0), 0u);  // still counting down from 20 minutes
 
@@ -344,7 +336,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     show(selectionEnd);
     setTimeText("--");
     show(battleStart);
-    EXPECT_TRUE(pollUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
+    EXPECT_TRUE(waitUntil([&] { return isFirstCountdownText(text = timeText()); }, 10000)) << text;
     show(surrender);
     const std::string afterSurrender = timeText();
     show(menu);

@@ -29,26 +29,14 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "ObsRequests.h"
 #include "RealObs.h"
 #include "ScaledTimeouts.h"
+#include "Wait.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
 
 namespace {
-
-// Runs the event loop until `done` holds or `ms` (scaled by TestTime) have
-// passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(TestTime::ms(ms), &loop, &QEventLoop::quit);
-    tick.start(10);
-    if (!done()) loop.exec();
-    return done();
-}
 
 // Opens a WebSocket to `url` and returns the first text message (OBS's Hello),
 // or an empty object when none arrives within `ms` (scaled).
@@ -153,16 +141,6 @@ std::string describe(const cv::Mat& img) {
     return s;
 }
 
-nlohmann::ordered_json screenshotRequest(const std::string& source) {
-    nlohmann::ordered_json d;
-    d["sourceName"] = source;
-    d["imageFormat"] = "jpg";
-    d["imageWidth"] = 1920;
-    d["imageHeight"] = 1080;
-    d["imageCompressionQuality"] = 100;
-    return d;
-}
-
 // The JPEG inside a "data:image/...;base64," URI, decoded; empty on failure.
 cv::Mat decodeDataUri(std::string_view uri) {
     auto comma = uri.find(',');
@@ -251,10 +229,8 @@ TEST_F(RealObsClient, ScreenshotOfTheImageSourceIsAFullSizeJpegOfItsFile) {
 
 TEST_F(RealObsClient, TextSetOnTheTimeInputReadsBack) {
     auto c = identified();
-    nlohmann::ordered_json set;
-    set["inputName"] = "time";
-    set["inputSettings"] = {{"text", "12：34"}};  // full-width colon: UTF-8 must survive both ways
-    ObsResponse s = c->request("SetInputSettings", set);
+    // Full-width colon: UTF-8 must survive both ways.
+    ObsResponse s = c->request("SetInputSettings", setTextRequest("time", "12：34"));
     ASSERT_TRUE(s.result) << s.code << " " << s.comment;
 
     ObsResponse g = c->request("GetInputSettings", {{"inputName", "time"}});
@@ -275,12 +251,7 @@ TEST_F(RealObsClient, ChangingTheImageFileChangesTheNextScreenshots) {
     // the first screenshot after the request may still show the old file.
     auto waitFor = [&](const Quadrants& q) {
         cv::Mat img;
-        QElapsedTimer t;
-        t.start();
-        do {
-            img = screenshot(*c, "capture");
-            if (showsQuadrants(img, q)) return std::string();
-        } while (t.elapsed() < TestTime::ms(5000));
+        if (waitUntil([&] { return showsQuadrants(img = screenshot(*c, "capture"), q); }, 5000)) return std::string();
         return describe(img);
     };
     setFile(secondImage());
@@ -313,10 +284,7 @@ TEST_F(RealObsClient, WrongPasswordConnectsButNeverIdentifies) {
 // Also checks that restart() brings OBS back with its initial settings.
 TEST_F(RealObsClient, KilledOBSFailsTheNextRequestAsNotIdentified) {
     auto c = identified();
-    nlohmann::ordered_json set;
-    set["inputName"] = "time";
-    set["inputSettings"] = {{"text", "9:59"}};
-    ASSERT_TRUE(c->request("SetInputSettings", set).result);
+    ASSERT_TRUE(c->request("SetInputSettings", setTextRequest("time", "9:59")).result);
     obs_->kill();
     EXPECT_THROW(c->request("GetInputList", nlohmann::ordered_json::object()), ObsNotIdentifiedError);
     EXPECT_NO_THROW(c->close());

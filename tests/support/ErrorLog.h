@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "TestTime.h"
+#include "Wait.h"
 #include "logic/Logic.h"
 
 // Collects the error messages that Logic hands over from its worker thread.
@@ -20,10 +20,10 @@ public:
             cv_.notify_all();
         };
     }
-    // Waits for at least `n` messages, at most `timeoutMs` scaled by TestTime.
-    bool waitFor(size_t n, int timeoutMs = 10000) {
+    // Waits for at least `n` messages, until the deadline of waitUntil.
+    bool waitFor(size_t n, int timeoutMs = Wait::kDefaultMs) {
         std::unique_lock<std::mutex> l(m_);
-        return cv_.wait_for(l, std::chrono::milliseconds(TestTime::ms(timeoutMs)), [&] { return messages_.size() >= n; });
+        return cv_.wait_until(l, Wait::deadline(timeoutMs), [&] { return messages_.size() >= n; });
     }
     std::vector<std::pair<std::string, std::string>> messages() {
         std::lock_guard<std::mutex> l(m_);

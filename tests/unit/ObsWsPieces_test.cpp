@@ -6,6 +6,7 @@
 #include "RandomBytes.h"
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <random>
 #include <string>
@@ -16,7 +17,6 @@
 
 #include "obsws/Base64.h"
 #include "obsws/Base64Simd.h"
-#include "obsws/MsgpackReader.h"
 #include "obsws/ObsAuth.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ResponseParser.h"
@@ -297,27 +297,6 @@ TEST(ResponseParser, ReadsHelloIdentifiedAndEvents) {
     EXPECT_EQ(m.op, OpCode::Event);
 }
 
-TEST(ResponseParser, RejectsUnreadableMessages) {
-    const std::vector<std::string> bad = {
-        "",
-        "this is not JSON {",
-        "[1,2]",
-        "{",
-        R"({"d":{}})",                                       // no op
-        R"({"op":"7","d":{}})",                              // op not a number
-        R"({"op":99999999999,"d":{}})",                      // op out of range
-        R"({"op":7})",                                       // no d
-        R"({"op":7,"d":{"requestStatus":{"code":100,"result":true}}})",  // no requestId
-        R"({"op":7,"d":{"requestId":"1"}})",                             // no requestStatus
-        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":"100","result":true}}})",
-        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":5}})",
-        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":{"a":tru}}})",
-        R"({"op":0,"d":{"rpcVersion":1,"authentication":{"salt":"s"}}})",  // no challenge
-        R"({"op":2,"d":{}})",
-    };
-    for (const std::string& text : bad) EXPECT_THROW(parseText(text), ObsProtocolError) << text;
-}
-
 namespace {
 
 ObsServerMessage parsePacked(const std::vector<std::uint8_t>& bytes) {
@@ -328,7 +307,86 @@ std::vector<std::uint8_t> packed(const std::string& jsonText) {
     return nlohmann::ordered_json::to_msgpack(nlohmann::ordered_json::parse(jsonText));
 }
 
+// A response to request "1" whose data is {"x": <value>}.
+std::string responseWith(const std::string& value) {
+    return R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":{"x":)" + value +
+           "}}}";
+}
+
+std::string nested(int levels) { return std::string(std::size_t(levels), '[') + "0" + std::string(std::size_t(levels), ']'); }
+
+std::string zeros(std::size_t n) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < n; ++i) s += i ? ",0" : "0";
+    return s + "]";
+}
+
+// The MessagePack of responseWith() around the raw bytes of one value.
+std::vector<std::uint8_t> packedWithData(const std::vector<std::uint8_t>& value) {
+    std::vector<std::uint8_t> m = packed(responseWith("0"));
+    EXPECT_EQ(m.back(), 0x00);  // the value of "x" is the last byte
+    m.pop_back();
+    m.insert(m.end(), value.begin(), value.end());
+    return m;
+}
+
+// A server message that is refused, as JSON text and as MessagePack. A row
+// with both forms is one JSON value, packed; a row that cannot exist in one
+// encoding has only the other form and says why.
+struct Refused {
+    std::string name;
+    std::optional<std::string> json;
+    std::optional<std::vector<std::uint8_t>> pack;
+};
+
+Refused both(const std::string& name, const std::string& json) { return {name, json, packed(json)}; }
+
+const std::vector<Refused>& refusedMessages() {
+    static const std::vector<Refused> rows = [] {
+        return std::vector<Refused>{
+            {"empty", std::string(), std::vector<std::uint8_t>()},
+            both("not an object", "[1,2]"),
+            both("no op", R"({"d":{}})"),
+            both("op not a number", R"({"op":"7","d":{}})"),
+            both("op out of range", R"({"op":99999999999,"d":{}})"),
+            both("op beyond 64-bit signed", R"({"op":9223372036854775808,"d":{}})"),
+            both("no d", R"({"op":7})"),
+            both("no requestId", R"({"op":7,"d":{"requestStatus":{"code":100,"result":true}}})"),
+            both("no requestStatus", R"({"op":7,"d":{"requestId":"1"}})"),
+            both("code not a number", R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":"100","result":true}}})"),
+            both("responseData not an object",
+                 R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":5}})"),
+            both("no challenge", R"({"op":0,"d":{"rpcVersion":1,"authentication":{"salt":"s"}}})"),
+            both("Identified without its version", R"({"op":2,"d":{}})"),
+            both("nested too deep", responseWith(nested(TreeBudget::kMaxDepth + 5))),
+            // Text that is no JSON value has no MessagePack form; the bytes a
+            // JSON reader never sees are the rows after these.
+            {"not JSON", std::string("this is not JSON {"), std::nullopt},
+            {"cut short", std::string("{"), std::nullopt},  // MessagePack cut short: the test's own loop
+            {"bad literal in the data", responseWith(R"({"a":tru})"), std::nullopt},
+            // MessagePack only: bytes and types that JSON text cannot hold.
+            {"the unused byte", std::nullopt, packedWithData({0xC1})},
+            {"fixext 1", std::nullopt, packedWithData({0xD4, 0x01, 0x02})},
+            {"ext 8", std::nullopt, packedWithData({0xC7, 0x01, 0x05, 0x00})},
+            {"map with a number key", std::nullopt, packedWithData({0x81, 0x01, 0x02})},
+            // A text frame has been made UTF-8 before the JSON reader sees it.
+            {"text not UTF-8", std::nullopt, packedWithData({0xA2, 0xC3, 0x28})},
+            // Lengths given ahead: JSON has none to overstate.
+            {"string longer than the message", std::nullopt, packedWithData({0xDB, 0xFF, 0xFF, 0xFF, 0xFF, 0x41})},
+            {"array longer than the message", std::nullopt, packedWithData({0xDD, 0xFF, 0xFF, 0xFF, 0xFF})},
+        };
+    }();
+    return rows;
+}
+
 }  // namespace
+
+TEST(ResponseParser, RejectsUnreadableMessages) {
+    for (const Refused& r : refusedMessages())
+        if (r.json) {
+            EXPECT_THROW(parseText(*r.json), ObsProtocolError) << r.name << ": " << *r.json;
+        }
+}
 
 // The MessagePack form of a message reads as its JSON form does, whatever
 // the order of the members.
@@ -375,22 +433,11 @@ TEST(ResponseParser, ReadsMessagePackLikeJson) {
 }
 
 TEST(ResponseParser, RejectsUnreadableMessagePack) {
-    // The JSON messages that are refused, in MessagePack.
-    const std::vector<std::string> refusedAsJson = {
-        "[1,2]",
-        R"({"d":{}})",
-        R"({"op":"7","d":{}})",
-        R"({"op":99999999999,"d":{}})",
-        R"({"op":7})",
-        R"({"op":7,"d":{"requestStatus":{"code":100,"result":true}}})",
-        R"({"op":7,"d":{"requestId":"1"}})",
-        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":"100","result":true}}})",
-        R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":5}})",
-        R"({"op":0,"d":{"rpcVersion":1,"authentication":{"salt":"s"}}})",
-        R"({"op":2,"d":{}})",
-    };
-    for (const std::string& text : refusedAsJson)
-        EXPECT_THROW(parsePacked(packed(text)), ObsProtocolError) << text;
+    ASSERT_EQ(parsePacked(packedWithData({0x2A})).response.data, nlohmann::json({{"x", 42}}));
+    for (const Refused& r : refusedMessages())
+        if (r.pack) {
+            EXPECT_THROW(parsePacked(*r.pack), ObsProtocolError) << r.name;
+        }
 
     const std::vector<std::uint8_t> good = packed(
         R"({"d":{"requestId":"3","requestStatus":{"code":100,"result":true},"responseData":{"imageData":"data:,QUJD","n":[1.5,-3]}},"op":7})");
@@ -401,39 +448,6 @@ TEST(ResponseParser, RejectsUnreadableMessagePack) {
     std::vector<std::uint8_t> longer = good;
     longer.push_back(0xC0);
     EXPECT_THROW(parsePacked(longer), ObsProtocolError);
-
-    // Bytes a JSON reader would never see: the unused byte, extension types,
-    // a number key, text that is not UTF-8, deep nesting, a huge op.
-    // {"op":7,"d":{"requestId":"1","requestStatus":{...},"responseData":{"x":value}}}
-    auto withData = [](const std::vector<std::uint8_t>& value) {
-        std::vector<std::uint8_t> m = packed(R"({"op":7})");
-        m[0] = 0x82;
-        const std::vector<std::uint8_t> dKey = packed(R"("d")");
-        m.insert(m.end(), dKey.begin(), dKey.end());
-        std::vector<std::uint8_t> d = packed(R"({"requestId":"1","requestStatus":{"code":100,"result":true}})");
-        d[0] = 0x83;
-        m.insert(m.end(), d.begin(), d.end());
-        const std::vector<std::uint8_t> key = packed(R"("responseData")");
-        m.insert(m.end(), key.begin(), key.end());
-        m.insert(m.end(), {0x81, 0xA1, 'x'});
-        m.insert(m.end(), value.begin(), value.end());
-        return m;
-    };
-    ASSERT_EQ(parsePacked(withData({0x2A})).response.data, nlohmann::json({{"x", 42}}));
-    std::vector<std::uint8_t> deep(MsgpackReader::kMaxDepth + 5, 0x91);
-    deep.push_back(0x01);
-    const std::vector<std::vector<std::uint8_t>> bad = {
-        withData({0xC1}),
-        withData({0xD4, 0x01, 0x02}),                       // fixext 1
-        withData({0xC7, 0x01, 0x05, 0x00}),                 // ext 8
-        withData({0x81, 0x01, 0x02}),                       // map with a number key
-        withData({0xA2, 0xC3, 0x28}),                       // not UTF-8
-        withData({0xDB, 0xFF, 0xFF, 0xFF, 0xFF, 0x41}),     // string longer than the message
-        withData({0xDD, 0xFF, 0xFF, 0xFF, 0xFF}),           // array longer than the message
-        withData(deep),
-        {0x82, 0xA2, 'o', 'p', 0xCF, 0x80, 0, 0, 0, 0, 0, 0, 0, 0xA1, 'd', 0x80},
-    };
-    for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_THROW(parsePacked(bad[i]), ObsProtocolError) << i;
 }
 
 TEST(ResponseParser, AcceptsBuffersWithoutSpareCapacity) {
@@ -464,24 +478,6 @@ TEST(ResponseParser, ConvertsUtf16StraightToUtf8) {
     EXPECT_EQ(*ResponseParser::paddedFromUtf16(mixed),
               QString::fromUtf16(mixed.data(), int(mixed.size())).toUtf8().toStdString());
 }
-
-namespace {
-
-// A response to request "1" whose data is {"x": <value>}.
-std::string responseWith(const std::string& value) {
-    return R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":{"x":)" + value +
-           "}}}";
-}
-
-std::string nested(int levels) { return std::string(std::size_t(levels), '[') + "0" + std::string(std::size_t(levels), ']'); }
-
-std::string zeros(std::size_t n) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < n; ++i) s += i ? ",0" : "0";
-    return s + "]";
-}
-
-}  // namespace
 
 // The value tree of a response is bounded in values, nesting and text, in
 // both encodings: at a bound the data is read, one beyond it the response is
