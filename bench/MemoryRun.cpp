@@ -43,8 +43,8 @@ void samplePass(Logic& logic, Samples& s) {
 // Plays the script over and over for `passes` passes, checking the state at
 // the end of every segment.
 Samples sample(Logic& logic, int passes, const std::vector<Segment>& script) {
-    logic.situation = Situation::FLAT;
-    logic.blCountDown = false;
+    logic.step().situation = Situation::FLAT;
+    logic.step().blCountDown = false;
     Samples s;
     reserve(s, passes);
     std::size_t seg = 0;
@@ -109,18 +109,18 @@ void writeCsv(const Samples& s, int passes, const std::string& csvPath) {
 }  // namespace
 
 std::vector<Segment> matchScript(bool surrender) {
-    auto in = [](Situation s) { return [s](const Logic& l) { return l.situation == s; }; };
-    auto armedBattle = [](const Logic& l) { return l.situation == Situation::BATTLE && l.blCountDown; };
+    auto in = [](Situation s) { return [s](const Logic& l) { return l.step().situation == s; }; };
+    auto armedBattle = [](const Logic& l) { return l.step().situation == Situation::BATTLE && l.step().blCountDown; };
     std::vector<Segment> script;
     script.push_back({"menu", 6, [](const Logic& l) {
-                          return l.situation == Situation::FLAT || l.situation == Situation::MATCHING;
+                          return l.step().situation == Situation::FLAT || l.step().situation == Situation::MATCHING;
                       }});
     script.push_back({Rig::selectionSource(0), 3, in(Situation::SENSYUTU)});
     for (int n = 1; n <= 4; ++n) {
         std::array<int, 4> want{-1, -1, -1, -1};
         for (int k = 0; k < n; ++k) want[k] = Rig::kPicks[k];
         script.push_back({Rig::selectionSource(n), 3, [want](const Logic& l) {
-                              return l.situation == Situation::SENSYUTU && l.sensyutuPoke == want;
+                              return l.step().situation == Situation::SENSYUTU && l.step().sensyutuPoke == want;
                           }});
     }
     script.push_back({"selection-end", 3, in(Situation::BEFOREBATTLE)});

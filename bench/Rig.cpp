@@ -43,32 +43,18 @@ TempDeployment::TempDeployment() {
 
 TempDeployment::~TempDeployment() {
     std::error_code ec;
-    if (!oldCwd_.empty()) fs::current_path(oldCwd_, ec);
     fs::remove_all(root_, ec);
 }
 
 void TempDeployment::writeDemoFiles() const {
     DemoScreens::writeTemplates(root_);
-    std::ofstream out(fs::path(root_) / "work" / Const::coordinateConfigPath);
+    std::ofstream out(folders().regionFile());
     out << DemoScreens::regions().dump(2) << "\n";
     if (!out) throw std::runtime_error("cannot write the region file");
 }
 
-void TempDeployment::enter() {
-    oldCwd_ = fs::current_path().string();
-    fs::current_path(fs::path(root_) / "work");
-}
+void setSource(Logic& logic, const std::string& source) { logic.changeSource(source); }
 
-void setSource(Logic& logic, const std::string& source) {
-    for (auto& [key, value] : logic.configDic)
-        if (key == Const::keySource) value = source;
-}
-
-void pass(Logic& logic) {
-    cv::Mat frame = logic.getScreenShot();
-    logic.imgRecog->setImg(frame);
-    if (logic.blCountDown && logic.countdownTime > 0) logic.countTime();
-    logic.recognizeGamen();
-}
+void pass(Logic& logic) { logic.runPass(); }
 
 }  // namespace Rig

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ServerProcess.h"
+#include "other/WorkFolders.h"
 
 class Logic;
 
@@ -24,9 +25,8 @@ std::vector<ServerProcess::Screen> screens();
 
 // A deployment tree in a temporary folder (work/json/coordinate.json, the
 // templates, outputImg, screenshot). The folders are made at once; the demo
-// files are written by writeDemoFiles (in the server's child process); enter
-// makes the work folder the current directory. The tree is removed, and the
-// previous current directory restored, when it goes out of scope.
+// files are written by writeDemoFiles (in the server's child process). The
+// tree is removed when it goes out of scope.
 class TempDeployment {
 public:
     TempDeployment();
@@ -35,11 +35,10 @@ public:
     TempDeployment& operator=(const TempDeployment&) = delete;
 
     void writeDemoFiles() const;
-    void enter();
+    WorkFolders folders() const { return WorkFolders(root_ + "/work"); }
 
 private:
     std::string root_;
-    std::string oldCwd_;
 };
 
 // Points the loop's recognition source at `source`.

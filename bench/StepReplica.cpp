@@ -43,7 +43,7 @@ Replica replicate(Logic& logic, const cv::Mat& frame) {
         t.templatePath = TemplateCatalogue::path(use);
         t.region = region;
         t.thresholded = use.thresholded;
-        t.crop = Crop::cut(frame, logic.imgRecog->coords.at(region));
+        t.crop = Crop::cut(frame, logic.recognition().coords.at(region));
         readTemplate(t);
         convert(t);
         const bool hit = bestScore(t) >= use.accuracy;
@@ -59,7 +59,7 @@ Replica replicate(Logic& logic, const cv::Mat& frame) {
             ++rep.otherActions;
             return;
         }
-        if (logic.imgRecog->recognizeBanmeUmu()) return;
+        if (logic.recognition().recognizeBanmeUmu()) return;
         auto reading = PickDecision::readPicks([&](int k) {
             const TemplateCatalogue::TemplateTest& use = TemplateCatalogue::pick(k);
             for (std::size_t n = 0; n < use.regions.size(); ++n)
@@ -69,7 +69,7 @@ Replica replicate(Logic& logic, const cv::Mat& frame) {
         rep.picks = reading.list;
         rep.picksRead = true;
     };
-    Situation s = logic.situation;
+    Situation s = logic.step().situation;
     ScreenStep::step(s, test, act);
     rep.endState = s;
     return rep;

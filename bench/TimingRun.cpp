@@ -60,23 +60,23 @@ StepReplica::Replica settle(Logic& logic, const StateSetup& setup, int warmup) {
     Rig::setSource(logic, setup.source);
     setup.prepare(logic);
     for (int i = 0; i < warmup; ++i) Rig::pass(logic);
-    if (logic.situation != setup.expected)
+    if (logic.step().situation != setup.expected)
         throw std::runtime_error(setup.label + ": the screen step left the state as " +
-                                 situationName(logic.situation) + ", not " + situationName(setup.expected));
+                                 situationName(logic.step().situation) + ", not " + situationName(setup.expected));
 
-    const cv::Mat frame = logic.imgRecog->getImg();
+    const cv::Mat frame = logic.recognition().getImg();
     StepReplica::Replica rep = StepReplica::replicate(logic, frame);
-    if (rep.endState != logic.situation || rep.otherActions != 0)
+    if (rep.endState != logic.step().situation || rep.otherActions != 0)
         throw std::runtime_error(setup.label + ": the replica of the screen step does not stay in the state");
-    if (rep.picksRead && rep.picks != logic.sensyutuPoke)
+    if (rep.picksRead && rep.picks != logic.step().sensyutuPoke)
         throw std::runtime_error(setup.label + ": the replica reads other picks than the screen step");
     return rep;
 }
 
 // The whole pass, with the OpenCV calls made in it; the state must not move.
 void timeWholePass(Logic& logic, const StateSetup& setup, StateSamples& s) {
-    const auto stateBefore = logic.situation;
-    const auto picksBefore = logic.sensyutuPoke;
+    const auto stateBefore = logic.step().situation;
+    const auto picksBefore = logic.step().sensyutuPoke;
     const long faults0 = minorFaults();
     Interpose::start();
     Stamp t0 = Measure::now();
@@ -89,7 +89,7 @@ void timeWholePass(Logic& logic, const StateSetup& setup, StateSamples& s) {
     s.overhead.addRaw(s.pass.wall.back() - in.wallMs[Interpose::Decode] - in.wallMs[Interpose::Match],
                       s.pass.cpu.back() - in.cpuMs[Interpose::Decode] - in.cpuMs[Interpose::Match]);
     std::copy(std::begin(in.calls), std::end(in.calls), std::begin(s.callsPerPass));
-    if (logic.situation != stateBefore || logic.sensyutuPoke != picksBefore)
+    if (logic.step().situation != stateBefore || logic.step().sensyutuPoke != picksBefore)
         throw std::runtime_error(setup.label + ": the state changed during the timing");
 }
 
@@ -97,7 +97,7 @@ void timeWholePass(Logic& logic, const StateSetup& setup, StateSamples& s) {
 // parse, hand-over to this thread.
 ObsResponse timeRequest(Logic& logic, const StateSetup& setup, StateSamples& s) {
     Stamp t0 = Measure::now();
-    std::optional<ObsResponse> r = logic.obs->getScreenshot(setup.source);
+    std::optional<ObsResponse> r = logic.link()->getScreenshot(setup.source);
     Stamp t1 = Measure::now();
     s.request.add(t0, t1);
     if (!r || !r->buffer) throw std::runtime_error(setup.label + ": no screenshot");
@@ -262,25 +262,25 @@ std::vector<StateSetup> timedStates() {
     return {
         {"menu (FLAT)", "menu",
          [](Logic& l) {
-             l.situation = Situation::FLAT;
-             l.blCountDown = false;
+             l.step().situation = Situation::FLAT;
+             l.step().blCountDown = false;
          },
          Situation::FLAT},
         {"selection with 2 picks shown (SENSYUTU)", Rig::selectionSource(2),
          [](Logic& l) {
              // The first pass sees the selection screen: captures, party
              // image, strip; later passes only read the picks.
-             l.situation = Situation::FLAT;
-             l.blCountDown = false;
-             l.sensyutuPoke = {-1, -1, -1, -1};
-             l.imgRecog->setBeforeBanmeCount(0);
+             l.step().situation = Situation::FLAT;
+             l.step().blCountDown = false;
+             l.step().sensyutuPoke = {-1, -1, -1, -1};
+             l.recognition().setBeforeBanmeCount(0);
          },
          Situation::SENSYUTU},
         {"battle (BATTLE, countdown armed)", "battle",
          [](Logic& l) {
-             l.situation = Situation::BATTLE;
-             l.blCountDown = true;
-             l.startTime = std::chrono::system_clock::now();
+             l.step().situation = Situation::BATTLE;
+             l.step().blCountDown = true;
+             l.step().startTime = std::chrono::system_clock::now();
          },
          Situation::BATTLE},
     };
@@ -291,8 +291,8 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
     StateSamples s;
     s.perMatch.resize(rep.calls.size());
     s.perRead.resize(rep.calls.size());
-    const bool armed = logic.blCountDown && logic.countdownTime > 0;
-    const bool packedLink = logic.obs->usesMessagePack();
+    const bool armed = logic.step().blCountDown && logic.matchMinutes() > 0;
+    const bool packedLink = logic.link()->usesMessagePack();
     ResponseParser parser;
 
     for (int i = 0; i < reps; ++i) {

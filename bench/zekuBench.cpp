@@ -31,6 +31,7 @@
 #include "StartStop.h"
 #include "TimingRun.h"
 #include "logic/Logic.h"
+#include "other/UserTexts.h"
 #include "other/Const.h"
 #include "other/ProcessSetup.h"
 
@@ -90,14 +91,15 @@ void run(int argc, char** argv, const Options& o) {
     ServerProcess server(Rig::kPassword, Rig::screens(), [&deployment] { deployment.writeDemoFiles(); },
                          !o.jsonText);
     QCoreApplication app(argc, argv);
-    deployment.enter();
     // The tool's process-wide OpenCV settings, as its main sets them.
     ProcessSetup::forRecognition();
     if (o.opencvThreads >= 0) cv::setNumThreads(o.opencvThreads);
 
-    Logic logic([](const std::string& title, const std::string& text) {
-        std::cerr << title << ": " << text << std::endl;
-    });
+    Logic logic(
+        [](const Failure& failure) {
+            std::cerr << UserTexts::errorTitle << ": " << UserTexts::runEnded(failure) << std::endl;
+        },
+        deployment.folders());
     logic.battleEndPause = std::chrono::milliseconds(0);
     const SettingsMap settings = {{Const::keyPort, std::to_string(server.port())},
                                   {Const::keyPassword, Rig::kPassword},
@@ -109,7 +111,7 @@ void run(int argc, char** argv, const Options& o) {
     if (!logic.checkSource()) throw std::runtime_error("the source check failed");
 
     Report::printHeading(o.passes, o.reps, o.warmup, server.port(), c1.wallMs - c0.wallMs,
-                         logic.obs->usesMessagePack());
+                         logic.link()->usesMessagePack());
     MemoryRun::run(logic, o.passes, o.csvPath);
     Report::printComparison(TimingRun::run(logic, o.reps, o.warmup));
     logic.disconnectOBS();

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-// A temporary file that holds the fuzz input, for readers that take a path.
+// A temporary file that holds the fuzz input, for the settings file's save,
+// which reads the file it replaces.
 inline const std::string& fuzzPath() {
     static const std::string path = [] {
         char tmpl[] = "/tmp/zekufuzzXXXXXX";

@@ -2,15 +2,16 @@
 // every loaded region crops to a rectangle inside the frame.
 #include <cstdlib>
 
-#include "FuzzFile.h"
+#include <string>
+
 #include "other/ConfCoordinate.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeFuzzFile(data, size);
     try {
-        ConfCoordinate table(fuzzPath());
+        const ConfCoordinate table =
+            ConfCoordinate::fromText(std::string(reinterpret_cast<const char*>(data), size), "coordinate.json");
         for (const auto& [name, c] : table.dicCoord) {
             cv::Rect r = Crop::rect(c, 1080, 1920);
             if (r.x < 0 || r.y < 0 || r.width < 0 || r.height < 0 || r.x + r.width > 1920 || r.y + r.height > 1080)

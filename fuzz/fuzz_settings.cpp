@@ -9,10 +9,9 @@
 #include "other/SettingsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeFuzzFile(data, size);
     nlohmann::ordered_json doc;
     try {
-        doc = SettingsFile::readDocument(fuzzPath());
+        doc = SettingsFile::parseDocument(std::string(reinterpret_cast<const char*>(data), size), "config.json");
     } catch (const DataFileError&) {
         return 0;
     }
@@ -24,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again != doc) std::abort();
     if (SettingsFile::writtenForm(again) != form) std::abort();
 
-    // A save keeps every member and sets the four settings.
+    // A save keeps every member and sets the four settings: the save reads
+    // the file itself, so the input goes to a file here.
+    writeFuzzFile(data, size);
     bool hasSettings = doc.contains("initialConfig") && doc["initialConfig"].is_object();
     std::string texts[4] = {"4455", "p\"w\\", "映像\n", ""};
     try {

@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     ProcessSetup::forRecognition();
     std::unique_ptr<ZekuToolGui> window;
     try {
-        window = std::make_unique<ZekuToolGui>();
+        // The tool works in the folder it is started in: every path is
+        // relative to the process's working directory.
+        window = std::make_unique<ZekuToolGui>(WorkFolders());
     } catch (const Failure& e) {
         return startupFailed(e);
     } catch (const std::exception& e) {

@@ -24,17 +24,17 @@ public:
 };
 }  // namespace
 
-ZekuToolGui::ZekuToolGui(QWidget* parent) : QWidget(parent) {
+ZekuToolGui::ZekuToolGui(const WorkFolders& folders, QWidget* parent) : QWidget(parent), folders_(folders) {
     setGeometry(300, 50, 400, 200);
     setWindowTitle(QStringLiteral("ぜくぜくツールSV Ver0.1"));
     dicTxtBox.clear();
     nlohmann::ordered_json config = readConfig();
     setLayout(initUI(config));
-    // Worker errors reach the window as queued calls; the worker never waits.
-    // A message still queued when Stop ends its run is dropped: the user
-    // stopped that run.
-    logic = std::make_unique<Logic>([this](const std::string& title, const std::string& text) {
-        QString t = q(title), m = q(text);
+    // Worker failures reach the window as queued calls with their words; the
+    // worker never waits. A message still queued when Stop ends its run is
+    // dropped: the user stopped that run.
+    logic = std::make_unique<Logic>([this](const Failure& failure) {
+        QString t = q(UserTexts::errorTitle), m = q(UserTexts::runEnded(failure));
         const unsigned run = runNumber_;
         QMetaObject::invokeMethod(
             this,
@@ -42,7 +42,7 @@ ZekuToolGui::ZekuToolGui(QWidget* parent) : QWidget(parent) {
                 if (run == runNumber_) showError(t, m);
             },
             Qt::QueuedConnection);
-    });
+    }, folders_);
     show();
 }
 
@@ -53,8 +53,8 @@ ZekuToolGui::~ZekuToolGui() {
 }
 
 nlohmann::ordered_json ZekuToolGui::readConfig() {
-    nlohmann::ordered_json doc = SettingsFile::readDocument();
-    SettingsFile::validate(doc);
+    nlohmann::ordered_json doc = SettingsFile::readDocument(folders_.settingsFile());
+    SettingsFile::validate(doc, folders_.settingsFile());
     return doc;
 }
 
@@ -154,7 +154,7 @@ void ZekuToolGui::clickSave() {
     std::string texts[4];
     for (int i = 0; i < 4; ++i) texts[i] = dicTxtBox[i].second->text().toStdString();
     try {
-        SettingsFile::save(texts);
+        SettingsFile::save(texts, folders_.settingsFile());
     } catch (const Failure& e) {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
         showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));

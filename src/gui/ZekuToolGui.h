@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "logic/Logic.h"
+#include "other/WorkFolders.h"
 
 // Label text -> text box, in form order.
 using TxtBoxDic = std::vector<std::pair<std::string, QLineEdit*>>;
@@ -24,9 +25,9 @@ using TxtBoxDic = std::vector<std::pair<std::string, QLineEdit*>>;
 class ZekuToolGui : public QWidget {
     Q_OBJECT
 public:
-    // Reads the settings file and the region file; throws DataFileError when
-    // either cannot be used (no window is shown then).
-    explicit ZekuToolGui(QWidget* parent = nullptr);
+    // Reads the settings file and the region file of `folders`; throws
+    // DataFileError when either cannot be used (no window is shown then).
+    explicit ZekuToolGui(const WorkFolders& folders = WorkFolders(), QWidget* parent = nullptr);
     ~ZekuToolGui();
 
     void addTxtBox(const std::string& label, QGridLayout* grid, const std::string& text);
@@ -51,6 +52,7 @@ public slots:
     void showError(const QString& title, const QString& text);
 
 private:
+    WorkFolders folders_;
     std::deque<std::pair<QString, QString>> pendingErrors_;
     // Counts the runs that Stop has ended; read by the worker's hand-over.
     std::atomic<unsigned> runNumber_{0};

@@ -23,16 +23,15 @@ namespace {
 
 constexpr int kJpegQuality = 95;
 
-std::string stripPath() { return TemplateCatalogue::outputPath(TemplateCatalogue::stripFile); }
-
-
 // Writes the strip; unlike a capture, a failed write is an error (a Failure
 // that tells a missing folder and a full disk apart).
-void writeStrip(const cv::Mat& canvas) { ImageFile::writeJpeg(stripPath(), canvas, kJpegQuality); }
+void writeStrip(const WorkFolders& folders, const cv::Mat& canvas) {
+    ImageFile::writeJpeg(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile, folders), canvas, kJpegQuality);
+}
 
 }  // namespace
 
-ImageRecognition::ImageRecognition(const std::string& regionFile) : coords(regionFile), regionFile_(regionFile) {
+ImageRecognition::ImageRecognition(const WorkFolders& folders) : coords(folders.regionFile()), folders_(folders) {
     initBanme();
     beforeBanmeCount = 0;
 }
@@ -41,7 +40,7 @@ void ImageRecognition::initBanme() {
     const std::string baseName = pickRegion(0);
     auto it = coords.dicCoord.find(baseName);
     if (it == coords.dicCoord.end())
-        throw DataFileError(regionFile_, "領域 \"" + baseName + "\" がありません", FailureKind::RegionFileUnusable);
+        throw DataFileError(folders_.regionFile(), "領域 \"" + baseName + "\" がありません", FailureKind::RegionFileUnusable);
     // Every derived region is computed from the top slot's region as stored,
     // before the crop rule; the sums saturate so that huge bounds cannot
     // overflow.
@@ -141,7 +140,7 @@ int ImageRecognition::sensyutuNumRecognition(int banme) {
 }
 
 bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName) {
-    const std::string path = TemplateCatalogue::path(t);
+    const std::string path = TemplateCatalogue::path(t, folders_);
     return t.thresholded ? isExistImageNitika(path, t.accuracy, coordName) : isExistImage(path, t.accuracy, coordName);
 }
 
@@ -151,9 +150,9 @@ void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke,
     if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", partyRegion);
 
     const cv::Mat canvas = PickStrip::compose(myPartyImg, sensyutuPoke, count);
-    writeStrip(canvas);
+    writeStrip(folders_, canvas);
 }
 
-void ImageRecognition::initMyPokeImage() { writeStrip(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))); }
+void ImageRecognition::initMyPokeImage() { writeStrip(folders_, cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))); }
 
 void ImageRecognition::setBeforeBanmeCount(int num) { beforeBanmeCount = num; }

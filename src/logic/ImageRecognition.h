@@ -9,15 +9,17 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
+#include "other/WorkFolders.h"
 
 // Template matcher and pick-strip writer. Holds the region table and the
 // current frame. Everything except setImg/getImg runs on the worker thread.
 class ImageRecognition {
 public:
-    // Loads the region table from `regionFile` and adds the derived regions
-    // banme2..banme6. Throws DataFileError when the file is unusable or has no
-    // banme1.
-    explicit ImageRecognition(const std::string& regionFile = Const::coordinateConfigPath);
+    // Loads the region table from the working folder's region file and adds
+    // the derived regions banme2..banme6. Throws DataFileError when the file is
+    // unusable or has no banme1. Templates are read from, and the pick strip
+    // written to, the same working folder's folders.
+    explicit ImageRecognition(const WorkFolders& folders = WorkFolders());
 
     // Adds the pick-number regions of slots 1..5 (banme2..banme6) from the
     // top slot's banme1, one slot pitch apart (ScreenLayout).
@@ -47,6 +49,9 @@ public:
     void initMyPokeImage();
     void setBeforeBanmeCount(int num);
 
+    // The working folder whose templates and output folder are used.
+    const WorkFolders& folders() const { return folders_; }
+
     ConfCoordinate coords;
     int beforeBanmeCount = 0;
     cv::Mat myPartyImg;
@@ -64,6 +69,6 @@ private:
 
     cv::Mat img;
     mutable std::mutex imgLock;
-    std::string regionFile_;
+    WorkFolders folders_;
     TemplateReader templates_;
 };

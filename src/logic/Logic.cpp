@@ -5,13 +5,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "logic/MatchTime.h"
-#include "logic/PickDecision.h"
-#include "logic/ScreenStep.h"
-#include "logic/TemplateCatalogue.h"
 #include "obsws/Base64.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
-#include "other/UserTexts.h"
 #include "other/Failure.h"
 #include "other/ImageFile.h"
 #include "other/JpegHeader.h"
@@ -24,8 +20,13 @@ constexpr int kScreenshotQuality = 95;
 constexpr std::size_t kKeptJpegCapacity = 16u << 20;
 }  // namespace
 
-Logic::Logic(ErrorSink onError, const std::string& regionFile)
-    : imgRecog(std::make_unique<ImageRecognition>(regionFile)), onError_(std::move(onError)) {}
+Logic::Logic(ErrorSink onError, const WorkFolders& folders)
+    : imgRecog(std::make_unique<ImageRecognition>(folders)),
+      step_(*imgRecog),
+      folders_(folders),
+      onError_(std::move(onError)) {
+    step_.pauseAfterBattle = [this] { pause(battleEndPause); };
+}
 
 Logic::~Logic() { disconnectOBS(); }
 
@@ -59,40 +60,46 @@ void Logic::startWorker() {
     worker_ = std::thread([this] { startRecognition(); });
 }
 
-void Logic::report(const std::string& text) {
+void Logic::report(const Failure& failure) {
     // A run the user stopped ends silently, whatever failed after the flag
     // was cleared (most often the request that Stop cancelled).
-    if (blLoop) onError_(UserTexts::errorTitle, text);
+    if (blLoop) onError_(failure);
 }
 
 void Logic::startRecognition() {
     try {
         if (!checkSource()) {
-            report(UserTexts::sourceMessage);
+            const std::string source = setting(Const::keySource);
+            report(Failure(FailureKind::SourceNotFound, "no input named \"" + source + "\" in OBS", source));
             return;
         }
-        blCountDown = false;
-        situation = Situation::FLAT;
+        step_.reset();
         while (blLoop) {
-            cv::Mat frame = getScreenShot();
-            imgRecog->setImg(frame);
-            if (blCountDown && countdownTime > 0) countTime();
-            recognizeGamen();
+            runPass();
             pause(passPause);
         }
     } catch (const Failure& e) {
         if (e.kind() == FailureKind::Cancelled) return;  // Stop cancelled the request in flight
         qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
-        if (dynamic_cast<const ObsNotIdentifiedError*>(&e))
-            report(UserTexts::connectionMessageFor(e.kind()));
-        else
-            report(UserTexts::recognitionStopped(e));
+        report(e);
     } catch (const std::exception& e) {
         // A library's own error (OpenCV, the JSON library): its text goes to
         // standard error only.
         qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
-        report(UserTexts::recognitionStopped(Failure(FailureKind::Internal, e.what())));
+        report(Failure(FailureKind::Internal, e.what()));
     }
+}
+
+void Logic::runPass() {
+    cv::Mat frame = getScreenShot();
+    imgRecog->setImg(frame);
+    if (step_.blCountDown && countdownTime > 0) countTime();
+    recognizeGamen();
+}
+
+void Logic::changeSource(const std::string& source) {
+    for (auto& [key, value] : configDic)
+        if (key == Const::keySource) value = source;
 }
 
 bool Logic::checkSource() {
@@ -162,13 +169,13 @@ cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) {
 }
 
 void Logic::countTime() {
-    auto left = MatchTime::remaining(countdownTime, startTime, std::chrono::system_clock::now());
+    auto left = MatchTime::remaining(countdownTime, step_.startTime, std::chrono::system_clock::now());
     obs->setText("time", MatchTime::countdownText(left));
 }
 
 bool Logic::takeScreenShot(std::string* failedPath) {
     const std::string path =
-        std::string(Const::screenshotPath) + "/" + screenshotStamp(std::chrono::system_clock::now()) + ".jpg";
+        folders_.screenshots() + "/" + screenshotStamp(std::chrono::system_clock::now()) + ".jpg";
 
     cv::Mat frame = imgRecog->getImg();
     if (frame.empty()) return true;  // no frame yet: nothing to write
@@ -219,42 +226,6 @@ void Logic::disconnectOBS() {
     }
 }
 
-void Logic::recognizeGamen() {
-    using ScreenStep::Action;
-    using ScreenStep::Test;
-    auto test = [this](Test t) {
-        const TemplateCatalogue::TemplateTest& c = TemplateCatalogue::screen(t);
-        return imgRecog->isExistTemplate(c, c.regions.front());
-    };
-    auto capture = [this](Action a) {
-        const TemplateCatalogue::Capture& c = TemplateCatalogue::capture(a);
-        imgRecog->saveCapture(c.region, TemplateCatalogue::outputPath(c.file));
-    };
-    auto act = [this, &capture](Action a) {
-        switch (a) {
-            case Action::DisarmCountdown: blCountDown = false; break;
-            case Action::CaptureOpponent:
-            case Action::CaptureMine: capture(a); break;
-            case Action::TakePartyImage: imgRecog->setMyPartyImg(); break;
-            case Action::ResetStrip: imgRecog->initMyPokeImage(); break;
-            case Action::ReadPicks: recognizeBanme(); break;
-            case Action::SetStartTime: startTime = std::chrono::system_clock::now(); break;
-            case Action::ArmCountdown: blCountDown = true; break;
-            case Action::PauseAfterBattle: pause(battleEndPause); break;
-        }
-    };
-    // The state is updated block by block, so a failure mid-step leaves the
-    // state that the step had reached.
-    ScreenStep::step(situation, test, act);
-}
+void Logic::recognizeGamen() { step_.recognizeGamen(); }
 
-void Logic::recognizeBanme() {
-    if (imgRecog->recognizeBanmeUmu()) return;
-    PickDecision::PickReading reading =
-        PickDecision::readPicks([this](int k) { return imgRecog->sensyutuNumRecognition(k); });
-    if (PickDecision::decidePicks(reading, imgRecog->beforeBanmeCount, sensyutuPoke) != PickDecision::PickAction::Store)
-        return;
-    imgRecog->createMyPokeImage(reading.list, reading.count);
-    imgRecog->setBeforeBanmeCount(reading.count);
-    sensyutuPoke = reading.list;
-}
+void Logic::recognizeBanme() { step_.recognizeBanme(); }

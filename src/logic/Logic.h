@@ -16,19 +16,27 @@
 
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
+#include "logic/RecognitionStep.h"
+#include "other/Failure.h"
+#include "other/WorkFolders.h"
 #include "other/Situation.h"
 
 // Settings map: form label text -> text typed, in form order.
 using SettingsMap = std::vector<std::pair<std::string, std::string>>;
 
-// Receives an error message (title, text) raised on the worker thread. The
-// window queues it to the GUI thread; the worker never waits for it.
-using ErrorSink = std::function<void(const std::string& title, const std::string& text)>;
+// Receives the failure that ended a run on the worker thread (UserTexts::runEnded
+// words it). The window queues the words to the GUI thread; the worker never
+// waits for them.
+using ErrorSink = std::function<void(const Failure& failure)>;
 
-// The recognition loop behind Start, Stop and Screenshot.
+// The recognition loop behind Start, Stop and Screenshot: the link to OBS,
+// the worker thread and its passes. What one pass does with its frame is the
+// RecognitionStep's.
 class Logic {
 public:
-    explicit Logic(ErrorSink onError, const std::string& regionFile = Const::coordinateConfigPath);
+    // Loads the region table of `folders` (DataFileError when unusable); the
+    // screenshots go to its screenshot folder.
+    explicit Logic(ErrorSink onError, const WorkFolders& folders = WorkFolders());
     ~Logic();  // stops a running worker and closes the link
     Logic(const Logic&) = delete;
     Logic& operator=(const Logic&) = delete;
@@ -63,27 +71,48 @@ public:
     void recognizeGamen();
     void recognizeBanme();
 
+    // One pass as the worker runs it, without the pause: the screenshot, the
+    // frame, the countdown while armed, one step.
+    void runPass();
+    // Points the settings taken over at another recognition source (the
+    // benchmark serves each screen under a source of its own). Only while no
+    // worker runs.
+    void changeSource(const std::string& source);
+
+    // The state of the run and the matcher with its current frame, for the
+    // programs and tests that watch a run or drive single passes. Only while
+    // no worker runs, or for reading what a finished pass left.
+    RecognitionStep& step() { return step_; }
+    const RecognitionStep& step() const { return step_; }
+    ImageRecognition& recognition() { return *imgRecog; }
+    // The open link, or null between runs.
+    Obs* link() const { return obs.get(); }
+    // Whether the run flag is raised (Start raised it and Stop has not cleared it).
+    bool running() const { return blLoop; }
+    // The match time taken over by the last connectObs, in minutes.
+    int matchMinutes() const { return countdownTime; }
+    // The settings taken over by the last connectObs.
+    const SettingsMap& settings() const { return configDic; }
+
     // Timing of the loop; tests shorten these.
     std::chrono::milliseconds passPause{100};
     std::chrono::milliseconds battleEndPause{1000};
     ObsWsTimeouts timeouts;
 
+private:
+    std::string setting(const char* key) const;
+    // Hands a failure to the window unless the run flag has been cleared.
+    void report(const Failure& failure);
+    // Waits `d`, or less when the run flag is cleared meanwhile.
+    void pause(std::chrono::milliseconds d);
+
     std::atomic<bool> blLoop{false};
     int countdownTime = 0;
     std::unique_ptr<ImageRecognition> imgRecog;
-    std::array<int, 4> sensyutuPoke{-1, -1, -1, -1};
     std::unique_ptr<Obs> obs;
     SettingsMap configDic;
-    bool blCountDown = false;
-    Situation situation = Situation::FLAT;
-    std::chrono::system_clock::time_point startTime;
-
-private:
-    std::string setting(const char* key) const;
-    // Hands a message to the window unless the run flag has been cleared.
-    void report(const std::string& text);
-    // Waits `d`, or less when the run flag is cleared meanwhile.
-    void pause(std::chrono::milliseconds d);
+    RecognitionStep step_;
+    WorkFolders folders_;
 
     ErrorSink onError_;
     std::mutex pauseLock_;

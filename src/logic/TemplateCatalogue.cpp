@@ -59,6 +59,16 @@ const TemplateTest* find(const std::string& file) {
     return nullptr;
 }
 
+std::string names(bool (*which)(const TemplateTest&)) {
+    std::string out;
+    for (const auto& t : all()) {
+        if (!which(t)) continue;
+        if (!out.empty()) out += ", ";
+        out += t.file.substr(0, t.file.size() - 4);  // every file name ends in ".jpg"
+    }
+    return out;
+}
+
 std::string folderPath(Folder folder, const WorkFolders& folders) {
     return folder == Folder::Situation ? folders.situationTemplates() : folders.pickNumberTemplates();
 }

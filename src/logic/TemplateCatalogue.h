@@ -48,6 +48,10 @@ const TemplateTest& pick(int pickIndex);
 // nullptr.
 const TemplateTest* find(const std::string& file);
 
+// The names (file names without ".jpg") of the templates that `which`
+// selects, in catalogue order, joined by ", " (for help texts).
+std::string names(bool (*which)(const TemplateTest&));
+
 // The folder of a kind in a working folder (relative for the process's own).
 std::string folderPath(Folder folder, const WorkFolders& folders = WorkFolders());
 // The template's file in a working folder; for the process's own, relative

@@ -1,15 +1,20 @@
 #include "other/ConfCoordinate.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "other/DataFileError.h"
+#include "other/DataFileText.h"
 
 ConfCoordinate::ConfCoordinate(std::string path) : path_(std::move(path)) { readConfCoord(); }
+
+ConfCoordinate ConfCoordinate::fromText(const std::string& text, std::string path) {
+    ConfCoordinate table(FromText{}, std::move(path));
+    table.readText(text);
+    return table;
+}
 
 namespace {
 DataFileError regionFileError(const std::string& path, const std::string& problem, const std::string& library = {}) {
@@ -53,15 +58,14 @@ int readBound(const nlohmann::json& region, const std::string& regionName, const
 }  // namespace
 
 void ConfCoordinate::readConfCoord() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) throw regionFileError(path_, "座標ファイルが見つからないか、読み込めません");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw regionFileError(path_, "座標ファイルを読み込めません");
+    readText(readDataFileText(path_, FailureKind::RegionFileUnusable, "座標ファイルが見つからないか、読み込めません",
+                              "座標ファイルを読み込めません"));
+}
 
+void ConfCoordinate::readText(const std::string& text) {
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(buf.str());
+        doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         throw regionFileError(path_, "座標ファイルが正しいJSONではありません", e.what());
     }

@@ -12,8 +12,13 @@ public:
     // Reads the region file at `path` (relative to the working folder).
     // Throws DataFileError when the file is missing or malformed.
     explicit ConfCoordinate(std::string path = Const::coordinateConfigPath);
+    // The table of a region file's text; `path` names it in errors. Throws
+    // DataFileError when the text is malformed.
+    static ConfCoordinate fromText(const std::string& text, std::string path);
 
     void readConfCoord();
+    // Adds the regions of a region file's text (the file's reader).
+    void readText(const std::string& text);
     void addCoord(const std::string& coordName, int top, int bottom, int left, int right);
     // Throws RegionNotFoundError for an unknown name.
     const Coordinate& at(const std::string& coordName) const;
@@ -21,5 +26,7 @@ public:
     std::map<std::string, Coordinate> dicCoord;
 
 private:
+    struct FromText {};
+    ConfCoordinate(FromText, std::string path) : path_(std::move(path)) {}
     std::string path_;
 };

@@ -22,6 +22,7 @@ enum class FailureKind {
     ObsProtocol,         // an answer that cannot be read, or beyond the parser's bounds
     ObsRequestFailed,    // OBS answered a request with a failure status; code() is its code
     Cancelled,           // the request was cancelled because the user stopped the run
+    SourceNotFound,      // OBS has no input of the recognition source's name; subject() is the name
 
     // The frame of a pass.
     FrameNoImageData,  // the screenshot answer has no usable image data

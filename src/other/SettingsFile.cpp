@@ -8,6 +8,7 @@
 
 #include "other/AtomicFile.h"
 #include "other/DataFileError.h"
+#include "other/DataFileText.h"
 #include "other/Platform.h"
 
 namespace SettingsFile {
@@ -15,14 +16,15 @@ namespace SettingsFile {
 using nlohmann::ordered_json;
 
 ordered_json readDocument(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataFileError(path, "設定ファイルが見つからないか、読み込めません");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw DataFileError(path, "設定ファイルを読み込めません");
+    return parseDocument(readDataFileText(path, FailureKind::SettingsFileUnusable,
+                                          "設定ファイルが見つからないか、読み込めません", "設定ファイルを読み込めません"),
+                         path);
+}
+
+ordered_json parseDocument(const std::string& text, const std::string& path) {
     ordered_json doc;
     try {
-        doc = ordered_json::parse(buf.str());
+        doc = ordered_json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         throw DataFileError(path, "設定ファイルが正しいJSONではありません", FailureKind::SettingsFileUnusable, e.what());
     }

@@ -24,6 +24,8 @@ inline constexpr Field fields[4] = {
 // Parses the settings file. Throws DataFileError when it is missing,
 // unreadable, not JSON or not an object.
 nlohmann::ordered_json readDocument(const std::string& path = Const::jsonConfigPath);
+// The same for the settings file's text; `path` names it in errors.
+nlohmann::ordered_json parseDocument(const std::string& text, const std::string& path = Const::jsonConfigPath);
 
 // Checks that "initialConfig" is an object holding the four settings as
 // strings (null reads as an empty text). Throws DataFileError otherwise.

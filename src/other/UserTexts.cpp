@@ -1,5 +1,7 @@
 #include "other/UserTexts.h"
 
+#include "obsws/ObsWsErrors.h"
+
 namespace UserTexts {
 
 namespace {
@@ -29,6 +31,8 @@ std::string describe(const Failure& f) {
                std::to_string(f.code()) + "）。認識ソースを確認してください。";
     case FailureKind::Cancelled:
         return "停止ボタンで処理を中断しました。";
+    case FailureKind::SourceNotFound:
+        return sourceMessage;
     case FailureKind::FrameNoImageData:
         return "OBSの応答に画像データがありませんでした。";
     case FailureKind::FrameNotJpeg:
@@ -83,6 +87,12 @@ std::string connectionMessageFor(FailureKind cause) {
 
 std::string recognitionStopped(const Failure& f) {
     return "画像認識が停止しました。\n" + describe(f) + "\n停止ボタンを押してから起動ボタンを押すと再開します。";
+}
+
+std::string runEnded(const Failure& f) {
+    if (f.kind() == FailureKind::SourceNotFound) return sourceMessage;
+    if (dynamic_cast<const ObsNotIdentifiedError*>(&f)) return connectionMessageFor(f.kind());
+    return recognitionStopped(f);
 }
 
 std::string startFailed(const Failure& f) {

@@ -33,6 +33,10 @@ std::string connectionMessageFor(FailureKind cause);
 
 // A run that ended on a failure other than the link's identification.
 std::string recognitionStopped(const Failure& failure);
+// Whatever ended a run: the source message when OBS has no such source, the
+// connection message when the link lost (or never had) its identification,
+// otherwise recognitionStopped.
+std::string runEnded(const Failure& failure);
 // Start failed for a reason other than the link (the match time, ...).
 std::string startFailed(const Failure& failure);
 // The program cannot start (settings file, region file, ...).

@@ -17,5 +17,13 @@ std::string WorkFolders::settingsFile() const { return resolve(Const::jsonConfig
 std::string WorkFolders::regionFile() const { return resolve(Const::coordinateConfigPath); }
 std::string WorkFolders::situationTemplates() const { return resolve(Const::situPath); }
 std::string WorkFolders::pickNumberTemplates() const { return resolve(Const::banmePath); }
-std::string WorkFolders::output() const { return resolve(std::string("../") + Const::savePath); }
+std::string WorkFolders::output() const {
+    return output_.empty() ? resolve(std::string("../") + Const::savePath) : output_;
+}
+
+WorkFolders WorkFolders::withOutput(std::string outputDir) const {
+    WorkFolders f = *this;
+    f.output_ = std::move(outputDir);
+    return f;
+}
 std::string WorkFolders::screenshots() const { return resolve(Const::screenshotPath); }

@@ -28,8 +28,14 @@ public:
     // A path relative to the working folder, resolved against this one.
     std::string resolve(const std::string& relative) const;
 
-    bool operator==(const WorkFolders& o) const { return workDir_ == o.workDir_; }
+    // The same folders with the captures and the pick strip written to
+    // `outputDir` instead (the replay of screenshots writes into a folder of
+    // the caller's choice).
+    WorkFolders withOutput(std::string outputDir) const;
+
+    bool operator==(const WorkFolders& o) const { return workDir_ == o.workDir_ && output_ == o.output_; }
 
 private:
     std::string workDir_;
+    std::string output_;  // empty: the output folder beside the working folder
 };

@@ -55,7 +55,7 @@ TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
     w.dicTxtBox[3].second->setText("30");
     w.butSave->click();
     EXPECT_NE(tree.readFile("work/json/config.json").find("\"matchTime\": \"30\""), std::string::npos);
-    EXPECT_EQ(w.logic->countdownTime, 20);
+    EXPECT_EQ(w.logic->matchMinutes(), 20);
 
     w.butScreenShot->click();
     w.butTeisi->click();
@@ -63,7 +63,7 @@ TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
     EXPECT_TRUE(w.butJikko->isEnabled());
     EXPECT_FALSE(w.butTeisi->isEnabled());
     EXPECT_FALSE(w.butScreenShot->isEnabled());
-    EXPECT_EQ(w.logic->obs, nullptr);
+    EXPECT_EQ(w.logic->link(), nullptr);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_FALSE(std::filesystem::is_empty(tree.path("screenshot")));
 }
@@ -132,7 +132,7 @@ TEST_F(RunFixture, StopAndWindowCloseNeverWaitOnASilentObs) {
         EXPECT_LT(tookMs, boundMs);
         if (w) {
             EXPECT_TRUE(w->butJikko->isEnabled());
-            EXPECT_EQ(w->logic->obs, nullptr);
+            EXPECT_EQ(w->logic->link(), nullptr);
         }
         // The worker has been joined: whatever it handed over is queued by now.
         QCoreApplication::sendPostedEvents();

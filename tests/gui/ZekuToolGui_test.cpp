@@ -135,7 +135,7 @@ TEST_F(WindowFixture, FailedStartShowsConnectionMessageOnceThenStopResets) {
     EXPECT_FALSE(w.butJikko->isEnabled());
     EXPECT_TRUE(w.butTeisi->isEnabled());
     EXPECT_FALSE(w.butScreenShot->isEnabled());
-    EXPECT_EQ(w.logic->obs, nullptr);
+    EXPECT_EQ(w.logic->link(), nullptr);
 
     w.butTeisi->click();
     EXPECT_TRUE(w.labelKidou->text().isEmpty());

@@ -41,12 +41,12 @@ TEST(BundledDeploy, DemoDataRecognisesADemoMatch) {
     };
     int i = 0;
     for (const auto& s : steps) {
-        logic.imgRecog->setImg(DemoScreens::jpegRoundTrip(s.screen));
+        logic.recognition().setImg(DemoScreens::jpegRoundTrip(s.screen));
         logic.recognizeGamen();
-        EXPECT_EQ(logic.situation, s.after) << "step " << i++;
+        EXPECT_EQ(logic.step().situation, s.after) << "step " << i++;
     }
     // The second selection showed no picks after two: the strip went black, 1 x 106.
-    EXPECT_EQ(logic.sensyutuPoke, (std::array<int, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{-1, -1, -1, -1}));
     EXPECT_EQ(cv::imread(tree.path("outputImg/outputSensyutu.jpg")).size(), cv::Size(1, 106));
     EXPECT_TRUE(fs::exists(tree.path("outputImg/opoPokemon.jpg")));
 }

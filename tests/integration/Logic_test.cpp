@@ -60,9 +60,9 @@ TEST_F(LogicFixture, RunsPassesThenStopClosesTheLink) {
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, TestTime::ms(10000)));
     EXPECT_EQ(server.requestCount("GetInputList"), 1);
     logic->disconnectOBS();
-    EXPECT_EQ(logic->obs, nullptr);
-    EXPECT_FALSE(logic->blLoop);
-    cv::Mat frame = logic->imgRecog->getImg();
+    EXPECT_EQ(logic->link(), nullptr);
+    EXPECT_FALSE(logic->running());
+    cv::Mat frame = logic->recognition().getImg();
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(frame.size(), cv::Size(1920, 1080));
     EXPECT_EQ(frame.type(), CV_8UC3);
@@ -133,7 +133,7 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         }
         EXPECT_EQ(s.requestCount("GetSourceScreenshot") > 0, c.screenshotRequested);
         l.disconnectOBS();  // Stop after an ended worker only closes the link
-        EXPECT_EQ(l.obs, nullptr);
+        EXPECT_EQ(l.link(), nullptr);
         EXPECT_EQ(log.messages().size(), 1u);  // one box per ended run
     }
 }
@@ -141,14 +141,14 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
 TEST_F(LogicFixture, ConnectFailuresLeaveNoLink) {
     server.setRefuseConnections(true);
     EXPECT_THROW(logic->connectObs(settings()), ObsConnectError);
-    EXPECT_EQ(logic->obs, nullptr);
-    EXPECT_FALSE(logic->blLoop);
+    EXPECT_EQ(logic->link(), nullptr);
+    EXPECT_FALSE(logic->running());
     logic->disconnectOBS();  // Stop after a failed start: nothing to close
 
     server.setRefuseConnections(false);
     EXPECT_THROW(logic->connectObs(settings("pw", kSource, "20分")), MatchTime::MatchTimeError);
-    EXPECT_EQ(logic->obs, nullptr);
-    EXPECT_FALSE(logic->blLoop);
+    EXPECT_EQ(logic->link(), nullptr);
+    EXPECT_FALSE(logic->running());
     EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
 
@@ -165,28 +165,28 @@ TEST_F(LogicFixture, StartStopStartKeepsTheSameLogicAndResetsTheRun) {
     start(settings());
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, TestTime::ms(5000)));
     logic->disconnectOBS();
-    ImageRecognition* recog = logic->imgRecog.get();
-    logic->sensyutuPoke = {2, 0, -1, -1};
-    logic->situation = Situation::BATTLE;
-    logic->blCountDown = true;
+    ImageRecognition* recog = &logic->recognition();
+    logic->step().sensyutuPoke = {2, 0, -1, -1};
+    logic->step().situation = Situation::BATTLE;
+    logic->step().blCountDown = true;
 
     start(settings());
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, TestTime::ms(5000)));
-    EXPECT_EQ(logic->imgRecog.get(), recog);
+    EXPECT_EQ(&logic->recognition(), recog);
     logic->disconnectOBS();
-    EXPECT_EQ(logic->situation, Situation::FLAT);
-    EXPECT_FALSE(logic->blCountDown);
-    EXPECT_EQ(logic->sensyutuPoke, (std::array<int, 4>{2, 0, -1, -1}));
+    EXPECT_EQ(logic->step().situation, Situation::FLAT);
+    EXPECT_FALSE(logic->step().blCountDown);
+    EXPECT_EQ(logic->step().sensyutuPoke, (std::array<int, 4>{2, 0, -1, -1}));
     EXPECT_EQ(server.requestCount("GetInputList"), 2);
 }
 
 TEST_F(LogicFixture, CountdownTextGoesToTime) {
     logic->connectObs(settings("pw", kSource, " ２０ "));
-    EXPECT_EQ(logic->countdownTime, 20);
-    logic->startTime = std::chrono::system_clock::now() - std::chrono::milliseconds(100);
+    EXPECT_EQ(logic->matchMinutes(), 20);
+    logic->step().startTime = std::chrono::system_clock::now() - std::chrono::milliseconds(100);
     logic->countTime();
     ASSERT_EQ(server.texts("time"), std::vector<std::string>{"19：59"});
-    logic->startTime = std::chrono::system_clock::now() - std::chrono::minutes(25);
+    logic->step().startTime = std::chrono::system_clock::now() - std::chrono::minutes(25);
     logic->countTime();
     EXPECT_EQ(server.texts("time").back(), "00：00");
 

@@ -81,7 +81,7 @@ struct RealObsLogic : ::testing::Test {
     bool waitForNewFrame(const cv::Mat& before = cv::Mat(), int ms = 15000) {
         return waitUntil(
             [&] {
-                cv::Mat now = logic->imgRecog->getImg();
+                cv::Mat now = logic->recognition().getImg();
                 return !now.empty() && now.data != before.data;
             },
             ms);
@@ -141,21 +141,21 @@ TEST_F(RealObsLogic, SourceCheckIsExactAndAMissingSourceFetchesNoFrame) {
     ASSERT_TRUE(errors.waitFor(1));
     EXPECT_EQ(errors.messages()[0], std::make_pair(std::string(Const::errorTitle), std::string(Const::sourceMessage)));
     logic->disconnectOBS();
-    EXPECT_TRUE(logic->imgRecog->getImg().empty());
-    EXPECT_EQ(logic->obs, nullptr);
+    EXPECT_TRUE(logic->recognition().getImg().empty());
+    EXPECT_EQ(logic->link(), nullptr);
 }
 
 TEST_F(RealObsLogic, PassesStoreFullFramesOfTheSourceAndScreenshotWritesOne) {
     start(settings());
     ASSERT_TRUE(waitForNewFrame()) << obs.logTail();
-    cv::Mat first = logic->imgRecog->getImg();
+    cv::Mat first = logic->recognition().getImg();
     ASSERT_TRUE(waitForNewFrame(first));  // the loop goes on pass after pass
     EXPECT_TRUE(logic->takeScreenShot());
     logic->disconnectOBS();
-    EXPECT_EQ(logic->obs, nullptr);
+    EXPECT_EQ(logic->link(), nullptr);
     EXPECT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
 
-    cv::Mat frame = logic->imgRecog->getImg();
+    cv::Mat frame = logic->recognition().getImg();
     EXPECT_EQ(frame.size(), cv::Size(1920, 1080));
     EXPECT_EQ(frame.type(), CV_8UC3);
     // The harness's picture is mid-grey (128) all over.
@@ -185,7 +185,7 @@ TEST_F(RealObsLogic, CountdownTextGoesIntoTheTimeInput) {
         SCOPED_TRACE(c.matchTime);
         look.setText("time", "-");
         logic->connectObs(settings(obs.password(), kSource, c.matchTime));
-        logic->startTime = std::chrono::system_clock::now() - c.elapsed;
+        logic->step().startTime = std::chrono::system_clock::now() - c.elapsed;
         logic->countTime();
         EXPECT_EQ(look.text("time"), c.shown);
         logic->disconnectOBS();
@@ -197,7 +197,7 @@ TEST_F(RealObsLogic, WrongPasswordEndsTheWorkerWithTheConnectionMessage) {
     ASSERT_TRUE(errors.waitFor(1, 15000));
     EXPECT_EQ(errors.messages()[0].second, UserTexts::connectionMessageFor(FailureKind::ObsWrongPassword));
     EXPECT_TRUE(stopWithin(15000));
-    EXPECT_TRUE(logic->imgRecog->getImg().empty());
+    EXPECT_TRUE(logic->recognition().getImg().empty());
     EXPECT_EQ(errors.messages().size(), 1u);
 }
 
@@ -210,10 +210,10 @@ TEST_F(RealObsLogic, KilledObsEndsTheRunAndANewStartWorksAfterItsRestart) {
     ASSERT_TRUE(errors.waitFor(1, 15000));
     EXPECT_EQ(errors.messages()[0].second, UserTexts::connectionMessageFor(FailureKind::ObsClosed));
     ASSERT_TRUE(stopWithin(15000));
-    EXPECT_EQ(logic->obs, nullptr);
+    EXPECT_EQ(logic->link(), nullptr);
 
     obs.restart();
-    cv::Mat last = logic->imgRecog->getImg();
+    cv::Mat last = logic->recognition().getImg();
     ASSERT_FALSE(last.empty());
     start(settings());
     EXPECT_TRUE(waitForNewFrame(last)) << obs.logTail();

@@ -142,7 +142,7 @@ struct RealObsMatch : ::testing::Test {
         cv::Mat now;
         waitUntil(
             [&] {
-                now = logic->imgRecog->getImg();
+                now = logic->recognition().getImg();
                 return !now.empty() && now.data != before.data;
             },
             10000);
@@ -155,7 +155,7 @@ struct RealObsMatch : ::testing::Test {
         cv::Mat seen;
         bool ok = waitUntil(
             [&] {
-                seen = logic->imgRecog->getImg();
+                seen = logic->recognition().getImg();
                 return blockDifference(seen, s.picture) < kSameScreen;
             },
             10000);
@@ -320,7 +320,7 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     const std::string afterResult = timeText();
     EXPECT_EQ(afterResult.rfind("19：", 0), 0u) << afterResult;
     show(menu);
-    cv::Mat f = logic->imgRecog->getImg();
+    cv::Mat f = logic->recognition().getImg();
     for (int i = 0; i < 3; ++i) f = nextFrame(f);
     EXPECT_EQ(timeText(), afterResult);
     EXPECT_EQ(strip().cols, 2301);  // the strip keeps the last selection meanwhile
@@ -343,8 +343,8 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     EXPECT_EQ(timeText(), afterSurrender);
 
     logic->disconnectOBS();
-    EXPECT_EQ(logic->situation, Situation::MATCHING);
-    EXPECT_EQ(logic->sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
+    EXPECT_EQ(logic->step().situation, Situation::MATCHING);
+    EXPECT_EQ(logic->step().sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
     EXPECT_TRUE(errors.messages().empty());
 }
 

@@ -9,14 +9,16 @@
 
 #include "Wait.h"
 #include "logic/Logic.h"
+#include "other/UserTexts.h"
 
-// Collects the error messages that Logic hands over from its worker thread.
+// Collects the failures that Logic hands over from its worker thread, as the
+// window words them: the box's title and text.
 class ErrorLog {
 public:
     ErrorSink sink() {
-        return [this](const std::string& title, const std::string& text) {
+        return [this](const Failure& failure) {
             std::lock_guard<std::mutex> l(m_);
-            messages_.emplace_back(title, text);
+            messages_.emplace_back(UserTexts::errorTitle, UserTexts::runEnded(failure));
             cv_.notify_all();
         };
     }

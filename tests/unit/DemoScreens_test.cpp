@@ -136,14 +136,14 @@ TEST_F(DemoScreensTest, ScreensAreFullHdDeterministicAndCaptureSized) {
 // The pick reader end to end: picks read from the screen become the strip;
 // a strip that cannot be written leaves the stored picks as they were.
 TEST_F(DemoScreensTest, PickReaderStoresOnlyAfterTheStripIsWritten) {
-    Logic logic([](const std::string&, const std::string&) {});
-    ImageRecognition& r = *logic.imgRecog;
+    Logic logic([](const Failure&) {});
+    ImageRecognition& r = logic.recognition();
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({})));
     r.setMyPartyImg();
     r.initMyPokeImage();
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({1, 4})));
     logic.recognizeBanme();
-    EXPECT_EQ(logic.sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
+    EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
     EXPECT_EQ(r.beforeBanmeCount, 2);
     cv::Mat strip = cv::imread("../outputImg/outputSensyutu.jpg");
     ASSERT_EQ(strip.size(), cv::Size(1151, 106));
@@ -151,6 +151,6 @@ TEST_F(DemoScreensTest, PickReaderStoresOnlyAfterTheStripIsWritten) {
     fs::remove_all("../outputImg");
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({1, 4, 2})));
     EXPECT_THROW(logic.recognizeBanme(), std::runtime_error);
-    EXPECT_EQ(logic.sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
+    EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
     EXPECT_EQ(r.beforeBanmeCount, 2);
 }

@@ -112,11 +112,12 @@ const cv::Scalar RegionOverlay::derivedColour(255, 0, 255);
 const cv::Scalar RegionOverlay::probeColour(255, 255, 0);
 
 RegionOverlay::RegionOverlay(const std::string& workDir) : workDir_(workDir) {
-    const std::string file = (fs::path(workDir) / "json" / "coordinate.json").string();
+    const WorkFolders folders(workDir);
+    const std::string file = folders.regionFile();
     try {
         // The tool's own table: the file as ConfCoordinate reads it, plus the
         // pick-number regions that ImageRecognition derives from banme1.
-        ImageRecognition recog(file);
+        ImageRecognition recog(folders);
         regions_ = recog.coords.dicCoord;
     } catch (const DataFileError& e) {
         throw Calibration::Error(bilingual("cannot use the region file " + file + " (" + e.problem() + ")",

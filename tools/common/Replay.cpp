@@ -1,7 +1,5 @@
 #include "Replay.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -12,7 +10,8 @@
 #include <opencv2/core.hpp>
 
 #include "Calibration.h"
-#include "logic/Logic.h"
+#include "logic/ImageRecognition.h"
+#include "logic/RecognitionStep.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
@@ -34,46 +33,6 @@ bool isPictureName(const fs::path& p) {
     const std::string ext = lower(p.extension().string());
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
 }
-
-// The scratch deployment tree and the current directory inside it; both are
-// undone when it goes out of scope, also after an error.
-class ScratchTree {
-public:
-    ScratchTree(const std::string& regionFile, const fs::path& recogImg, const fs::path& outDir) {
-        std::string tmpl = (fs::temp_directory_path() / "zekureplayXXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
-            throw Calibration::Error(bilingual("cannot make a scratch folder in " + fs::temp_directory_path().string(),
-                                               "作業用フォルダを作れません"));
-        root_ = tmpl;
-        try {
-            fs::create_directories(root_ / "work" / "json");
-            fs::copy_file(regionFile, root_ / "work" / "json" / "coordinate.json");
-            fs::create_directory_symlink(recogImg, root_ / "recogImg");
-            fs::create_directory_symlink(outDir, root_ / "outputImg");
-            oldCwd_ = fs::current_path();
-            fs::current_path(root_ / "work");
-        } catch (const fs::filesystem_error& e) {
-            cleanUp();
-            throw Calibration::Error(bilingual(std::string("cannot set up the scratch folder: ") + e.what(),
-                                               "作業用フォルダを準備できません"));
-        }
-    }
-    ~ScratchTree() { cleanUp(); }
-    ScratchTree(const ScratchTree&) = delete;
-    ScratchTree& operator=(const ScratchTree&) = delete;
-
-private:
-    void cleanUp() {
-        std::error_code ec;
-        if (!oldCwd_.empty()) fs::current_path(oldCwd_, ec);
-        // The links go first, so that nothing behind them can be touched.
-        fs::remove(root_ / "recogImg", ec);
-        fs::remove(root_ / "outputImg", ec);
-        fs::remove_all(root_, ec);
-    }
-    fs::path root_;
-    fs::path oldCwd_;
-};
 
 // The best score of one template in one region, as the tool's scoring gives it.
 Replay::Score scoreOf(const cv::Mat& frame, const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& use,
@@ -117,7 +76,7 @@ Replay::Replay(const std::string& workDir, const std::string& outDir) {
     outDir_ = fs::absolute(outDir).lexically_normal().string();
     if (!fs::is_directory(workDir_, ec))
         throw Calibration::Error(bilingual("work folder not found: " + workDir, "作業フォルダが見つかりません: " + workDir));
-    const fs::path regionFile = fs::path(workDir_) / "json" / "coordinate.json";
+    const fs::path regionFile = WorkFolders(workDir_).regionFile();
     if (!fs::is_regular_file(regionFile, ec))
         throw Calibration::Error(
             bilingual("region file not found: " + regionFile.string(), "座標ファイルが見つかりません: " + regionFile.string()));
@@ -151,28 +110,25 @@ std::vector<std::string> Replay::collectFrames(const std::vector<std::string>& a
 }
 
 std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& frames, std::ostream& out) {
-    // Everything the run reads by name is made absolute before the current
-    // directory moves into the scratch tree.
     std::vector<std::string> paths;
     for (const auto& f : frames) paths.push_back(fs::absolute(f).lexically_normal().string());
-    const fs::path recogImg = (fs::path(workDir_).parent_path() / "recogImg").lexically_normal();
+    // The tool's own step on the work folder's region file and templates,
+    // writing its captures and pick strip into the output folder.
+    const WorkFolders folders = WorkFolders(workDir_).withOutput(outDir_);
     std::vector<std::string> templatePaths;
-    for (const auto& use : TemplateCatalogue::all()) templatePaths.push_back(TemplateCatalogue::path(use, WorkFolders(workDir_)));
+    for (const auto& use : TemplateCatalogue::all()) templatePaths.push_back(TemplateCatalogue::path(use, folders));
 
-    ScratchTree scratch((fs::path(workDir_) / "json" / "coordinate.json").string(), recogImg, outDir_);
-    std::unique_ptr<Logic> logic;
+    std::unique_ptr<ImageRecognition> recog;
     try {
-        logic = std::make_unique<Logic>([](const std::string&, const std::string&) {}, Const::coordinateConfigPath);
+        recog = std::make_unique<ImageRecognition>(folders);
     } catch (const DataFileError& e) {
-        throw Calibration::Error(bilingual("cannot use the region file " + workDir_ + "/json/coordinate.json (" +
+        throw Calibration::Error(bilingual("cannot use the region file " + folders.regionFile() + " (" +
                                                e.problem() + ")",
                                            "座標ファイルを使えません"));
     }
-    // No OBS: the countdown is never sent, and the pause after a battle end
-    // would only slow the replay down.
-    logic->battleEndPause = std::chrono::milliseconds(0);
-    logic->situation = Situation::FLAT;
-    logic->blCountDown = false;
+    // No OBS: the countdown is never sent, and the step does not pause after
+    // a battle's end.
+    RecognitionStep step(*recog);
 
     const auto& uses = TemplateCatalogue::all();
     TemplateReader reader;
@@ -183,22 +139,22 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
         const cv::Mat frame = Calibration::readPicture(paths[i]);
         r.rows = frame.rows;
         r.cols = frame.cols;
-        r.before = logic->situation;
-        logic->imgRecog->setImg(frame);
+        r.before = step.situation;
+        recog->setImg(frame);
 
         std::vector<cv::Mat> templates;
         for (const auto& p : templatePaths) templates.push_back(reader.grey(p));
-        const ConfCoordinate& table = logic->imgRecog->coords;
+        const ConfCoordinate& table = recog->coords;
         for (size_t u = 0; u < uses.size(); ++u)
             if (!uses[u].isPickNumber()) r.screenTests.push_back(scoreOf(frame, table, uses[u], uses[u].regions.front(), templates[u]));
 
         try {
-            logic->recognizeGamen();
+            step.recognizeGamen();
         } catch (const std::exception& e) {
             r.stopped = e.what();
         }
-        r.after = logic->situation;
-        r.picks = logic->sensyutuPoke;
+        r.after = step.situation;
+        r.picks = step.sensyutuPoke;
 
         if (inSelection(r.before, r.after)) {
             for (size_t u = 0; u < uses.size(); ++u)
@@ -206,7 +162,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
                     for (const auto& region : uses[u].regions)
                         r.pickTests.push_back(scoreOf(frame, table, uses[u], region, templates[u]));
             try {
-                r.nearWhite = logic->imgRecog->recognizeBanmeUmu();
+                r.nearWhite = recog->recognizeBanmeUmu();
             } catch (const std::exception&) {
                 r.nearWhite = false;
             }

@@ -8,20 +8,13 @@
 #include "logic/TemplateScore.h"
 #include "other/Situation.h"
 
-// Runs the tool's own recognition (Logic's screen step, with its template
+// Runs the tool's own recognition step (RecognitionStep, with its template
 // tests, captures and pick strip) over screenshots in order, without OBS, and
 // reports what it saw in every frame: the best score of every screen test
 // against its accuracy, the state before and after the step, and the pick
 // list. The captures and the pick strip are written into an output folder of
 // the caller's choice.
 //
-// The tool works with paths relative to its work folder, so a run builds a
-// scratch deployment tree in the temp folder:
-//   scratch/work/json/coordinate.json  a copy of WORKDIR/json/coordinate.json
-//   scratch/recogImg                   a link to WORKDIR/../recogImg
-//   scratch/outputImg                  a link to OUTDIR
-// and makes scratch/work the current directory while it runs. The previous
-// current directory is restored and the scratch tree removed afterwards.
 class Replay {
 public:
     using Status = TemplateScore::Status;

@@ -53,10 +53,11 @@ std::vector<std::string> TemplateCutter::checkAgainstRegions(const std::string& 
                                                              const cv::Rect& rect, const cv::Size& pictureSize) {
     const Calibration::TemplateUse* use = Calibration::findTemplate(name);
     if (!use) return {};
-    const std::string file = (fs::path(workDir) / "json" / "coordinate.json").string();
+    const WorkFolders folders(workDir);
+    const std::string file = folders.regionFile();
     std::map<std::string, Coordinate> table;
     try {
-        table = ImageRecognition(file).coords.dicCoord;
+        table = ImageRecognition(folders).coords.dicCoord;
     } catch (const std::exception&) {
         return {"note: the region file " + file + " cannot be read, so the template is not checked against its region"};
     }

@@ -19,6 +19,7 @@
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "logic/Logic.h"
+#include "other/UserTexts.h"
 #include "other/Const.h"
 #include "other/ProcessSetup.h"
 
@@ -67,8 +68,8 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "work" / "json");
     for (const char* d : {"outputImg", "screenshot"}) fs::create_directories(root / d);
     DemoScreens::writeTemplates(root.string());
-    std::ofstream(root / "work" / "json" / "coordinate.json") << DemoScreens::regions().dump();
-    fs::current_path(root / "work");
+    const WorkFolders folders((root / "work").string());
+    std::ofstream(folders.regionFile()) << DemoScreens::regions().dump();
 
     std::vector<std::string> screens;
     auto add = [&](const cv::Mat& m) {
@@ -104,10 +105,12 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> errors;
     std::mutex em;
-    Logic logic([&](const std::string&, const std::string& text) {
-        std::lock_guard<std::mutex> l(em);
-        errors.push_back(text);
-    });
+    Logic logic(
+        [&](const Failure& failure) {
+            std::lock_guard<std::mutex> l(em);
+            errors.push_back(UserTexts::runEnded(failure));
+        },
+        folders);
     logic.passPause = std::chrono::milliseconds(0);
     logic.battleEndPause = std::chrono::milliseconds(0);
     logic.connectObs({{Const::keyPort, server.portText()},
@@ -136,7 +139,6 @@ int main(int argc, char** argv) {
         if (target >= passes) break;
     }
     logic.disconnectOBS();
-    fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);
     std::printf("time texts written: %zu\n", server.texts("time").size());
     if (!errors.empty()) {

@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "Replay.h"
+#include "logic/TemplateCatalogue.h"
 
 int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "replay");
@@ -18,13 +19,17 @@ int main(int argc, char** argv) {
     ProcessSetup::quietOpenCvLogs();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "スクリーンショットを与えた順に(フォルダはその中の .jpg/.jpeg/.png を名前順に)ツールの\n"
-        "画像認識にかけ、各画面テストの一致度と基準、選出中の選出番号の一致度、画面判定の前後の\n"
-        "状態、選出の並びを表示します。領域は WORKDIR/json/coordinate.json、テンプレートは\n"
-        "WORKDIR/../recogImg のものを使い、切り抜きと選出画像(opoPokemon.jpg, myPokemon.jpg,\n"
-        "outputSensyutu.jpg)は OUTDIR に書き出します。OBSは要らず、残り時間は送りません。\n"
-        "Runs the tool's recognition over the screenshots and prints every score and state change."));
+    // The output file names come from the catalogue of the tool's images.
+    QString captureNames;
+    for (const auto& c : TemplateCatalogue::captures()) captureNames += QString::fromStdString(c.file) + QStringLiteral(", ");
+    parser.setApplicationDescription(
+        QStringLiteral("スクリーンショットを与えた順に(フォルダはその中の .jpg/.jpeg/.png を名前順に)ツールの\n"
+                       "画像認識にかけ、各画面テストの一致度と基準、選出中の選出番号の一致度、画面判定の前後の\n"
+                       "状態、選出の並びを表示します。領域は WORKDIR/json/coordinate.json、テンプレートは\n"
+                       "WORKDIR/../recogImg のものを使い、切り抜きと選出画像(") +
+        captureNames.chopped(1) + QStringLiteral("\n") + QString::fromUtf8(TemplateCatalogue::stripFile) +
+        QStringLiteral(")は OUTDIR に書き出します。OBSは要らず、残り時間は送りません。\n"
+                       "Runs the tool's recognition over the screenshots and prints every score and state change."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
     parser.addPositionalArgument(QStringLiteral("WORKDIR"), QStringLiteral("作業フォルダ"));
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("出力画像を書き出すフォルダ"));

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "TemplateCutter.h"
+#include "logic/TemplateCatalogue.h"
 
 namespace {
 
@@ -27,24 +28,34 @@ int main(int argc, char** argv) {
     ProcessSetup::quietOpenCvLogs();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "スクリーンショットから、左上が LEFT 列・TOP 行で幅 WIDTH・高さ HEIGHT ピクセルの長方形を\n"
-        "切り抜き、品質95のJPEGで書き出します。\n"
-        "  templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT OUT.jpg\n"
-        "  templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT --into WORKDIR NAME\n"
-        "--into のときは最後の引数がテンプレート名 NAME で、ツールが読む場所に書き込みます:\n"
-        "sensyutu, sensyutu2, sensyutuowari, aitewomiru, katimake, kousan は\n"
-        "WORKDIR/../recogImg/situation/NAME.jpg、banme1〜banme4 は\n"
-        "WORKDIR/../recogImg/sensyutu/banme/NAME.jpg。長方形はそのテンプレートの領域とも照らし合わせます。\n"
-        "Cuts a rectangle out of SCREENSHOT into OUT.jpg, or with --into straight into the\n"
-        "template folders of WORKDIR."));
+    // The template names come from the catalogue of the tool's tests.
+    const QString screenNames = QString::fromStdString(
+        TemplateCatalogue::names([](const TemplateCatalogue::TemplateTest& t) { return !t.isPickNumber(); }));
+    const QString pickNames = QString::fromStdString(
+        TemplateCatalogue::names([](const TemplateCatalogue::TemplateTest& t) { return t.isPickNumber(); }));
+    const QString thresholdedNames = QString::fromStdString(
+        TemplateCatalogue::names([](const TemplateCatalogue::TemplateTest& t) { return t.thresholded; }));
+    const QString pickRange = pickNames.section(QStringLiteral(", "), 0, 0) + QStringLiteral("〜") +
+                              pickNames.section(QStringLiteral(", "), -1, -1);
+    parser.setApplicationDescription(
+        QStringLiteral("スクリーンショットから、左上が LEFT 列・TOP 行で幅 WIDTH・高さ HEIGHT ピクセルの長方形を\n"
+                       "切り抜き、品質95のJPEGで書き出します。\n"
+                       "  templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT OUT.jpg\n"
+                       "  templatecutter [--white-on-black] SCREENSHOT LEFT TOP WIDTH HEIGHT --into WORKDIR NAME\n"
+                       "--into のときは最後の引数がテンプレート名 NAME で、ツールが読む場所に書き込みます:\n") +
+        screenNames + QStringLiteral(" は\nWORKDIR/../recogImg/situation/NAME.jpg、") + pickRange +
+        QStringLiteral(" は\n"
+                       "WORKDIR/../recogImg/sensyutu/banme/NAME.jpg。長方形はそのテンプレートの領域とも照らし合わせます。\n"
+                       "Cuts a rectangle out of SCREENSHOT into OUT.jpg, or with --into straight into the\n"
+                       "template folders of WORKDIR."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
     const QCommandLineOption intoOption(
         QStringLiteral("into"), QStringLiteral("作業フォルダ WORKDIR のテンプレートの場所に、名前 NAME(最後の引数)で書き込みます。"),
         QStringLiteral("WORKDIR"));
     const QCommandLineOption whiteOption(
         QStringLiteral("white-on-black"),
-        QStringLiteral("グレーで240より明るい画素だけを残し、ほかを黒にします(二値化テストと同じ見え方。katimake, kousan 用)。"));
+        QStringLiteral("グレーで240より明るい画素だけを残し、ほかを黒にします(二値化テストと同じ見え方。") +
+            thresholdedNames + QStringLiteral(" 用)。"));
     parser.addOption(intoOption);
     parser.addOption(whiteOption);
     parser.addPositionalArgument(QStringLiteral("SCREENSHOT"), QStringLiteral("スクリーンショット"));

@@ -1,0 +1,55 @@
+#include "logic/RecognitionStep.h"
+
+#include "logic/PickDecision.h"
+#include "logic/ScreenStep.h"
+#include "logic/TemplateCatalogue.h"
+
+void RecognitionStep::reset() {
+    blCountDown = false;
+    situation = Situation::FLAT;
+}
+
+void RecognitionStep::run(cv::Mat frame) {
+    recog_.setImg(std::move(frame));
+    recognizeGamen();
+}
+
+void RecognitionStep::recognizeGamen() {
+    using ScreenStep::Action;
+    using ScreenStep::Test;
+    auto test = [this](Test t) {
+        const TemplateCatalogue::TemplateTest& c = TemplateCatalogue::screen(t);
+        return recog_.isExistTemplate(c, c.regions.front());
+    };
+    auto act = [this](Action a) {
+        switch (a) {
+            case Action::DisarmCountdown: blCountDown = false; break;
+            case Action::CaptureOpponent:
+            case Action::CaptureMine: {
+                const TemplateCatalogue::Capture& c = TemplateCatalogue::capture(a);
+                recog_.saveCapture(c.region, TemplateCatalogue::outputPath(c.file, recog_.folders()));
+                break;
+            }
+            case Action::TakePartyImage: recog_.setMyPartyImg(); break;
+            case Action::ResetStrip: recog_.initMyPokeImage(); break;
+            case Action::ReadPicks: recognizeBanme(); break;
+            case Action::SetStartTime: startTime = std::chrono::system_clock::now(); break;
+            case Action::ArmCountdown: blCountDown = true; break;
+            case Action::PauseAfterBattle:
+                if (pauseAfterBattle) pauseAfterBattle();
+                break;
+        }
+    };
+    ScreenStep::step(situation, test, act);
+}
+
+void RecognitionStep::recognizeBanme() {
+    if (recog_.recognizeBanmeUmu()) return;
+    PickDecision::PickReading reading =
+        PickDecision::readPicks([this](int k) { return recog_.sensyutuNumRecognition(k); });
+    if (PickDecision::decidePicks(reading, recog_.beforeBanmeCount, sensyutuPoke) != PickDecision::PickAction::Store)
+        return;
+    recog_.createMyPokeImage(reading.list, reading.count);
+    recog_.setBeforeBanmeCount(reading.count);
+    sensyutuPoke = reading.list;
+}
