@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Programs.h"
 #include "BoxCatcher.h"
 #include "TestTime.h"
 #include "WorkTree.h"
@@ -189,7 +190,7 @@ TEST(Startup, UnusableFilesEndTheProcessWithAReason) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZEKU_BUILD_DIR "/tests/zekuToolSVNoBox"), QStringList());
+        p.start(QString::fromStdString(programPath("zekuToolSVNoBox")), QStringList());
         ASSERT_TRUE(p.waitForFinished(TestTime::ms(20000))) << c.name;
         EXPECT_NE(p.exitCode(), 0) << c.name;
         QString err = QString::fromUtf8(p.readAllStandardError());

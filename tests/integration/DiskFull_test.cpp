@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Programs.h"
+
 namespace {
 
 std::string run(const std::string& command) {
@@ -40,7 +42,7 @@ TEST(OutputImageOnAFullDisk, FailsAsDiskFullAndKeepsTheOldFile) {
     )sh";
     const std::string out = run("unshare --user --map-root-user --mount sh -c '" +
                                 std::regex_replace(script, std::regex("'"), "'\\''") + "' '" + folder + "' '" +
-                                ZEKU_BUILD_DIR "/tests/imageWriteOnce' 2>/dev/null");
+                                programPath("imageWriteOnce") + "' 2>/dev/null");
     std::filesystem::remove_all(folder);
     if (out.find("big ") == std::string::npos) GTEST_SKIP() << "no user namespace for a small file system: " << out;
     EXPECT_NE(out.find("big 3\n"), std::string::npos) << out;  // DiskFull

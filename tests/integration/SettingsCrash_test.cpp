@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Programs.h"
 #include "WorkTree.h"
 #include "other/SettingsFile.h"
 
@@ -19,6 +20,8 @@ TEST(SettingsCrash, KillDuringSavesLeavesAWholeFile) {
     t.writeFile("work/json/config.json",
                 R"({"keep": [1, 2], "initialConfig": {"port": "1", "password": "", "recognitionSource": "", "matchTime": ""}})");
     std::string path = t.path("work/json/config.json");
+    // Looked up before any fork: the child only calls exec.
+    const std::string loopProgram = programPath("settingsSaveLoop");
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delayUs(0, 30000);
     for (int round = 0; round < 40; ++round) {
@@ -30,7 +33,7 @@ TEST(SettingsCrash, KillDuringSavesLeavesAWholeFile) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            execl(ZEKU_BUILD_DIR "/tests/settingsSaveLoop", "settingsSaveLoop", path.c_str(), (char*)nullptr);
+            execl(loopProgram.c_str(), "settingsSaveLoop", path.c_str(), (char*)nullptr);
             _exit(127);
         }
         close(out[1]);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Programs.h"
 #include "Calibration.h"
 #include "TestTime.h"
 
@@ -54,7 +55,7 @@ TEST(CalibrationProgramsTest, BadArgumentsAndMissingFiles) {
         {"longrun", {"0"}, 2, "回数は1以上の整数"},
     };
     for (const auto& c : cases) {
-        const QString exe = QString(ZEKU_BUILD_DIR "/") + c.program;
+        const QString exe = QString::fromStdString(programPath(c.program));
         ASSERT_TRUE(fs::exists(exe.toStdString())) << "build the program first: " << exe.toStdString();
         QProcess p;
         p.start(exe, c.args);
@@ -78,7 +79,7 @@ TEST(CalibrationProgramsTest, HelpListsTheOptions) {
     };
     for (const auto& [program, words] : programs) {
         QProcess p;
-        p.start(QString(ZEKU_BUILD_DIR "/") + program, {"--help"});
+        p.start(QString::fromStdString(programPath(program)), {"--help"});
         ASSERT_TRUE(p.waitForFinished(TestTime::ms(30000))) << program;
         EXPECT_EQ(p.exitCode(), 0) << program;
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
