@@ -4,16 +4,31 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <QCommandLineParser>
+
+#include "CommandLine.h"
 #include "other/Failure.h"
 #include "other/ImageFile.h"
 
 namespace fs = std::filesystem;
 
 namespace Calibration {
+
+int runProgram(const QCommandLineParser& parser, const char* program, const std::function<int()>& work) {
+    try {
+        return work();
+    } catch (const UsageError& e) {
+        return CommandLine::usage(parser, QString::fromStdString(e.what()));
+    } catch (const std::exception& e) {
+        std::cerr << program << ": " << e.what() << "\n";
+        return 1;
+    }
+}
 
 std::string bilingual(const std::string& english, const std::string& japanese) {
     return english + " / " + japanese;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 // Pieces shared by the calibration programs (regionoverlay, replay,
 // templatecutter): their two kinds of error, the templates by name, and
 // reading and writing pictures with plain error messages.
+class QCommandLineParser;
+
 namespace Calibration {
 
 // Something the user must fix (a missing file, a rectangle outside the
@@ -26,6 +29,11 @@ class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Runs a calibration program's work: a UsageError prints the usage text
+// (status 2), any other error one line "<program>: <message>" on standard
+// error (status 1); otherwise the status `work` returns.
+int runProgram(const QCommandLineParser& parser, const char* program, const std::function<int()>& work);
 
 // One line in English, then the same in Japanese.
 std::string bilingual(const std::string& english, const std::string& japanese);

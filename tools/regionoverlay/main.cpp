@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
-    try {
+    return Calibration::runProgram(parser, "regionoverlay", [&] {
         double scale = 1.0;
         if (parser.isSet(scaleOption)) {
             scale = Calibration::parseNumber(parser.value(scaleOption).toStdString(), "--scale");
@@ -52,10 +52,5 @@ int main(int argc, char** argv) {
         Calibration::writeImage(out, overlay.draw(shot, scale));
         std::cout << "wrote " << out << "\n";
         return 0;
-    } catch (const Calibration::UsageError& e) {
-        return CommandLine::usage(parser, QString::fromStdString(e.what()));
-    } catch (const std::exception& e) {
-        std::cerr << "regionoverlay: " << e.what() << "\n";
-        return 1;
-    }
+    });
 }

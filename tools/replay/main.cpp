@@ -43,17 +43,12 @@ int main(int argc, char** argv) {
     if (args.size() < 3)
         return CommandLine::usage(parser,
                                   QStringLiteral("WORKDIR と OUTDIR、それに1つ以上のスクリーンショットかフォルダを指定してください"));
-    try {
+    return Calibration::runProgram(parser, "replay", [&] {
         Replay replay(args[0], args[1]);
         auto frames = Replay::collectFrames(std::vector<std::string>(args.begin() + 2, args.end()));
         auto reports = replay.run(frames, std::cout);
         std::cout << "outputs in " << args[1] << "\n";
         if (!reports.empty() && !reports.back().stopped.empty()) return 1;
         return 0;
-    } catch (const Calibration::UsageError& e) {
-        return CommandLine::usage(parser, QString::fromStdString(e.what()));
-    } catch (const std::exception& e) {
-        std::cerr << "replay: " << e.what() << "\n";
-        return 1;
-    }
+    });
 }

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     if (positional.size() != 6)
         return CommandLine::usage(parser, into ? QStringLiteral("引数は SCREENSHOT LEFT TOP WIDTH HEIGHT NAME の6つです")
                                                : QStringLiteral("引数は SCREENSHOT LEFT TOP WIDTH HEIGHT OUT.jpg の6つです"));
-    try {
+    return Calibration::runProgram(parser, "templatecutter", [&] {
         const int left = Calibration::parseInt(positional[1], "LEFT");
         const int top = Calibration::parseInt(positional[2], "TOP");
         const int width = Calibration::parseInt(positional[3], "WIDTH");
@@ -109,10 +109,5 @@ int main(int argc, char** argv) {
         }
         std::cout << "wrote " << out << " (" << t.cols << " x " << t.rows << ")\n";
         return 0;
-    } catch (const Calibration::UsageError& e) {
-        return CommandLine::usage(parser, QString::fromStdString(e.what()));
-    } catch (const std::exception& e) {
-        std::cerr << "templatecutter: " << e.what() << "\n";
-        return 1;
-    }
+    });
 }
