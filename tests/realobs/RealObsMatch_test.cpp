@@ -73,7 +73,7 @@ struct RealObsMatch : ::testing::Test {
         client = std::make_unique<ObsWsClient>(obs.url(), obs.password(), kTimeouts);
         client->connect();
         ASSERT_TRUE(client->waitIdentified()) << obs.logTail();
-        logic = std::make_unique<Logic>(errors.sink());
+        logic = std::make_unique<Logic>(errors.sink(), tree.folders());
         logic->passPause = std::chrono::milliseconds(20);
         logic->battleEndPause = std::chrono::milliseconds(20);
         logic->timeouts = kTimeouts;
