@@ -40,7 +40,7 @@ struct RunFixture : ::testing::Test {
 
 TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
     config("cap");
-    ZekuToolGui w;
+    ZekuToolGui w(tree.folders());
     w.logic->timeouts = scaledTimeouts();
     BoxCatcher boxes;
     w.butJikko->click();
@@ -70,7 +70,7 @@ TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
 
 TEST_F(RunFixture, SourceMessageLeavesTheWindowStarted) {
     config("Cap");
-    ZekuToolGui w;
+    ZekuToolGui w(tree.folders());
     w.logic->timeouts = scaledTimeouts();
     BoxCatcher boxes;
     w.butJikko->click();
@@ -88,7 +88,7 @@ TEST_F(RunFixture, SourceMessageLeavesTheWindowStarted) {
 TEST_F(RunFixture, ClosingTheWindowDuringARunStopsItCleanly) {
     config("cap");
     {
-        auto w = std::make_unique<ZekuToolGui>();
+        auto w = std::make_unique<ZekuToolGui>(tree.folders());
         w->logic->timeouts = scaledTimeouts();
         w->butJikko->click();
         ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 2, TestTime::ms(10000)));
@@ -110,7 +110,7 @@ TEST_F(RunFixture, StopAndWindowCloseNeverWaitOnASilentObs) {
     const long long boundMs = ZEKU_TEST_TIME_SCALE > 1 ? 1000 : 200;
     for (const bool closeWindow : {false, true}) {
         SCOPED_TRACE(closeWindow ? "window closed" : "Stop");
-        auto w = std::make_unique<ZekuToolGui>();
+        auto w = std::make_unique<ZekuToolGui>(tree.folders());
         BoxCatcher boxes;
         const int before = server.requestCount("GetSourceScreenshot");
         w->butJikko->click();
@@ -148,7 +148,7 @@ TEST_F(RunFixture, PasswordNeverLeavesTheSettingsFile) {
     ::testing::internal::CaptureStderr();
     std::vector<BoxCatcher::Box> shown;
     {
-        ZekuToolGui w;
+        ZekuToolGui w(tree.folders());
         w.logic->timeouts = scaledTimeouts();
         BoxCatcher boxes;
         // A run that fails, a wrong password, a save that fails, a screenshot.

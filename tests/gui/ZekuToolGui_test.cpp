@@ -38,7 +38,7 @@ std::string text(QLineEdit* e) { return e->text().toStdString(); }
 }  // namespace
 
 TEST_F(WindowFixture, FormLayoutAndInitialState) {
-    ZekuToolGui w;
+    ZekuToolGui w(tree.folders());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("ぜくぜくツールSV Ver0.1"));
     EXPECT_EQ(w.geometry(), QRect(300, 50, 400, 200));
     EXPECT_TRUE(w.isVisible());
@@ -97,7 +97,7 @@ TEST_F(WindowFixture, FormLayoutAndInitialState) {
 }
 
 TEST_F(WindowFixture, SettingsMapKeepsBlanksAndOrder) {
-    ZekuToolGui w;
+    ZekuToolGui w(tree.folders());
     w.dicTxtBox[2].second->setText("  ");
     SettingsMap m = ZekuToolGui::convertTxtBoxDicToTxtDic(w.dicTxtBox);
     SettingsMap expected = {{"ポート", " 4455 "}, {"パスワード", "pw secret"}, {"認識ソース", "  "}, {"対戦時間", "20 "}};
@@ -105,7 +105,7 @@ TEST_F(WindowFixture, SettingsMapKeepsBlanksAndOrder) {
 }
 
 TEST_F(WindowFixture, SaveWritesTheTextsAndFailureShowsABox) {
-    ZekuToolGui w;
+    ZekuToolGui w(tree.folders());
     w.dicTxtBox[0].second->setText("4456");
     w.dicTxtBox[3].second->setText("");
     w.butSave->click();
@@ -125,7 +125,7 @@ TEST_F(WindowFixture, SaveWritesTheTextsAndFailureShowsABox) {
 }
 
 TEST_F(WindowFixture, FailedStartShowsConnectionMessageOnceThenStopResets) {
-    ZekuToolGui w;
+    ZekuToolGui w(tree.folders());
     w.dicTxtBox[0].second->setText(QString::number(closedPort()));
     BoxCatcher boxes;
     w.butJikko->click();
@@ -147,7 +147,7 @@ TEST_F(WindowFixture, FailedStartShowsConnectionMessageOnceThenStopResets) {
 }
 
 TEST_F(WindowFixture, PortTextsThatAreNoLoopbackPortFailTheStart) {
-    ZekuToolGui w;
+    ZekuToolGui w(tree.folders());
     for (const char* port : {" 4455", "4455 ", "44a5", "0", "65536", "example.org:80", "80/x", "", "１２３"}) {
         w.dicTxtBox[0].second->setText(QString::fromUtf8(port));
         BoxCatcher boxes;

@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 TEST(BundledDeploy, DemoDataRecognisesADemoMatch) {
     WorkTree tree;
     fs::copy(ZEKU_SOURCE_DIR "/deploy", tree.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    ZekuToolGui window;  // the bundled settings and region file start the tool
+    ZekuToolGui window(tree.folders());  // the bundled settings and region file start the tool
     EXPECT_EQ(window.dicTxtBox[0].second->text(), QStringLiteral("4460"));
 
     ErrorLog errors;
-    Logic logic(errors.sink());
+    Logic logic(errors.sink(), tree.folders());
     logic.battleEndPause = std::chrono::milliseconds(0);
     struct Step {
         cv::Mat screen;

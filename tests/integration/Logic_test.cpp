@@ -113,7 +113,7 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
         s.setScreenshotSource(kSource, grayJpeg(100));
         c.arrange(s);
         ErrorLog log;
-        Logic l(log.sink());
+        Logic l(log.sink(), tree.folders());
         useShortPauses(l);
         l.timeouts = scaledTimeouts({2000, 2000, 2000});
         l.connectObs({{Const::keyPort, s.portText()},
@@ -218,5 +218,5 @@ TEST_F(LogicFixture, ScreenshotsWriteTheCurrentFrame) {
     // The screenshot folder is gone: the press reports the file it could not write.
     fs::remove_all(tree.path("screenshot"));
     EXPECT_FALSE(logic->takeScreenShot(&failed));
-    EXPECT_NE(failed.find("../screenshot/"), std::string::npos);
+    EXPECT_NE(failed.find(tree.folders().screenshots() + "/"), std::string::npos);
 }

@@ -58,7 +58,7 @@ struct RealObsLogic : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(obs.running()) << obs.logTail();
         tree.writeRegions(DemoScreens::regions());
-        logic = std::make_unique<Logic>(errors.sink());
+        logic = std::make_unique<Logic>(errors.sink(), tree.folders());
         logic->passPause = std::chrono::milliseconds(5);
         logic->battleEndPause = std::chrono::milliseconds(5);
         logic->timeouts = kTimeouts;

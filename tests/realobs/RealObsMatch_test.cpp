@@ -73,7 +73,7 @@ struct RealObsMatch : ::testing::Test {
         client = std::make_unique<ObsWsClient>(obs.url(), obs.password(), kTimeouts);
         client->connect();
         ASSERT_TRUE(client->waitIdentified()) << obs.logTail();
-        logic = std::make_unique<Logic>(errors.sink());
+        logic = std::make_unique<Logic>(errors.sink(), tree.folders());
         logic->passPause = std::chrono::milliseconds(20);
         logic->battleEndPause = std::chrono::milliseconds(20);
         logic->timeouts = kTimeouts;
@@ -211,7 +211,7 @@ TEST_F(RealObsMatch, TemplatesGiveTheSameResultsOnObsScreenshots) {
         const auto& r = regions[t.region];
         cv::Mat crop = frame(cv::Range(r["top"].get<int>(), r["bottom"].get<int>()),
                              cv::Range(r["left"].get<int>(), r["right"].get<int>()));
-        cv::Mat templ = cv::imread(std::string(Const::situPath) + "/" + t.templ), g, gt, scores;
+        cv::Mat templ = cv::imread(tree.folders().situationTemplates() + "/" + t.templ), g, gt, scores;
         cv::cvtColor(templ, gt, cv::COLOR_RGB2GRAY);
         if (t.thresholded) {
             cv::cvtColor(crop, g, cv::COLOR_BGR2GRAY);
@@ -225,12 +225,12 @@ TEST_F(RealObsMatch, TemplatesGiveTheSameResultsOnObsScreenshots) {
         return best;
     };
     // Everything the tool decides on a frame, as one line.
-    ImageRecognition recog;
+    ImageRecognition recog(tree.folders());
     auto decisions = [&](const cv::Mat& frame) {
         recog.setImg(frame);
         std::string s;
         for (const Test& t : tests) {
-            const std::string path = std::string(Const::situPath) + "/" + t.templ;
+            const std::string path = tree.folders().situationTemplates() + "/" + t.templ;
             bool found = t.thresholded ? recog.isExistImageNitika(path, 0.8, t.region) : recog.isExistImage(path, 0.8, t.region);
             s += found ? '1' : '0';
         }

@@ -24,7 +24,7 @@ void LoopFixture::SetUp() {
         tree.writeFile("work/json/coordinate.json", kPlainRegions);
     }
     server.setInputs({{source, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
-    logic = std::make_unique<Logic>(errors.sink());
+    logic = std::make_unique<Logic>(errors.sink(), tree.folders());
     useShortPauses(*logic);
     logic->timeouts = scaledTimeouts();
 }

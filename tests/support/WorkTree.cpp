@@ -16,13 +16,10 @@ WorkTree::WorkTree() {
     root_ = tmpl;
     for (const char* d : {"work/json", "recogImg/situation", "recogImg/sensyutu/banme", "outputImg", "screenshot"})
         fs::create_directories(fs::path(root_) / d);
-    oldCwd_ = fs::current_path().string();
-    fs::current_path(work());
 }
 
 WorkTree::~WorkTree() {
     std::error_code ec;
-    fs::current_path(oldCwd_, ec);
     // The tree may hold read-only folders made by a test.
     for (auto& e : fs::recursive_directory_iterator(root_, ec))
         fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);

@@ -4,11 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "other/WorkFolders.h"
+
 // A temporary deployment tree laid out as the tool expects:
 //   root/work/json/{config.json,coordinate.json}
 //   root/recogImg/situation, root/recogImg/sensyutu/banme, root/outputImg, root/screenshot
-// The constructor makes the folders and changes the current directory to
-// root/work; the destructor changes back and removes the tree.
+// The constructor makes the folders; the destructor removes the tree. The
+// process's current directory is left alone: what a test builds or calls gets
+// the working folder root/work through folders().
 class WorkTree {
 public:
     WorkTree();
@@ -19,6 +22,8 @@ public:
     const std::string& root() const { return root_; }
     std::string work() const { return root_ + "/work"; }
     std::string path(const std::string& rel) const { return root_ + "/" + rel; }
+    // The working folder root/work and the layout around it.
+    WorkFolders folders() const { return WorkFolders(work()); }
 
     void writeFile(const std::string& relToRoot, const std::string& content) const;
     std::string readFile(const std::string& relToRoot) const;
@@ -28,5 +33,4 @@ public:
 
 private:
     std::string root_;
-    std::string oldCwd_;
 };

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         tree.writeRegions(DemoScreens::regions());
         DemoScreens::writeTemplates(tree.root());
-        ir = std::make_unique<ImageRecognition>();
+        ir = std::make_unique<ImageRecognition>(tree.folders());
     }
 
     // Stores the screen as the OBS link delivers it: a JPEG of quality 100.
@@ -34,11 +34,12 @@ protected:
         return picks;
     }
 
+    // A template of the screen tests in the tree.
+    std::string situ(const char* name) const { return tree.folders().situationTemplates() + "/" + name; }
+
     WorkTree tree;
     std::unique_ptr<ImageRecognition> ir;
 };
-
-std::string situ(const char* name) { return std::string("../recogImg/situation/") + name; }
 
 }  // namespace
 
@@ -136,7 +137,7 @@ TEST_F(DemoScreensTest, ScreensAreFullHdDeterministicAndCaptureSized) {
 // The pick reader end to end: picks read from the screen become the strip;
 // a strip that cannot be written leaves the stored picks as they were.
 TEST_F(DemoScreensTest, PickReaderStoresOnlyAfterTheStripIsWritten) {
-    Logic logic([](const Failure&) {});
+    Logic logic([](const Failure&) {}, tree.folders());
     ImageRecognition& r = logic.recognition();
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({})));
     r.setMyPartyImg();
@@ -145,10 +146,10 @@ TEST_F(DemoScreensTest, PickReaderStoresOnlyAfterTheStripIsWritten) {
     logic.recognizeBanme();
     EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
     EXPECT_EQ(r.beforeBanmeCount, 2);
-    cv::Mat strip = cv::imread("../outputImg/outputSensyutu.jpg");
+    cv::Mat strip = cv::imread(tree.path("outputImg/outputSensyutu.jpg"));
     ASSERT_EQ(strip.size(), cv::Size(1151, 106));
 
-    fs::remove_all("../outputImg");
+    fs::remove_all(tree.path("outputImg"));
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({1, 4, 2})));
     EXPECT_THROW(logic.recognizeBanme(), std::runtime_error);
     EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));

@@ -61,19 +61,19 @@ void writeLossless(const std::string& path, const cv::Mat& m) {
     ASSERT_TRUE(out.good());
 }
 
-const std::string kTemplDir = "../recogImg/situation/";
-const std::string kStrip = "../outputImg/outputSensyutu.jpg";
-
 class ImageRecognitionTest : public ::testing::Test {
 protected:
     WorkTree tree;
+    // The folder of the screen tests' templates, and the pick strip the tool writes.
+    const std::string templDir = tree.folders().situationTemplates() + "/";
+    const std::string stripPath = tree.folders().output() + "/outputSensyutu.jpg";
 
     // A region table with banme1 (always required) plus `extra`.
     std::unique_ptr<ImageRecognition> make(Json extra = Json::object()) {
         Json regions = extra;
         if (!regions.contains("banme1")) regions["banme1"] = reg(200, 240, 1100, 1160);
         tree.writeRegions(regions);
-        return std::make_unique<ImageRecognition>();
+        return std::make_unique<ImageRecognition>(tree.folders());
     }
 };
 
@@ -107,7 +107,7 @@ TEST_F(ImageRecognitionTest, DerivedPickRegionsTable) {
     };
     for (const auto& c : cases) {
         tree.writeRegions(c.file);
-        ImageRecognition ir;
+        ImageRecognition ir(tree.folders());
         for (int n = 0; n < 6; ++n)
             EXPECT_EQ(ir.coords.at("banme" + std::to_string(n + 1)), c.want[n]) << c.name << " banme" << n + 1;
         EXPECT_EQ(ir.beforeBanmeCount, 0);
@@ -118,12 +118,12 @@ TEST_F(ImageRecognitionTest, DerivedPickRegionsTable) {
 TEST_F(ImageRecognitionTest, MissingBanme1IsADataFileError) {
     tree.writeRegions(Json{{"sensyutu", reg(0, 10, 0, 10)}, {"banme2", reg(0, 10, 0, 10)}});
     try {
-        ImageRecognition ir;
+        ImageRecognition ir(tree.folders());
         FAIL() << "no error";
     } catch (const DataFileError& e) {
-        EXPECT_EQ(e.path(), "json/coordinate.json");
+        EXPECT_EQ(e.path(), tree.folders().regionFile());
         EXPECT_NE(std::string(e.what()).find("banme1"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("json/coordinate.json"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(tree.folders().regionFile()), std::string::npos) << e.what();
     }
 }
 
@@ -138,17 +138,17 @@ TEST_F(ImageRecognitionTest, PlainTestUsesRgbCodeOnCropAndTemplate) {
     blocks({kBlue, kRed, kBlack}).copyTo(frame(cv::Rect(200, 100, 30, 10)));
     blocks({grey(76), grey(29), grey(0)}).copyTo(frame(cv::Rect(200, 300, 30, 10)));
     ir->setImg(frame);
-    writeLossless(kTemplDir + "g76.jpg", blocks({grey(76), grey(29), grey(0)}));
-    writeLossless(kTemplDir + "g29.jpg", blocks({grey(29), grey(76), grey(0)}));
-    writeLossless(kTemplDir + "colour.jpg", blocks({kBlue, kRed, kBlack}));
+    writeLossless(templDir + "g76.jpg", blocks({grey(76), grey(29), grey(0)}));
+    writeLossless(templDir + "g29.jpg", blocks({grey(29), grey(76), grey(0)}));
+    writeLossless(templDir + "colour.jpg", blocks({kBlue, kRed, kBlack}));
 
     // Crop side: blue must have become 76.
-    EXPECT_TRUE(ir->isExistImage(kTemplDir + "g76.jpg", 0.99, "colour"));
-    EXPECT_FALSE(ir->isExistImage(kTemplDir + "g29.jpg", 0.8, "colour"));
+    EXPECT_TRUE(ir->isExistImage(templDir + "g76.jpg", 0.99, "colour"));
+    EXPECT_FALSE(ir->isExistImage(templDir + "g29.jpg", 0.8, "colour"));
     // Template side: a blue template pixel must become 76 as well.
-    EXPECT_TRUE(ir->isExistImage(kTemplDir + "colour.jpg", 0.99, "grey"));
+    EXPECT_TRUE(ir->isExistImage(templDir + "colour.jpg", 0.99, "grey"));
     // Same code on both sides: the colour template matches its own colours.
-    EXPECT_TRUE(ir->isExistImage(kTemplDir + "colour.jpg", 0.99, "colour"));
+    EXPECT_TRUE(ir->isExistImage(templDir + "colour.jpg", 0.99, "colour"));
 }
 
 // Crop of A = (200,255,255) | B = (255,255,200) | black. With the true grey
@@ -163,14 +163,14 @@ TEST_F(ImageRecognitionTest, ThresholdedTestUsesBgrCodeOnCropAndRgbCodeOnTemplat
     cv::Mat frame = blackFrame();
     blocks({cv::Vec3b(200, 255, 255), cv::Vec3b(255, 255, 200), kBlack}).copyTo(frame(cv::Rect(200, 100, 30, 10)));
     ir->setImg(frame);
-    writeLossless(kTemplDir + "br.jpg", blocks({kBlue, kRed, kBlack}));
-    writeLossless(kTemplDir + "wa.jpg", blocks({kWhite, kBlack, kBlack}));
-    writeLossless(kTemplDir + "wb.jpg", blocks({kBlack, kWhite, kBlack}));
+    writeLossless(templDir + "br.jpg", blocks({kBlue, kRed, kBlack}));
+    writeLossless(templDir + "wa.jpg", blocks({kWhite, kBlack, kBlack}));
+    writeLossless(templDir + "wb.jpg", blocks({kBlack, kWhite, kBlack}));
 
-    EXPECT_TRUE(ir->isExistImageNitika(kTemplDir + "br.jpg", 0.9, "t"));
-    EXPECT_FALSE(ir->isExistImageNitika(kTemplDir + "br.jpg", 0.95, "t"));
-    EXPECT_TRUE(ir->isExistImageNitika(kTemplDir + "wa.jpg", 0.99, "t"));
-    EXPECT_FALSE(ir->isExistImageNitika(kTemplDir + "wb.jpg", 0.0, "t"));
+    EXPECT_TRUE(ir->isExistImageNitika(templDir + "br.jpg", 0.9, "t"));
+    EXPECT_FALSE(ir->isExistImageNitika(templDir + "br.jpg", 0.95, "t"));
+    EXPECT_TRUE(ir->isExistImageNitika(templDir + "wa.jpg", 0.99, "t"));
+    EXPECT_FALSE(ir->isExistImageNitika(templDir + "wb.jpg", 0.0, "t"));
 }
 
 TEST_F(ImageRecognitionTest, ThresholdKeepsOnlyValuesAbove240) {
@@ -180,13 +180,13 @@ TEST_F(ImageRecognitionTest, ThresholdKeepsOnlyValuesAbove240) {
     ir->setImg(frame);
     // Expected after thresholding: 240 -> 0, 241 and 255 kept. Keeping 240 or
     // dropping 241 would score about 0.6.
-    writeLossless(kTemplDir + "kept.jpg", blocks({grey(0), grey(241), grey(255), grey(0)}));
-    writeLossless(kTemplDir + "with240.jpg", blocks({grey(240), grey(241), grey(255), grey(0)}));
-    EXPECT_TRUE(ir->isExistImageNitika(kTemplDir + "kept.jpg", 0.99, "e"));
-    EXPECT_FALSE(ir->isExistImageNitika(kTemplDir + "with240.jpg", 0.9, "e"));
+    writeLossless(templDir + "kept.jpg", blocks({grey(0), grey(241), grey(255), grey(0)}));
+    writeLossless(templDir + "with240.jpg", blocks({grey(240), grey(241), grey(255), grey(0)}));
+    EXPECT_TRUE(ir->isExistImageNitika(templDir + "kept.jpg", 0.99, "e"));
+    EXPECT_FALSE(ir->isExistImageNitika(templDir + "with240.jpg", 0.9, "e"));
     // The plain test does not threshold.
-    EXPECT_TRUE(ir->isExistImage(kTemplDir + "with240.jpg", 0.99, "e"));
-    EXPECT_FALSE(ir->isExistImage(kTemplDir + "kept.jpg", 0.9, "e"));
+    EXPECT_TRUE(ir->isExistImage(templDir + "with240.jpg", 0.99, "e"));
+    EXPECT_FALSE(ir->isExistImage(templDir + "kept.jpg", 0.9, "e"));
 }
 
 // --------------------------------------------------------- score & sizes
@@ -201,7 +201,7 @@ TEST_F(ImageRecognitionTest, ScoreEqualToAccuracyMatches) {
     cv::add(patch / 2, noise, templ);  // related but not equal: a score well inside (0, 1)
     patch.copyTo(frame(cv::Rect(60, 50, 40, 20)));
     ir->setImg(frame);
-    writeLossless(kTemplDir + "same-size.jpg", templ);
+    writeLossless(templDir + "same-size.jpg", templ);
 
     // The template is as large as the crop: one placement, one score.
     cv::Mat gc, gt, scores;
@@ -212,17 +212,17 @@ TEST_F(ImageRecognitionTest, ScoreEqualToAccuracyMatches) {
     const double score = scores.at<float>(0, 0);
     ASSERT_GT(score, 0.3);
     ASSERT_LT(score, 0.95);
-    EXPECT_TRUE(ir->isExistImage(kTemplDir + "same-size.jpg", score, "r"));
-    EXPECT_FALSE(ir->isExistImage(kTemplDir + "same-size.jpg", std::nextafter(score, 2.0), "r"));
+    EXPECT_TRUE(ir->isExistImage(templDir + "same-size.jpg", score, "r"));
+    EXPECT_FALSE(ir->isExistImage(templDir + "same-size.jpg", std::nextafter(score, 2.0), "r"));
 }
 
 TEST_F(ImageRecognitionTest, TemplateThatDoesNotFitTheCropFails) {
     auto ir = make(Json{{"r", reg(100, 110, 200, 230)}});
     ir->setImg(blackFrame());
     // Wider but lower than the 30 x 10 crop: template matching refuses it.
-    writeLossless(kTemplDir + "wide.jpg", blocks({kWhite, kBlack, kWhite, kBlack}, 10, 5));
-    EXPECT_THROW(ir->isExistImage(kTemplDir + "wide.jpg", 0.8, "r"), cv::Exception);
-    EXPECT_THROW(ir->isExistImageNitika(kTemplDir + "wide.jpg", 0.8, "r"), cv::Exception);
+    writeLossless(templDir + "wide.jpg", blocks({kWhite, kBlack, kWhite, kBlack}, 10, 5));
+    EXPECT_THROW(ir->isExistImage(templDir + "wide.jpg", 0.8, "r"), cv::Exception);
+    EXPECT_THROW(ir->isExistImageNitika(templDir + "wide.jpg", 0.8, "r"), cv::Exception);
 }
 
 // ------------------------------------------------------ missing template
@@ -234,7 +234,7 @@ TEST_F(ImageRecognitionTest, MissingTemplatePrintsOneLineEachTimeAndIsNoMatch) {
     ir->setImg(frame);
     using Test = bool (ImageRecognition::*)(const std::string&, double, const std::string&);
     for (Test test : {&ImageRecognition::isExistImage, &ImageRecognition::isExistImageNitika}) {
-        const std::string path = kTemplDir + "t.jpg";
+        const std::string path = templDir + "t.jpg";
         writeLossless(path, blocks({kWhite, kBlack, kBlack}));
         {
             CoutCapture out;
@@ -260,8 +260,8 @@ TEST_F(ImageRecognitionTest, MissingTemplatePrintsOneLineEachTimeAndIsNoMatch) {
 TEST_F(ImageRecognitionTest, EmptyCropOrderOfStepsDiffers) {
     auto ir = make(Json{{"empty", reg(500, 500, 0, 10)}, {"inverted", reg(0, 10, 30, 20)}});
     ir->setImg(blackFrame());
-    writeLossless(kTemplDir + "present.jpg", blocks({kWhite, kBlack}));
-    const std::string missing = kTemplDir + "missing.jpg";
+    writeLossless(templDir + "present.jpg", blocks({kWhite, kBlack}));
+    const std::string missing = templDir + "missing.jpg";
     for (const char* region : {"empty", "inverted"}) {
         {
             // The plain test reads the template first.
@@ -275,29 +275,29 @@ TEST_F(ImageRecognitionTest, EmptyCropOrderOfStepsDiffers) {
             EXPECT_THROW(ir->isExistImageNitika(missing, 0.8, region), cv::Exception);
             EXPECT_EQ(out.text(), "");
         }
-        EXPECT_THROW(ir->isExistImage(kTemplDir + "present.jpg", 0.8, region), cv::Exception);
-        EXPECT_ANY_THROW(ir->saveCapture(region, "../outputImg/empty.jpg"));
-        EXPECT_FALSE(fs::exists("../outputImg/empty.jpg"));
+        EXPECT_THROW(ir->isExistImage(templDir + "present.jpg", 0.8, region), cv::Exception);
+        EXPECT_ANY_THROW(ir->saveCapture(region, tree.path("outputImg/empty.jpg")));
+        EXPECT_FALSE(fs::exists(tree.path("outputImg/empty.jpg")));
     }
 }
 
 TEST_F(ImageRecognitionTest, UnknownRegionFailsBeforeAnythingElse) {
     auto ir = make();
     ir->setImg(blackFrame());
-    const std::string missing = kTemplDir + "missing.jpg";
+    const std::string missing = templDir + "missing.jpg";
     CoutCapture out;
     EXPECT_THROW(ir->isExistImage(missing, 0.8, "Sensyutu"), RegionNotFoundError);
     EXPECT_THROW(ir->isExistImageNitika(missing, 0.8, "nope"), RegionNotFoundError);
-    EXPECT_THROW(ir->saveCapture("nope", "../outputImg/x.jpg"), RegionNotFoundError);
+    EXPECT_THROW(ir->saveCapture("nope", tree.path("outputImg/x.jpg")), RegionNotFoundError);
     EXPECT_THROW(ir->setMyPartyImg(), RegionNotFoundError);  // no "mySensyutu" in this table
     EXPECT_EQ(out.text(), "");
-    EXPECT_FALSE(fs::exists("../outputImg/x.jpg"));
+    EXPECT_FALSE(fs::exists(tree.path("outputImg/x.jpg")));
 }
 
 TEST_F(ImageRecognitionTest, NoFrameYetFails) {
     auto ir = make(Json{{"r", reg(0, 10, 0, 10)}});
     CoutCapture out;
-    EXPECT_ANY_THROW(ir->isExistImage(kTemplDir + "missing.jpg", 0.8, "r"));
+    EXPECT_ANY_THROW(ir->isExistImage(templDir + "missing.jpg", 0.8, "r"));
     EXPECT_ANY_THROW(ir->recognizeBanmeUmu());
     EXPECT_EQ(out.text(), "");
 }
@@ -311,8 +311,8 @@ TEST_F(ImageRecognitionTest, CaptureWritesTrueColoursAndIgnoresFailedWrites) {
     frame(cv::Rect(1860, 980, 60, 100)).setTo(cv::Scalar(0, 0, 255));  // red
     ir->setImg(frame);
     tree.writeFile("outputImg/cap.jpg", "old content");
-    ir->saveCapture("cap", "../outputImg/cap.jpg");
-    cv::Mat back = cv::imread("../outputImg/cap.jpg", cv::IMREAD_COLOR);
+    ir->saveCapture("cap", tree.path("outputImg/cap.jpg"));
+    cv::Mat back = cv::imread(tree.path("outputImg/cap.jpg"), cv::IMREAD_COLOR);
     ASSERT_EQ(back.size(), cv::Size(120, 100));  // the crop rule's cut, replacing the old file
     cv::Scalar left = cv::mean(back(cv::Rect(10, 10, 40, 80)));
     cv::Scalar right = cv::mean(back(cv::Rect(70, 10, 40, 80)));
@@ -322,12 +322,12 @@ TEST_F(ImageRecognitionTest, CaptureWritesTrueColoursAndIgnoresFailedWrites) {
     EXPECT_LT(right[0], 15);
 
     CoutCapture out;
-    fs::remove_all("../outputImg");
-    EXPECT_NO_THROW(ir->saveCapture("cap", "../outputImg/cap.jpg"));
-    EXPECT_FALSE(fs::exists("../outputImg/cap.jpg"));
+    fs::remove_all(tree.path("outputImg"));
+    EXPECT_NO_THROW(ir->saveCapture("cap", tree.path("outputImg/cap.jpg")));
+    EXPECT_FALSE(fs::exists(tree.path("outputImg/cap.jpg")));
     // A name without a known image format makes the writer throw: also ignored.
-    fs::create_directories("../outputImg");
-    EXPECT_NO_THROW(ir->saveCapture("cap", "../outputImg/cap.unknownformat"));
+    fs::create_directories(tree.path("outputImg"));
+    EXPECT_NO_THROW(ir->saveCapture("cap", tree.path("outputImg/cap.unknownformat")));
     EXPECT_EQ(out.text(), "");
 }
 
@@ -396,8 +396,8 @@ TEST_F(ImageRecognitionTest, PickNumberIsTheUpperMatchingSlot) {
     const cv::Mat one = blocks({kWhite, kBlack, kWhite, kWhite}, 8, 20);
     cv::Mat two = blocks({kBlack, kBlack, kBlack, kBlack}, 8, 20);  // horizontal stripes
     for (int y = 0; y < 20; y += 10) two.rowRange(y, y + 5).setTo(cv::Scalar::all(255));
-    writeLossless("../recogImg/sensyutu/banme/banme1.jpg", one);
-    writeLossless("../recogImg/sensyutu/banme/banme2.jpg", two);
+    writeLossless(tree.path("recogImg/sensyutu/banme/banme1.jpg"), one);
+    writeLossless(tree.path("recogImg/sensyutu/banme/banme2.jpg"), two);
     cv::Mat frame = blackFrame();
     frame(cv::Rect(1100, 200, 60, 40)).setTo(cv::Scalar::all(60));
     one.copyTo(frame(cv::Rect(1110, 200 + 115 * 4 + 10, 32, 20)));  // slot 4
@@ -410,7 +410,7 @@ TEST_F(ImageRecognitionTest, PickNumberIsTheUpperMatchingSlot) {
     EXPECT_EQ(out.text(), "");
     // A missing template is tested, and reported, in all six regions.
     EXPECT_EQ(ir->sensyutuNumRecognition(2), -1);
-    std::string line = "../recogImg/sensyutu/banme/banme3.jpgが見つかりません\n";
+    std::string line = tree.folders().pickNumberTemplates() + "/banme3.jpgが見つかりません\n";
     EXPECT_EQ(out.text(), line + line + line + line + line + line);
 }
 
@@ -451,7 +451,7 @@ TEST_F(ImageRecognitionTest, StripGrowsWithCountsInPickOrderWithTrueColours) {
     ir->setMyPartyImg();
     ir->initMyPokeImage();
     {
-        cv::Mat s = cv::imread(kStrip);
+        cv::Mat s = cv::imread(stripPath);
         ASSERT_EQ(s.size(), cv::Size(1, 1));
         EXPECT_LT(cv::norm(s.at<cv::Vec3b>(0, 0)), 8);
     }
@@ -461,7 +461,7 @@ TEST_F(ImageRecognitionTest, StripGrowsWithCountsInPickOrderWithTrueColours) {
         const auto& list = lists[count - 1];
         ir->createMyPokeImage(list, count);
         ir->setBeforeBanmeCount(count);
-        cv::Mat s = cv::imread(kStrip);
+        cv::Mat s = cv::imread(stripPath);
         const std::string at = "count " + std::to_string(count);
         ASSERT_EQ(s.size(), cv::Size(575 * count + 1, 106)) << at;
         for (int i = 0; i < count; ++i)
@@ -479,7 +479,7 @@ TEST_F(ImageRecognitionTest, StripGrowsWithCountsInPickOrderWithTrueColours) {
     }
     // Back to no picks: a black strip of 1 x 106.
     ir->createMyPokeImage({-1, -1, -1, -1}, 0);
-    cv::Mat s = cv::imread(kStrip);
+    cv::Mat s = cv::imread(stripPath);
     ASSERT_EQ(s.size(), cv::Size(1, 106));
     expectColour(s, cv::Rect(0, 0, 1, 106), cv::Scalar::all(0), "empty strip", 4);
 }
@@ -490,13 +490,13 @@ TEST_F(ImageRecognitionTest, StripIsNotRewrittenWhenTheCountIsUnchanged) {
     ir->setMyPartyImg();
     ir->createMyPokeImage({1, -1, -1, -1}, 1);
     ir->setBeforeBanmeCount(1);
-    const std::string before = fileBytes(kStrip);
+    const std::string before = fileBytes(stripPath);
     ir->createMyPokeImage({4, -1, -1, -1}, 1);
-    EXPECT_EQ(fileBytes(kStrip), before);
+    EXPECT_EQ(fileBytes(stripPath), before);
     // The party image stays as cut, whatever later frames show.
     ir->setImg(blackFrame());
     ir->createMyPokeImage({4, 4, -1, -1}, 2);
-    cv::Mat s = cv::imread(kStrip);
+    cv::Mat s = cv::imread(stripPath);
     ASSERT_EQ(s.size(), cv::Size(1151, 106));
     expectColour(s, cv::Rect(8, 8, 554, 89), kSlotColours[4], "tile 0");
     expectColour(s, cv::Rect(578, 8, 554, 89), kSlotColours[4], "same slot twice");
@@ -513,7 +513,7 @@ TEST_F(ImageRecognitionTest, TilesBeyondAShortPartyImageAreBlack) {
     ir->setMyPartyImg();
     ASSERT_EQ(ir->myPartyImg.size(), cv::Size(570, 400));
     ir->createMyPokeImage({3, 5, -1, -1}, 2);
-    cv::Mat s = cv::imread(kStrip);
+    cv::Mat s = cv::imread(stripPath);
     ASSERT_EQ(s.size(), cv::Size(1151, 106));
     expectColour(s, cv::Rect(8, 4, 554, 44), kSlotColours[3], "slot 3 rows 0..54");
     expectColour(s, cv::Rect(8, 62, 554, 43), cv::Scalar::all(0), "slot 3 rows 55..104", 12);
@@ -532,14 +532,14 @@ TEST_F(ImageRecognitionTest, EmptyPartyImageMakesTheStripFail) {
     EXPECT_ANY_THROW(ir->createMyPokeImage({-1, -1, -1, -1}, 0));
     // An unchanged count returns before the party image is looked at.
     EXPECT_NO_THROW(ir->createMyPokeImage({0, 1, -1, -1}, 2));
-    EXPECT_FALSE(fs::exists(kStrip));
+    EXPECT_FALSE(fs::exists(stripPath));
 }
 
 TEST_F(ImageRecognitionTest, StripWriteFailureIsAnError) {
     auto ir = make(Json{{"mySensyutu", reg(50, 730, 100, 670)}});
     ir->setImg(partyFrame());
     ir->setMyPartyImg();
-    fs::remove_all("../outputImg");
+    fs::remove_all(tree.path("outputImg"));
     for (auto write : std::vector<std::function<void()>>{[&] { ir->createMyPokeImage({1, -1, -1, -1}, 1); },
                                                          [&] { ir->initMyPokeImage(); }}) {
         try {
@@ -550,6 +550,6 @@ TEST_F(ImageRecognitionTest, StripWriteFailureIsAnError) {
             EXPECT_NE(std::string(e.what()).find("outputSensyutu.jpg"), std::string::npos) << e.what();
         }
     }
-    EXPECT_FALSE(fs::exists("../outputImg"));
+    EXPECT_FALSE(fs::exists(tree.path("outputImg")));
     EXPECT_EQ(ir->beforeBanmeCount, 0);
 }

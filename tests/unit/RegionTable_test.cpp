@@ -47,7 +47,7 @@ TEST(RegionFile, LoadsLaterDuplicateAndIgnoresExtraMembers) {
                 R"({"a": {"top": 1, "bottom": 2, "left": 3, "right": 4, "note": "x"},
                     "b": {"top": -5, "bottom": 0, "left": 0, "right": 9},
                     "a": {"top": 10, "bottom": 20, "left": 30, "right": 40}})");
-    ConfCoordinate cc;
+    ConfCoordinate cc(t.folders().regionFile());
     EXPECT_EQ(cc.at("a"), (Coordinate{10, 20, 30, 40}));
     EXPECT_EQ(cc.at("b"), (Coordinate{-5, 0, 0, 9}));
     EXPECT_THROW(cc.at("A"), RegionNotFoundError);  // names are case sensitive
@@ -77,7 +77,7 @@ TEST(RegionFile, UnusableFilesTable) {
     for (const auto& c : cases) {
         WorkTree t;
         if (c.content) t.writeFile("work/json/coordinate.json", c.content);
-        EXPECT_THROW(ConfCoordinate(), DataFileError) << c.name;
+        EXPECT_THROW(ConfCoordinate(t.folders().regionFile()), DataFileError) << c.name;
     }
 }
 
@@ -110,7 +110,7 @@ TEST(RegionFile, WholeNumbersInAnyNotationAndOutOfRangeClamped) {
         WorkTree t;
         t.writeFile("work/json/coordinate.json",
                     std::string(R"({"a": {"top": )") + c.value + R"(, "bottom": 2, "left": 3, "right": 4}})");
-        ConfCoordinate cc;
+        ConfCoordinate cc(t.folders().regionFile());
         EXPECT_EQ(cc.at("a").top, c.expected) << c.value;
     }
     // Still refused: a value that is not whole, however it is written.
@@ -118,6 +118,6 @@ TEST(RegionFile, WholeNumbersInAnyNotationAndOutOfRangeClamped) {
         WorkTree t;
         t.writeFile("work/json/coordinate.json",
                     std::string(R"({"a": {"top": )") + value + R"(, "bottom": 2, "left": 3, "right": 4}})");
-        EXPECT_THROW(ConfCoordinate(), DataFileError) << value;
+        EXPECT_THROW(ConfCoordinate(t.folders().regionFile()), DataFileError) << value;
     }
 }

@@ -25,7 +25,7 @@ TEST(WrittenForm, ExampleComesOutByteForByte) {
     t.writeFile("work/json/config.json",
                 R"({"initialConfig": {"port": "4455", "password": "x", "recognitionSource": "a", "matchTime": "5"}})");
     std::string texts[4] = {"", "", "映像キャプチャデバイス", "20"};
-    SettingsFile::save(texts);
+    SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(t.readFile("work/json/config.json"),
               R"({"initialConfig": {"port": "", "password": "", "recognitionSource": "\u6620\u50cf\u30ad\u30e3\u30d7\u30c1\u30e3\u30c7\u30d0\u30a4\u30b9", "matchTime": "20"}})");
 }
@@ -62,12 +62,12 @@ TEST(SettingsSave, KeepsPlacesUnknownMembersAndAppendsVanished) {
                 "{\n  \"version\": 3,\n  \"initialConfig\": {\n    \"matchTime\": \"10\",\n    \"extra\": [1, {\"x\": null}],\n"
                 "    \"port\": \"4455\",\n    \"recognitionSource\": \"キャプチャ\"\n  },\n  \"tail\": {\"n\": 0.5}\n}\n");
     std::string texts[4] = {" 4456 ", "pa\"ss", "映像", ""};
-    SettingsFile::save(texts);
+    SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(t.readFile("work/json/config.json"),
               R"({"version": 3, "initialConfig": {"matchTime": "", "extra": [1, {"x": null}], "port": " 4456 ", "recognitionSource": "\u6620\u50cf", "password": "pa\"ss"}, "tail": {"n": 0.5}})");
     // A second save of the same texts is a fixed point.
     std::string first = t.readFile("work/json/config.json");
-    SettingsFile::save(texts);
+    SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(t.readFile("work/json/config.json"), first);
 }
 
@@ -77,7 +77,7 @@ TEST(SettingsSave, FileIsOwnerOnlyAfterSaveAndNoTempLeft) {
     std::string p = t.path("work/json/config.json");
     ASSERT_EQ(chmod(p.c_str(), 0644), 0);
     std::string texts[4] = {"1", "secret", "3", "4"};
-    SettingsFile::save(texts);
+    SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(modeOf(p), 0600u);
     int files = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(t.path("work/json"))) ++files;
@@ -105,12 +105,12 @@ TEST(SettingsSave, FailuresLeaveTheFileUntouched) {
             // root writes anyway; the read-only case only means something for a user.
             continue;
         }
-        EXPECT_THROW(SettingsFile::save(texts), DataFileError) << c.name;
+        EXPECT_THROW(SettingsFile::save(texts, t.folders().settingsFile()), DataFileError) << c.name;
         EXPECT_EQ(t.readFile("work/json/config.json"), c.content) << c.name;
     }
     WorkTree t;
     std::string texts[4];
-    EXPECT_THROW(SettingsFile::save(texts), DataFileError);  // file missing
+    EXPECT_THROW(SettingsFile::save(texts, t.folders().settingsFile()), DataFileError);  // file missing
     EXPECT_FALSE(std::filesystem::exists(t.path("work/json/config.json")));
 }
 
@@ -135,11 +135,11 @@ TEST(SettingsRead, StartupFailuresTable) {
         WorkTree t;
         if (c.content) t.writeFile("work/json/config.json", c.content);
         try {
-            auto doc = SettingsFile::readDocument();
-            SettingsFile::validate(doc);
+            auto doc = SettingsFile::readDocument(t.folders().settingsFile());
+            SettingsFile::validate(doc, t.folders().settingsFile());
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const DataFileError& e) {
-            EXPECT_EQ(e.path(), "json/config.json") << c.name;
+            EXPECT_EQ(e.path(), t.folders().settingsFile()) << c.name;
             EXPECT_FALSE(e.problem().empty()) << c.name;
         }
     }
@@ -149,8 +149,8 @@ TEST(SettingsRead, NullReadsAsEmptyAndBlanksKept) {
     WorkTree t;
     t.writeFile("work/json/config.json",
                 R"({"initialConfig": {"port": " 4455 ", "password": null, "recognitionSource": "映像", "matchTime": "　20"}})");
-    auto doc = SettingsFile::readDocument();
-    SettingsFile::validate(doc);
+    auto doc = SettingsFile::readDocument(t.folders().settingsFile());
+    SettingsFile::validate(doc, t.folders().settingsFile());
     EXPECT_EQ(SettingsFile::settingText(doc, "port"), " 4455 ");
     EXPECT_EQ(SettingsFile::settingText(doc, "password"), "");
     EXPECT_EQ(SettingsFile::settingText(doc, "recognitionSource"), "映像");
@@ -172,7 +172,7 @@ TEST(SettingsSave, DeeplyNestedExtraMemberSavesAndReadsBack) {
                 R"({"initialConfig": {"port": "1", "password": "2", "recognitionSource": "3", "matchTime": "4"}, "deep": )" +
                     nested + "}");
     std::string texts[4] = {"a", "b", "c", "d"};
-    SettingsFile::save(texts);
+    SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(t.readFile("work/json/config.json"),
               R"({"initialConfig": {"port": "a", "password": "b", "recognitionSource": "c", "matchTime": "d"}, "deep": )" +
                   nested + "}");
@@ -209,7 +209,7 @@ TEST(SettingsSave, NoByteIsEverInAFileOthersMayRead) {
     });
     std::string texts[4] = {"1", "secret", "3", "4"};
     // Until the watcher has caught a few temporary files with bytes in them.
-    for (int i = 0; i < 500 && (i < 20 || seen < 3); ++i) SettingsFile::save(texts);
+    for (int i = 0; i < 500 && (i < 20 || seen < 3); ++i) SettingsFile::save(texts, t.folders().settingsFile());
     done = true;
     watcher.join();
     umask(oldMask);

@@ -62,7 +62,7 @@ TEST_F(CalibrationTest, CutterWritesIntoTheTemplateFolderByName) {
     const int markTop = DemoScreens::partyTop + 4 * DemoScreens::slotPitch + DemoScreens::markTopInTile;
     TemplateCutter::cutFile(sel, DemoScreens::markLeft - 4, markTop - 4, DemoScreens::markSize + 8,
                             DemoScreens::markSize + 8, TemplateCutter::destination(tree.work(), "banme1"), false, true);
-    ImageRecognition ir;
+    ImageRecognition ir(tree.folders());
     ir.setImg(cv::imread(sel, cv::IMREAD_COLOR));
     EXPECT_EQ(ir.sensyutuNumRecognition(0), 4);
 

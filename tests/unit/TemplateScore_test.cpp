@@ -52,7 +52,7 @@ TEST(TemplateScoreTest, GreyCodesOfBothTests) {
 // The scores decide exactly as the tool's tests do: each test is true at an
 // accuracy equal to the score and false just above it.
 TEST_F(CalibrationTest, ScoresDecideLikeTheToolsTests) {
-    ImageRecognition ir;
+    ImageRecognition ir(tree.folders());
     struct Case {
         cv::Mat screen;
         const char* templ;
