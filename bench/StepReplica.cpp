@@ -40,7 +40,7 @@ Replica replicate(Logic& logic, const cv::Mat& frame) {
     // One test of the catalogue in one of its regions, recorded.
     auto record = [&](const TemplateCatalogue::TemplateTest& use, const std::string& region) {
         TestCall t;
-        t.templatePath = TemplateCatalogue::path(use);
+        t.templatePath = TemplateCatalogue::path(use, logic.recognition().folders());
         t.region = region;
         t.thresholded = use.thresholded;
         t.crop = Crop::cut(frame, logic.recognition().coords.at(region));

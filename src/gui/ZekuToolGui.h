@@ -27,7 +27,7 @@ class ZekuToolGui : public QWidget {
 public:
     // Reads the settings file and the region file of `folders`; throws
     // DataFileError when either cannot be used (no window is shown then).
-    explicit ZekuToolGui(const WorkFolders& folders = WorkFolders(), QWidget* parent = nullptr);
+    explicit ZekuToolGui(const WorkFolders& folders, QWidget* parent = nullptr);
     ~ZekuToolGui();
 
     void addTxtBox(const std::string& label, QGridLayout* grid, const std::string& text);

@@ -19,7 +19,7 @@ public:
     // the derived regions banme2..banme6. Throws DataFileError when the file is
     // unusable or has no banme1. Templates are read from, and the pick strip
     // written to, the same working folder's folders.
-    explicit ImageRecognition(const WorkFolders& folders = WorkFolders());
+    explicit ImageRecognition(const WorkFolders& folders);
 
     // Adds the pick-number regions of slots 1..5 (banme2..banme6) from the
     // top slot's banme1, one slot pitch apart (ScreenLayout).

@@ -36,7 +36,7 @@ class Logic {
 public:
     // Loads the region table of `folders` (DataFileError when unusable); the
     // screenshots go to its screenshot folder.
-    explicit Logic(ErrorSink onError, const WorkFolders& folders = WorkFolders());
+    Logic(ErrorSink onError, const WorkFolders& folders);
     ~Logic();  // stops a running worker and closes the link
     Logic(const Logic&) = delete;
     Logic& operator=(const Logic&) = delete;

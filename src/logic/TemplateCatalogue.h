@@ -53,10 +53,10 @@ const TemplateTest* find(const std::string& file);
 std::string names(bool (*which)(const TemplateTest&));
 
 // The folder of a kind in a working folder (relative for the process's own).
-std::string folderPath(Folder folder, const WorkFolders& folders = WorkFolders());
+std::string folderPath(Folder folder, const WorkFolders& folders);
 // The template's file in a working folder; for the process's own, relative
 // exactly as the tool passes it to its tests.
-std::string path(const TemplateTest& test, const WorkFolders& folders = WorkFolders());
+std::string path(const TemplateTest& test, const WorkFolders& folders);
 
 // A capture that the selection-screen step writes: a region of the frame,
 // written whole under a fixed name into the output folder.
@@ -72,7 +72,7 @@ const Capture& capture(ScreenStep::Action action);
 // The pick strip's file name in the output folder.
 extern const char* const stripFile;
 // An output image's path in a working folder's output folder.
-std::string outputPath(const std::string& file, const WorkFolders& folders = WorkFolders());
+std::string outputPath(const std::string& file, const WorkFolders& folders);
 
 // The regions that the tool looks up by name and that must come from the
 // region file: those of the screen tests and the captures, the party image,

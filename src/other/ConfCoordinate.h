@@ -11,7 +11,7 @@ class ConfCoordinate {
 public:
     // Reads the region file at `path` (relative to the working folder).
     // Throws DataFileError when the file is missing or malformed.
-    explicit ConfCoordinate(std::string path = Const::coordinateConfigPath);
+    explicit ConfCoordinate(std::string path);
     // The table of a region file's text; `path` names it in errors. Throws
     // DataFileError when the text is malformed.
     static ConfCoordinate fromText(const std::string& text, std::string path);

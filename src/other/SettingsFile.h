@@ -23,13 +23,13 @@ inline constexpr Field fields[4] = {
 
 // Parses the settings file. Throws DataFileError when it is missing,
 // unreadable, not JSON or not an object.
-nlohmann::ordered_json readDocument(const std::string& path = Const::jsonConfigPath);
+nlohmann::ordered_json readDocument(const std::string& path);
 // The same for the settings file's text; `path` names it in errors.
-nlohmann::ordered_json parseDocument(const std::string& text, const std::string& path = Const::jsonConfigPath);
+nlohmann::ordered_json parseDocument(const std::string& text, const std::string& path);
 
 // Checks that "initialConfig" is an object holding the four settings as
 // strings (null reads as an empty text). Throws DataFileError otherwise.
-void validate(const nlohmann::ordered_json& doc, const std::string& path = Const::jsonConfigPath);
+void validate(const nlohmann::ordered_json& doc, const std::string& path);
 
 // The text of one setting (null -> "").
 std::string settingText(const nlohmann::ordered_json& doc, const char* member);
@@ -42,6 +42,6 @@ std::string writtenForm(const nlohmann::ordered_json& doc);
 // recognitionSource, matchTime) to `texts`, and replaces the file atomically
 // with mode 0600. Throws DataFileError when reading or writing fails; the
 // existing file is then left as it was.
-void save(const std::string texts[4], const std::string& path = Const::jsonConfigPath);
+void save(const std::string texts[4], const std::string& path);
 
 }  // namespace SettingsFile

@@ -39,7 +39,7 @@ TEST(TemplateCatalogue, HoldsEveryTestOfTheRecognitionInOrder) {
     ASSERT_EQ(all.size(), std::size(rows));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const TemplateTest& t = all[i];
-        EXPECT_EQ(TemplateCatalogue::path(t), rows[i].path) << i;
+        EXPECT_EQ(TemplateCatalogue::path(t, WorkFolders()), rows[i].path) << i;
         EXPECT_EQ(t.regions, rows[i].regions) << i;
         EXPECT_EQ(t.thresholded, rows[i].thresholded) << i;
         EXPECT_EQ(t.accuracy, rows[i].accuracy) << i;
@@ -64,11 +64,11 @@ TEST(TemplateCatalogue, HoldsEveryTestOfTheRecognitionInOrder) {
 
 TEST(TemplateCatalogue, OutputsAndRegionsFromTheFile) {
     EXPECT_EQ(TemplateCatalogue::capture(ScreenStep::Action::CaptureOpponent).region, "opoPokemon");
-    EXPECT_EQ(TemplateCatalogue::outputPath(TemplateCatalogue::capture(ScreenStep::Action::CaptureOpponent).file),
+    EXPECT_EQ(TemplateCatalogue::outputPath(TemplateCatalogue::capture(ScreenStep::Action::CaptureOpponent).file, WorkFolders()),
               "../outputImg/opoPokemon.jpg");
-    EXPECT_EQ(TemplateCatalogue::outputPath(TemplateCatalogue::capture(ScreenStep::Action::CaptureMine).file),
+    EXPECT_EQ(TemplateCatalogue::outputPath(TemplateCatalogue::capture(ScreenStep::Action::CaptureMine).file, WorkFolders()),
               "../outputImg/myPokemon.jpg");
-    EXPECT_EQ(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile), "../outputImg/outputSensyutu.jpg");
+    EXPECT_EQ(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile, WorkFolders()), "../outputImg/outputSensyutu.jpg");
 
     const auto names = TemplateCatalogue::fileRegions();
     const std::set<std::string> want = {"sensyutu", "sensyutuowari", "aitewomiru", "syoubuni",  "kousan",
