@@ -43,3 +43,27 @@ std::string saveFailed(const Failure& failure);
 std::string screenshotFailed(const std::string& path);
 
 }  // namespace UserTexts
+
+// The robustness report over a folder of screenshots (command line and the
+// studio's report view).
+namespace UserTexts::Report {
+
+std::string folderMissing(const std::string& folder);
+std::string noPictures(const std::string& folder);
+std::string noUsablePictures(const std::string& folder);
+// The region file (or another start-up file) is missing or unusable.
+std::string cannotReport(const Failure& failure);
+// Notes on pictures and templates the report had to leave out.
+std::string pictureUnreadable(const std::string& path);
+std::string pictureWrongSize(const std::string& path, int cols, int rows);
+std::string templateMissing(const std::string& path);
+// What the report's command line does, for its help text.
+std::string description();
+
+// A perturbation of the report by its name ("brightness-5%" -> "明るさ -5%");
+// the name itself when it is not one of the report's.
+std::string perturbationLabel(const std::string& name);
+// "ok", "fragile", "unused" in words for the report view.
+std::string verdictLabel(const std::string& verdict);
+
+}  // namespace UserTexts::Report
