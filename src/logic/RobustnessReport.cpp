@@ -15,6 +15,7 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
+#include "other/Crop.h"
 #include "other/Failure.h"
 #include "other/UserTexts.h"
 
@@ -84,6 +85,41 @@ const std::vector<Perturbation>& perturbations() {
         return l;
     }();
     return list;
+}
+
+namespace {
+
+// The part of the frame that a perturbation must change so that the pixels
+// of the region come out as they would on the whole changed frame: the
+// region widened by 16 pixels on every side, out to the 16-pixel grid, within
+// the frame. The margin covers the reach of the blur (1 pixel), of the shifts
+// (2) and of the JPEG decoder's chroma smoothing; on the grid, the JPEG's
+// 16 x 16 blocks are the same blocks as in the whole frame.
+cv::Rect perturbationWindow(const cv::Rect& region, const cv::Size& frame) {
+    constexpr int grid = 16;
+    auto down = [](int v) { return std::max(0, (v - grid) / grid * grid); };
+    auto up = [](int v, int limit) { return std::min(limit, (v + grid + grid - 1) / grid * grid); };
+    const int left = down(region.x), top = down(region.y);
+    return cv::Rect(left, top, up(region.x + region.width, frame.width) - left,
+                    up(region.y + region.height, frame.height) - top);
+}
+
+}  // namespace
+
+TemplateScore::Judgement judgePerturbed(const cv::Mat& frame, const ConfCoordinate& table,
+                                        const TemplateCatalogue::TemplateTest& test, const std::string& region,
+                                        const cv::Mat& greyTemplate, const Perturbation& perturbation) {
+    const auto it = table.dicCoord.find(region);
+    const cv::Rect r = it == table.dicCoord.end() ? cv::Rect() : Crop::rect(it->second, frame.rows, frame.cols);
+    // Without pixels to score, the judgement does not depend on them.
+    if (r.empty()) return TemplateScore::judge(frame, table, test, region, greyTemplate);
+    const cv::Rect w = perturbationWindow(r, frame.size());
+    // A copy of its own: OpenCV's blur takes another path for a view into a
+    // larger picture, which rounds a few pixels the other way.
+    const cv::Mat changed = perturbation.apply(frame(w).clone());
+    ConfCoordinate inWindow = table;
+    inWindow.dicCoord[region] = Coordinate{r.y - w.y, r.y - w.y + r.height, r.x - w.x, r.x - w.x + r.width};
+    return TemplateScore::judge(changed, inWindow, test, region, greyTemplate);
 }
 
 // ---- Names
@@ -272,11 +308,11 @@ PictureResult scorePicture(const std::string& path, const ConfCoordinate& table,
     if (matches.empty()) return r;
     const auto& changes = perturbations();
     for (size_t p = 0; p < changes.size(); ++p) {
-        const cv::Mat changed = changes[p].apply(frame);
         for (const Ref& m : matches) {
             const TemplateTest& t = tests[m.u];
             Sample& s = r.samples[m.u][m.k];
-            const TemplateScore::Judgement j = TemplateScore::judge(changed, table, t, t.regions[m.k], templates[m.u]);
+            const TemplateScore::Judgement j =
+                judgePerturbed(frame, table, t, t.regions[m.k], templates[m.u], changes[p]);
             if (!j.scoreKnown || j.status != Status::Scored) continue;
             if (s.perturbation < 0 || j.score < s.perturbedLowest) {
                 s.perturbedLowest = j.score;
@@ -507,11 +543,11 @@ int runReport(const WorkFolders& folders, const std::string& pictureFolder, std:
         err << T::noUsablePictures(folder) << "\n";
         return 1;
     }
-    for (const auto& t : TemplateCatalogue::all()) {
-        const auto& rows = report.rows;
-        auto it = std::find_if(rows.begin(), rows.end(), [&t](const Row& r) { return r.templ == t.file; });
-        if (it != rows.end() && std::find(it->problems.begin(), it->problems.end(), "missing") != it->problems.end())
-            err << T::templateMissing(TemplateCatalogue::path(t, folders)) << "\n";
+    const auto& tests = TemplateCatalogue::all();
+    for (size_t u = 0; u < tests.size(); ++u) {
+        const auto& problems = report.rows[u].problems;
+        if (std::find(problems.begin(), problems.end(), "missing") != problems.end())
+            err << T::templateMissing(TemplateCatalogue::path(tests[u], folders)) << "\n";
     }
     writeCsv(report, out);
     out.flush();

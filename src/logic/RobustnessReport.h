@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/TemplateCatalogue.h"
+#include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
 #include "other/WorkFolders.h"
 
@@ -51,6 +52,14 @@ struct Perturbation {
 // shifts of 1 and 2 pixels in each of the four directions, the blur, JPEG of
 // quality 70.
 const std::vector<Perturbation>& perturbations();
+
+// The tool's score of `test` in `region` of the frame changed by
+// `perturbation`: the same as TemplateScore::judge on perturbation.apply(frame),
+// but only the part of the frame around the region is changed, which costs a
+// fraction of the whole frame.
+TemplateScore::Judgement judgePerturbed(const cv::Mat& frame, const ConfCoordinate& table,
+                                        const TemplateCatalogue::TemplateTest& test, const std::string& region,
+                                        const cv::Mat& greyTemplate, const Perturbation& perturbation);
 
 // ---- The report.
 

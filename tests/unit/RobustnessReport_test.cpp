@@ -193,6 +193,32 @@ TEST(RobustnessPerturbation, EveryPerturbationKeepsThePictureAndHasADistinctName
     EXPECT_EQ(cv::norm(m, blocks({40, 30}, 5), cv::NORM_INF), 0);
 }
 
+TEST(RobustnessPerturbation, ChangingOnlyAroundTheRegionScoresAsTheWholeChangedFrame) {
+    // Fine noise over coarse blocks: every perturbation changes the scores.
+    cv::Mat frame = blocks({1920, 1080}, 21), noise(frame.size(), frame.type());
+    cv::RNG(4).fill(noise, cv::RNG::UNIFORM, 0, 40);
+    frame = frame * 0.8 + noise;
+    Deploy d;
+    Json j = regionsWith(kSensyutu);
+    j["sensyutu"] = reg({53, 37, 366, 104});  // off the 16-pixel grid
+    j["syoubuni"] = Json{{"top", -77}, {"bottom", 1080}, {"left", 1601}, {"right", 5000}};  // at the far edges
+    d.regions(j);
+    const ConfCoordinate table = d.table();
+    const std::vector<std::pair<const char*, cv::Rect>> uses = {{"sensyutu.jpg", {60, 45, 340, 80}},
+                                                                {"katimake.jpg", {1610, 1010, 300, 60}}};
+    for (const auto& [file, cut] : uses) {
+        const auto* test = TemplateCatalogue::find(file);
+        const cv::Mat grey = TemplateScore::plainGrey(frame(cut));
+        for (const auto& p : RR::perturbations()) {
+            SCOPED_TRACE(std::string(file) + " " + p.name);
+            const auto whole = TemplateScore::judge(p.apply(frame), table, *test, test->regions.front(), grey);
+            const auto windowed = RR::judgePerturbed(frame, table, *test, test->regions.front(), grey, p);
+            ASSERT_EQ(windowed.status, whole.status);
+            EXPECT_EQ(windowed.score, whole.score);
+        }
+    }
+}
+
 // ---- Verdicts on synthetic screens
 
 TEST(RobustnessReport, VerdictsOfWellAndBadlyCutTemplates) {
