@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 #include <opencv2/imgcodecs.hpp>
@@ -426,7 +427,13 @@ Report build(const std::vector<std::string>& pictures, const ConfCoordinate& tab
     size_t threads = options.threads > 0 ? size_t(options.threads) : std::max(1u, std::thread::hardware_concurrency());
     threads = std::max<size_t>(1, std::min(threads, pictures.size()));
     std::vector<std::thread> workers;
-    for (size_t w = 1; w < threads; ++w) workers.emplace_back(work);
+    for (size_t w = 1; w < threads; ++w) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running share the pictures
+        }
+    }
     work();
     for (auto& w : workers) w.join();
 

@@ -159,4 +159,30 @@ std::string verdictLabel(const std::string& verdict) {
     return verdict;
 }
 
+std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
+                   const std::string& breakingPerturbation) {
+    if (verdict == "unused")
+        return "このテンプレートに一致するスクリーンショットがありません。この画面のスクリーンショットを撮り足すか、"
+               "テンプレートと領域が合っているか確かめてください。";
+    if (verdict == "ok") return "基準まで十分な余裕があります。";
+    std::string text;
+    auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
+    if (matchTooClose)
+        add("自分の画面でも一致度が基準ぎりぎりです。ずれやぼやけのないスクリーンショットから、"
+            "テンプレートを切り出し直してください。");
+    if (missTooClose)
+        add("別の画面でも一致度が基準に近くなります。その画面と違う部分だけが入るように、"
+            "テンプレートを小さく切り出してください。");
+    const std::string& p = breakingPerturbation;
+    if (p.rfind("shift-", 0) == 0)
+        add("映像が1～2ピクセルずれると一致しなくなります。領域をテンプレートより上下左右に広げてください。");
+    else if (p.rfind("brightness", 0) == 0 || p.rfind("contrast", 0) == 0)
+        add("明るさやコントラストが少し変わると一致しなくなります。今の配信環境で撮ったスクリーンショットから"
+            "切り出し直し、日を変えて撮ったスクリーンショットでも確かめてください。");
+    else if (!p.empty())
+        add("映像が少しぼやけたり画質が落ちたりすると一致しなくなります。細かい模様の少ない、"
+            "はっきりした部分を選んで切り出してください。");
+    return text;
+}
+
 }  // namespace UserTexts::Report

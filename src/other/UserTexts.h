@@ -65,5 +65,11 @@ std::string description();
 std::string perturbationLabel(const std::string& name);
 // "ok", "fragile", "unused" in words for the report view.
 std::string verdictLabel(const std::string& verdict);
+// What to do about a template of the report, one sentence per cause: its
+// verdict ("ok", "fragile", "unused"), whether its lowest match or its
+// highest miss lies too close to the accuracy, and the perturbation that
+// takes a match below the accuracy (empty when none does).
+std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
+                   const std::string& breakingPerturbation);
 
 }  // namespace UserTexts::Report

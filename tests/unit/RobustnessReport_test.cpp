@@ -187,6 +187,7 @@ TEST(RobustnessPerturbation, EveryPerturbationKeepsThePictureAndHasADistinctName
         EXPECT_EQ(out.size(), m.size());
         EXPECT_EQ(out.type(), m.type());
         EXPECT_NE(UserTexts::Report::perturbationLabel(p.name), p.name);
+        EXPECT_NE(UserTexts::Report::advice("fragile", false, false, p.name), "");
     }
     EXPECT_EQ(names.size(), 14u);
     // Pure: the input is left as it was.
