@@ -118,8 +118,9 @@ void ImageRecognition::saveCapture(const std::string& coordName, const std::stri
 
 void ImageRecognition::setMyPartyImg() { myPartyImg = cutRegion(partyRegion); }
 
-bool ImageRecognition::recognizeBanmeUmu() {
-    cv::Mat frame = currentFrame();
+bool ImageRecognition::recognizeBanmeUmu() { return probesLit(currentFrame()); }
+
+bool ImageRecognition::probesLit(const cv::Mat& frame) {
     for (int n = 0; n < slotCount; ++n) {
         cv::Mat window = Crop::cut(frame, probeWindow(n));
         if (window.empty()) continue;

@@ -40,6 +40,10 @@ public:
     // Pick-order reader helpers.
     void setMyPartyImg();
     bool recognizeBanmeUmu();
+    // The near-white test on any frame: whether one of the six probe windows
+    // beside the party slots holds more than the limit of near-white values
+    // (a dialog covers the slots, and no pick is read).
+    static bool probesLit(const cv::Mat& frame);
     int sensyutuNumRecognition(int banme);
     // One template of the catalogue in one of its regions, by its own test and
     // accuracy.

@@ -111,3 +111,88 @@ std::string screenshotFailed(const std::string& path) {
 }
 
 }  // namespace UserTexts
+
+namespace UserTexts::Report {
+
+std::string folderMissing(const std::string& folder) {
+    return "画像フォルダ「" + folder + "」が見つかりません。スクリーンショットのフォルダを指定してください。";
+}
+
+std::string noPictures(const std::string& folder) {
+    return "フォルダ「" + folder + "」に画像（.jpg、.jpeg、.png）がありません。スクリーンショットを撮ってから実行してください。";
+}
+
+std::string noUsablePictures(const std::string& folder) {
+    return "フォルダ「" + folder + "」に使える画像がありません（1920 x 1080 の画像が必要です）。";
+}
+
+std::string cannotReport(const Failure& f) { return "レポートを作れません。\n" + describe(f); }
+
+std::string pictureUnreadable(const std::string& path) {
+    return "画像「" + path + "」を読み込めないため、飛ばしました。";
+}
+
+std::string pictureWrongSize(const std::string& path, int cols, int rows) {
+    return "画像「" + path + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
+           " で、1920 x 1080 ではないため、飛ばしました。";
+}
+
+std::string templateMissing(const std::string& path) {
+    return "テンプレート画像「" + path + "」が見つかりません。このテンプレートは unused になります。";
+}
+
+std::string description() {
+    return "画像フォルダのスクリーンショット（.jpg、.jpeg、.png）すべてでテンプレートを試し、\n"
+           "テンプレートごとの一致数、一致度の余裕、判定（ok / fragile / unused）をCSVで標準出力に書きます。\n"
+           "画像フォルダを省くと作業フォルダのスクリーンショットのフォルダを使います。";
+}
+
+std::string perturbationLabel(const std::string& name) {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"brightness+5%", "明るさ +5%"},       {"brightness-5%", "明るさ -5%"},
+        {"contrast+5%", "コントラスト +5%"},    {"contrast-5%", "コントラスト -5%"},
+        {"shift-right-1px", "右に1ピクセルずれ"}, {"shift-left-1px", "左に1ピクセルずれ"},
+        {"shift-down-1px", "下に1ピクセルずれ"},  {"shift-up-1px", "上に1ピクセルずれ"},
+        {"shift-right-2px", "右に2ピクセルずれ"}, {"shift-left-2px", "左に2ピクセルずれ"},
+        {"shift-down-2px", "下に2ピクセルずれ"},  {"shift-up-2px", "上に2ピクセルずれ"},
+        {"blur", "わずかなぼかし"},             {"jpeg70", "JPEG 画質70で再圧縮"},
+    };
+    for (const auto& [key, label] : labels)
+        if (name == key) return label;
+    return name;
+}
+
+std::string verdictLabel(const std::string& verdict) {
+    if (verdict == "ok") return "良好";
+    if (verdict == "fragile") return "危うい";
+    if (verdict == "unused") return "一致なし";
+    return verdict;
+}
+
+std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
+                   const std::string& breakingPerturbation) {
+    if (verdict == "unused")
+        return "このテンプレートに一致するスクリーンショットがありません。この画面のスクリーンショットを撮り足すか、"
+               "テンプレートと領域が合っているか確かめてください。";
+    if (verdict == "ok") return "基準まで十分な余裕があります。";
+    std::string text;
+    auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
+    if (matchTooClose)
+        add("自分の画面でも一致度が基準ぎりぎりです。ずれやぼやけのないスクリーンショットから、"
+            "テンプレートを切り出し直してください。");
+    if (missTooClose)
+        add("別の画面でも一致度が基準に近くなります。その画面と違う部分だけが入るように、"
+            "テンプレートを小さく切り出してください。");
+    const std::string& p = breakingPerturbation;
+    if (p.rfind("shift-", 0) == 0)
+        add("映像が1～2ピクセルずれると一致しなくなります。領域をテンプレートより上下左右に広げてください。");
+    else if (p.rfind("brightness", 0) == 0 || p.rfind("contrast", 0) == 0)
+        add("明るさやコントラストが少し変わると一致しなくなります。今の配信環境で撮ったスクリーンショットから"
+            "切り出し直し、日を変えて撮ったスクリーンショットでも確かめてください。");
+    else if (!p.empty())
+        add("映像が少しぼやけたり画質が落ちたりすると一致しなくなります。細かい模様の少ない、"
+            "はっきりした部分を選んで切り出してください。");
+    return text;
+}
+
+}  // namespace UserTexts::Report

@@ -47,3 +47,33 @@ std::string saveFailed(const Failure& failure);
 std::string screenshotFailed(const std::string& path);
 
 }  // namespace UserTexts
+
+// The robustness report over a folder of screenshots (command line and the
+// studio's report view).
+namespace UserTexts::Report {
+
+std::string folderMissing(const std::string& folder);
+std::string noPictures(const std::string& folder);
+std::string noUsablePictures(const std::string& folder);
+// The region file (or another start-up file) is missing or unusable.
+std::string cannotReport(const Failure& failure);
+// Notes on pictures and templates the report had to leave out.
+std::string pictureUnreadable(const std::string& path);
+std::string pictureWrongSize(const std::string& path, int cols, int rows);
+std::string templateMissing(const std::string& path);
+// What the report's command line does, for its help text.
+std::string description();
+
+// A perturbation of the report by its name ("brightness-5%" -> "明るさ -5%");
+// the name itself when it is not one of the report's.
+std::string perturbationLabel(const std::string& name);
+// "ok", "fragile", "unused" in words for the report view.
+std::string verdictLabel(const std::string& verdict);
+// What to do about a template of the report, one sentence per cause: its
+// verdict ("ok", "fragile", "unused"), whether its lowest match or its
+// highest miss lies too close to the accuracy, and the perturbation that
+// takes a match below the accuracy (empty when none does).
+std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
+                   const std::string& breakingPerturbation);
+
+}  // namespace UserTexts::Report
