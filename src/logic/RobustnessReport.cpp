@@ -534,7 +534,7 @@ int runReport(const WorkFolders& folders, const std::string& pictureFolder, std:
     // derived pick-number regions.
     std::optional<ConfCoordinate> table;
     try {
-        table = ImageRecognition(folders.regionFile()).coords;
+        table = ImageRecognition(folders).coords;
     } catch (const Failure& f) {
         err << T::cannotReport(f) << "\n";
         return 1;

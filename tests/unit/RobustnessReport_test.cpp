@@ -105,7 +105,7 @@ public:
         ASSERT_TRUE(out.good()) << path;
     }
 
-    ConfCoordinate table() const { return ImageRecognition(folders().regionFile()).coords; }
+    ConfCoordinate table() const { return ImageRecognition(folders()).coords; }
     RR::Report report(const RR::Options& options = {}) const {
         return RR::build(RR::picturesIn(pictures()), table(), folders(), options);
     }
