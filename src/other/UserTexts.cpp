@@ -291,6 +291,10 @@ std::string cropSize(int width, int height) {
     return "幅 " + std::to_string(width) + " x 高さ " + std::to_string(height) + " ピクセル";
 }
 
+std::string templateFile(const std::string& path, bool exists) {
+    return path + (exists ? "（作成済み）" : "（未作成）");
+}
+
 std::string confirmReplace(const std::string& path) {
     return "テンプレート「" + path + "」はすでにあります。置き換えますか？";
 }

@@ -143,8 +143,8 @@ std::string pickList(const std::array<int, 4>& picks, int count, bool probesLit)
 inline constexpr const char* templateLabel = "テンプレート";
 inline constexpr const char* saveButton = "保存";
 inline constexpr const char* noCrop = "画像の上で範囲を選んでください。";
-inline constexpr const char* fileExists = "作成済み";
-inline constexpr const char* fileMissing = "未作成";
+// The template's file and whether it is there: "…/kousan.jpg（作成済み）" or "（未作成）".
+std::string templateFile(const std::string& path, bool exists);
 inline constexpr const char* confirmTitle = "確認";
 // How the chosen test compares, its regions and accuracy.
 std::string testDescription(bool thresholded, const std::vector<std::string>& regions, double accuracy);

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <opencv2/imgproc.hpp>
+
 #include "logic/TemplateCut.h"
 #include "other/Failure.h"
 #include "other/UserTexts.h"
@@ -78,7 +80,17 @@ bool TemplatePanel::selectTemplate(const std::string& file) {
 }
 
 void TemplatePanel::setCrop(const cv::Mat& bgrCrop) {
-    crop_ = bgrCrop.clone();
+    // A grey or blue-green-red-alpha picture is taken as its colours; any
+    // other kind of picture clears the crop.
+    crop_.release();
+    if (!bgrCrop.empty()) {
+        if (bgrCrop.type() == CV_8UC3)
+            crop_ = bgrCrop.clone();
+        else if (bgrCrop.type() == CV_8UC1)
+            cv::cvtColor(bgrCrop, crop_, cv::COLOR_GRAY2BGR);
+        else if (bgrCrop.type() == CV_8UC4)
+            cv::cvtColor(bgrCrop, crop_, cv::COLOR_BGRA2BGR);
+    }
     message_->clear();
     refresh();
 }
@@ -101,8 +113,7 @@ void TemplatePanel::refresh() {
         size_->setText(q(T::cropSize(crop_.cols, crop_.rows)));
     }
     const bool exists = TemplateCut::exists(t, folders_);
-    file_->setText(q(shown(TemplateCatalogue::path(t, folders_))) + QStringLiteral("（") +
-                   QString::fromUtf8(exists ? T::fileExists : T::fileMissing) + QStringLiteral("）"));
+    file_->setText(q(T::templateFile(shown(TemplateCatalogue::path(t, folders_)), exists)));
     save_->setEnabled(!crop_.empty());
 }
 

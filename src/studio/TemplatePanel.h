@@ -22,8 +22,9 @@ class TemplatePanel : public QWidget {
 public:
     explicit TemplatePanel(const WorkFolders& folders, QWidget* parent = nullptr);
 
-    // The rectangle cut from the picture (blue-green-red); an empty picture
-    // clears it.
+    // The rectangle cut from the picture (blue-green-red; grey and
+    // blue-green-red-alpha are taken as their colours); an empty picture, or
+    // one of any other type, clears it.
     void setCrop(const cv::Mat& bgrCrop);
 
     // The template chosen in the combo box.

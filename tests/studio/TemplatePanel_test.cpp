@@ -96,9 +96,14 @@ TEST_F(TemplatePanelTest, PreviewIsTheCropAsTheChosenTestSeesIt) {
     EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("banme3.jpg（未作成）")));
     EXPECT_FALSE(panel->selectTemplate("banme5"));
 
-    panel->setCrop(cv::Mat());
-    EXPECT_FALSE(panel->saveButton()->isEnabled());
-    EXPECT_TRUE(panel->sizeLabel()->text().isEmpty());
+    // Other kinds of picture: grey is taken, a float picture or none clears.
+    panel->setCrop(cv::Mat(30, 40, CV_8UC1, cv::Scalar(200)));
+    EXPECT_EQ(panel->sizeLabel()->text(), q("幅 40 x 高さ 30 ピクセル"));
+    for (const cv::Mat& none : {cv::Mat(), cv::Mat(30, 40, CV_32FC3, cv::Scalar::all(1))}) {
+        panel->setCrop(none);
+        EXPECT_FALSE(panel->saveButton()->isEnabled());
+        EXPECT_TRUE(panel->sizeLabel()->text().isEmpty());
+    }
 }
 
 TEST_F(TemplatePanelTest, SaveAsksBeforeReplacingAndNoChangesNothing) {
