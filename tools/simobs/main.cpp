@@ -14,7 +14,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "other/DataFileError.h"
