@@ -61,6 +61,7 @@ RegionDocument RegionDocument::fromText(const std::string& text, const std::stri
     // bound reads as; the ordered document keeps the file's order and the
     // members the tool does not know, for the save.
     const ConfCoordinate fileTable = ConfCoordinate::fromText(text, path);
+    // A file without banme1 is refused as the recognition refuses it.
     ConfCoordinate withDerived = fileTable;
     addDerivedPickRegions(withDerived, path);
 
