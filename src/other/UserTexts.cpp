@@ -196,3 +196,45 @@ std::string advice(const std::string& verdict, bool matchTooClose, bool missTooC
 }
 
 }  // namespace UserTexts::Report
+
+// ---- The calibration studio's picture.
+namespace UserTexts::StudioPicture {
+
+std::string fileUnreadable(const std::string& path) {
+    return "画像「" + path + "」を読み込めません。.jpg、.jpeg、.png の画像を選んでください。";
+}
+
+std::string fileWrongSize(const std::string& path, int cols, int rows) {
+    return "画像「" + path + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
+           " です。1920 x 1080 のスクリーンショットを選んでください。";
+}
+
+std::string folderMissing(const std::string& folder) { return "フォルダ「" + folder + "」が見つかりません。"; }
+
+std::string noPictures(const std::string& folder) {
+    return "フォルダ「" + folder + "」に画像（.jpg、.jpeg、.png）がありません。";
+}
+
+std::string settingsUnusable(const Failure& f) { return "OBSの映像を表示できません。\n" + describe(f); }
+
+std::string liveFailed(const Failure& f) {
+    std::string text = "OBSの映像を取得できません。\n" + describe(f);
+    switch (f.kind()) {
+    case FailureKind::ObsUnreachable:
+    case FailureKind::ObsWrongPassword:
+    case FailureKind::ObsNotIdentified:
+        text += "\nポートとパスワードは、ツール本体で保存した設定を使います。";
+        break;
+    default:
+        break;
+    }
+    return text + "\nしばらくすると自動でもう一度試します。";
+}
+
+std::string liveLabel(const std::string& source) { return "OBS「" + source + "」"; }
+
+std::string folderLabel(const std::string& fileName, int index, int count) {
+    return fileName + "（" + std::to_string(index + 1) + " / " + std::to_string(count) + "）";
+}
+
+}  // namespace UserTexts::StudioPicture

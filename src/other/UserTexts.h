@@ -77,3 +77,26 @@ std::string advice(const std::string& verdict, bool matchTooClose, bool missTooC
                    const std::string& breakingPerturbation);
 
 }  // namespace UserTexts::Report
+
+// ---- The calibration studio's picture: screenshot files, folders of
+// screenshots and the live picture from OBS.
+namespace UserTexts::StudioPicture {
+
+// A picture file that cannot be read as a picture.
+std::string fileUnreadable(const std::string& path);
+// A picture file that is not of the frame's size (1920 x 1080).
+std::string fileWrongSize(const std::string& path, int cols, int rows);
+// A folder of screenshots that does not exist.
+std::string folderMissing(const std::string& folder);
+// A folder without .jpg, .jpeg or .png files.
+std::string noPictures(const std::string& folder);
+// The settings file that names OBS's port, password and source cannot be used.
+std::string settingsUnusable(const Failure& failure);
+// The live picture failed (the link, the source, a frame); it is tried again
+// by itself after a pause.
+std::string liveFailed(const Failure& failure);
+// Under the picture: where it comes from.
+std::string liveLabel(const std::string& source);
+std::string folderLabel(const std::string& fileName, int index, int count);  // index from 0
+
+}  // namespace UserTexts::StudioPicture
