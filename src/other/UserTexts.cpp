@@ -222,6 +222,10 @@ std::string viewCancelled(int pictures, int total) {
            " 枚までの結果です。";
 }
 
+std::string viewTemplateMissing(const std::string& path) {
+    return "テンプレート画像「" + path + "」が見つかりません。このテンプレートは「一致なし」になります。";
+}
+
 std::string viewCannotStart() { return "レポートを始められませんでした。もう一度実行してください。"; }
 
 std::string viewSmallestMargin(const std::string& marginOf, double margin, const std::string& perturbation,
@@ -233,8 +237,9 @@ std::string viewSmallestMargin(const std::string& marginOf, double margin, const
         what = "不一致の最高";
     else
         what = "揺らぎ（" + perturbation + "）での最低";
-    return "余裕が最も小さいのは" + what + "（余裕 " + fixed3(margin) + "）で、画像「" + picture + "」の領域「" +
-           region + "」です。";
+    const std::string amount =
+        margin < 0 ? "基準を " + fixed3(-margin) + " 下回ります。" : "余裕は " + fixed3(margin) + " です。";
+    return what + "の余裕が最も小さく、" + amount + "場所: 画像「" + picture + "」の領域「" + region + "」";
 }
 
 std::string viewAccuracy(double accuracy) { return "基準の一致度: " + fixed3(accuracy); }

@@ -92,6 +92,8 @@ std::string viewRunning(int pictures);
 std::string viewFinished(int pictures, int selection);
 // The report was stopped after `pictures` of `total` pictures.
 std::string viewCancelled(int pictures, int total);
+// A template file that is missing; its row says "一致なし".
+std::string viewTemplateMissing(const std::string& path);
 // The report could not start its worker.
 std::string viewCannotStart();
 // Where a row's smallest margin lies: which margin ("match", "miss",

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <iterator>
 
 #include "other/UserTexts.h"
@@ -63,16 +64,16 @@ void fill(QTableWidget* table, const RR::Report& report) {
             table->setItem(i, c, item);
         }
     }
-    table->resizeColumnsToContents();
 }
 
 QString details(const RR::Row& row) {
     QStringList lines;
     lines << q(row.templ + "　" + T::viewAccuracy(row.accuracy));
     for (const auto& p : row.problems) lines << q(T::problemLabel(p));
-    const std::string verdict = RR::verdictName(row.verdict);
-    lines << q(T::advice(verdict, row.fragileByMatch, row.fragileByMiss,
-                         row.fragileByPerturbation ? row.perturbation : std::string()));
+    // Without its template file the row has nothing to advise on.
+    if (std::find(row.problems.begin(), row.problems.end(), "missing") == row.problems.end())
+        lines << q(T::advice(RR::verdictName(row.verdict), row.fragileByMatch, row.fragileByMiss,
+                             row.fragileByPerturbation ? row.perturbation : std::string()));
     if (const auto margin = row.smallestMarginValue()) {
         const RR::Place& at = row.smallestMarginAt();
         lines << q(T::viewSmallestMargin(RR::marginName(row.smallestMargin()), *margin,

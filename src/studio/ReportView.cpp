@@ -1,5 +1,6 @@
 #include "studio/ReportView.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -55,6 +56,7 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     notes_ = new QPlainTextEdit(this);
     notes_->setObjectName(QStringLiteral("notes"));
     notes_->setReadOnly(true);
+    notes_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     notes_->setMaximumHeight(notes_->fontMetrics().lineSpacing() * 4 + 12);
     notes_->hide();
     rows_ = new QTableWidget(0, int(std::size(T::viewColumns)), this);
@@ -63,6 +65,8 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     rows_->setSelectionMode(QAbstractItemView::SingleSelection);
     rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rows_->verticalHeader()->hide();
+    // Every column as wide as its words; the verdict takes the rest.
+    rows_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rows_->horizontalHeader()->setStretchLastSection(true);
     ReportRows::fill(rows_, report_);
     details_ = new QLabel(q(T::viewPickRow), this);
@@ -210,7 +214,8 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
     for (size_t u = 0; u < report_.rows.size() && u < tests.size(); ++u) {
         const auto& problems = report_.rows[u].problems;
         if (std::find(problems.begin(), problems.end(), "missing") != problems.end())
-            notes.push_back(T::templateMissing(TemplateCatalogue::path(tests[u], folders_)));
+            notes.push_back(T::viewTemplateMissing(
+                QDir::cleanPath(q(TemplateCatalogue::path(tests[u], folders_))).toStdString()));
     }
     QStringList lines;
     for (const auto& n : notes) lines << q(n);

@@ -86,6 +86,15 @@ protected:
         return waitUntil([&] { return !view.running() && finished.count() == 1; }, 60000);
     }
 
+    // For a look at the view: saved into the folder named by
+    // ZEKU_KEEP_SCREENSHOTS, when it is set.
+    static void keepScreenshot(ReportView& view, const char* name) {
+        if (const char* folder = std::getenv("ZEKU_KEEP_SCREENSHOTS")) {
+            QCoreApplication::processEvents();  // the layout follows the texts
+            EXPECT_TRUE(view.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png"));
+        }
+    }
+
     static QString status(const ReportView& view) { return view.findChild<QLabel*>("status")->text(); }
     static QTableWidget* table(const ReportView& view) { return view.findChild<QTableWidget*>("table"); }
     static int rowOf(const ReportView& view, const std::string& templ) {
@@ -162,8 +171,7 @@ TEST_F(ReportViewTest, RunShowsOneRowPerTemplateColouredByVerdict) {
     EXPECT_EQ(t->item(text, 4)->text(), QString::number(*textRow.perturbedLowest, 'f', 3) + "（明るさ -5%）");
     EXPECT_EQ(t->item(rowOf(*view, "banme3.jpg"), 2)->text(), "-");
 
-    view->grab().save(QString::fromStdString(tree.path("report-view.png")));
-    if (const char* keep = std::getenv("ZEKU_KEEP_SCREENSHOTS")) view->grab().save(QString(keep) + "/report-view.png");
+    keepScreenshot(*view, "report-view");
 }
 
 TEST_F(ReportViewTest, ClickOnARowShowsItsAdviceAndAsksForItsPlace) {
@@ -205,6 +213,7 @@ TEST_F(ReportViewTest, ClickOnARowShowsItsAdviceAndAsksForItsPlace) {
         EXPECT_TRUE(details->text().contains(q(c.says))) << details->text().toStdString();
         EXPECT_TRUE(details->text().contains(q(T::viewAccuracy(row.accuracy))));
         EXPECT_TRUE(details->text().contains(q(fs::path(c.picture).filename().string())));
+        keepScreenshot(*view, c.templ);
     }
 }
 
@@ -220,7 +229,7 @@ TEST_F(ReportViewTest, MissingTemplateAndSkippedPicturesAreNoted) {
     const QString notes = view->findChild<QPlainTextEdit*>("notes")->toPlainText();
     EXPECT_TRUE(notes.contains(q(T::pictureUnreadable(tree.path("shots/7-broken.jpg"))))) << notes.toStdString();
     EXPECT_TRUE(notes.contains(q(T::pictureWrongSize(tree.path("shots/8-small.jpg"), 1280, 720))));
-    EXPECT_TRUE(notes.contains(q(T::templateMissing(TemplateCatalogue::path(*kousan, tree.folders())))));
+    EXPECT_TRUE(notes.contains(q(T::viewTemplateMissing(tree.path("recogImg/situation/kousan.jpg")))));
     EXPECT_FALSE(view->findChild<QPlainTextEdit*>("notes")->isHidden());
 
     // A template that was never scored has no place to show.
@@ -228,7 +237,10 @@ TEST_F(ReportViewTest, MissingTemplateAndSkippedPicturesAreNoted) {
     view->show();
     clickRow(*view, rowOf(*view, "kousan.jpg"));
     EXPECT_EQ(places.count(), 0);
-    EXPECT_TRUE(view->findChild<QLabel*>("details")->text().contains(q(T::problemLabel("missing"))));
+    const QString details = view->findChild<QLabel*>("details")->text();
+    EXPECT_TRUE(details.contains(q(T::problemLabel("missing")))) << details.toStdString();
+    EXPECT_FALSE(details.contains(q(T::advice("unused", false, false, ""))));
+    keepScreenshot(*view, "report-view-notes");
 }
 
 TEST_F(ReportViewTest, ErrorsAreShownInJapaneseInTheView) {
