@@ -76,6 +76,37 @@ std::string verdictLabel(const std::string& verdict);
 std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
                    const std::string& breakingPerturbation);
 
+
+// ---- The studio's report view.
+inline constexpr const char* viewFolderLabel = "画像フォルダ";
+inline constexpr const char* viewBrowse = "参照…";
+inline constexpr const char* viewChooseFolder = "スクリーンショットのフォルダを選んでください";
+inline constexpr const char* viewRun = "実行";
+inline constexpr const char* viewCancel = "中止";
+// The columns of the view's table, left to right.
+inline constexpr const char* viewColumns[] = {"テンプレート", "一致数", "一致の最低", "不一致の最高", "揺らぎでの最低", "判定"};
+inline constexpr const char* viewPickRow = "テンプレートの行を選ぶと、直し方と余裕が最も小さい画像を表示します。";
+// While the report runs.
+std::string viewRunning(int pictures);
+// The report is complete: `pictures` scored, `selection` of them on the selection screen.
+std::string viewFinished(int pictures, int selection);
+// The report was stopped after `pictures` of `total` pictures.
+std::string viewCancelled(int pictures, int total);
+// A template file that is missing; its row says "一致なし".
+std::string viewTemplateMissing(const std::string& path);
+// The report could not start its worker.
+std::string viewCannotStart();
+// Where a row's smallest margin lies: which margin ("match", "miss",
+// "perturbed"), its value, the perturbation's label for "perturbed", and the
+// picture's file name and region.
+std::string viewSmallestMargin(const std::string& marginOf, double margin, const std::string& perturbation,
+                               const std::string& picture, const std::string& region);
+// The accuracy of a template, for the line above its advice.
+std::string viewAccuracy(double accuracy);
+// What kept a template from being scored somewhere: "missing",
+// "too_large:REGION", "empty_region:REGION", "no_region:REGION".
+std::string problemLabel(const std::string& problem);
+
 }  // namespace UserTexts::Report
 
 // ---- The calibration studio's picture: screenshot files, folders of
