@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/PickDecision.h"
 #include "logic/PickRegions.h"
 #include "logic/PickStrip.h"
 #include "logic/ScreenLayout.h"
@@ -120,10 +121,9 @@ bool ImageRecognition::probesLit(const cv::Mat& frame) {
 }
 
 int ImageRecognition::sensyutuNumRecognition(int banme) {
-    const TemplateCatalogue::TemplateTest& t = TemplateCatalogue::pick(banme);
-    for (std::size_t n = 0; n < t.regions.size(); ++n)
-        if (isExistTemplate(t, t.regions[n])) return static_cast<int>(n);
-    return -1;
+    return PickDecision::slotOfPick(banme, [this](const TemplateCatalogue::TemplateTest& t, const std::string& region) {
+        return isExistTemplate(t, region);
+    });
 }
 
 bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName) {

@@ -13,6 +13,19 @@ PickReading readPicks(const std::function<int(int)>& readOne) {
     return r;
 }
 
+int slotOfPick(int pickIndex,
+               const std::function<bool(const TemplateCatalogue::TemplateTest&, const std::string& region)>& passes) {
+    const TemplateCatalogue::TemplateTest& t = TemplateCatalogue::pick(pickIndex);
+    for (std::size_t n = 0; n < t.regions.size(); ++n)
+        if (passes(t, t.regions[n])) return static_cast<int>(n);
+    return -1;
+}
+
+std::optional<PickReading> readFrame(const std::function<bool()>& probesLit, const std::function<int(int)>& readOne) {
+    if (probesLit()) return std::nullopt;
+    return readPicks(readOne);
+}
+
 PickAction decidePicks(const PickReading& reading, int recordedCount, const std::array<int, 4>& stored) {
     if ((recordedCount == 3 || recordedCount == 4) && reading.count == 0) return PickAction::Skip;
     if (reading.list == stored) return PickAction::Skip;

@@ -2,10 +2,15 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
+
+#include "logic/TemplateCatalogue.h"
 
 // The decisions of the pick-order reader, free of images and files, so that
-// they can be checked by a table. Logic::recognizeBanme wires them to the
-// template tests and to the pick strip.
+// they can be checked by a table. RecognitionStep::recognizeBanme wires them
+// to the template tests and to the pick strip; the calibration studio wires
+// them to the scores it shows.
 namespace PickDecision {
 
 // One reading of the pick numbers: entry k is the party slot that shows pick
@@ -18,6 +23,17 @@ struct PickReading {
 // Reads picks 0..3 in turn with `readOne` (pick index -> slot or -1) and stops
 // at the first -1: later picks are not read, whatever the screen shows.
 PickReading readPicks(const std::function<int(int)>& readOne);
+
+// The party slot that shows pick index `pickIndex` (0..3): the first of its
+// template's regions (the six slots, top slot first) in which `passes` says
+// the template's test passes; -1 when none does.
+int slotOfPick(int pickIndex,
+               const std::function<bool(const TemplateCatalogue::TemplateTest&, const std::string& region)>& passes);
+
+// The reading of one frame: nothing when the near-white probes are lit (a
+// dialog covers the slots; `probesLit` is asked first and alone), otherwise
+// readPicks with `readOne`.
+std::optional<PickReading> readFrame(const std::function<bool()>& probesLit, const std::function<int(int)>& readOne);
 
 enum class PickAction {
     Skip,   // write nothing, store nothing

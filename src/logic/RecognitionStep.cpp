@@ -44,12 +44,13 @@ void RecognitionStep::recognizeGamen() {
 }
 
 void RecognitionStep::recognizeBanme() {
-    if (recog_.recognizeBanmeUmu()) return;
-    PickDecision::PickReading reading =
-        PickDecision::readPicks([this](int k) { return recog_.sensyutuNumRecognition(k); });
-    if (PickDecision::decidePicks(reading, recog_.beforeBanmeCount, sensyutuPoke) != PickDecision::PickAction::Store)
+    const std::optional<PickDecision::PickReading> reading =
+        PickDecision::readFrame([this] { return recog_.recognizeBanmeUmu(); },
+                                [this](int k) { return recog_.sensyutuNumRecognition(k); });
+    if (!reading) return;
+    if (PickDecision::decidePicks(*reading, recog_.beforeBanmeCount, sensyutuPoke) != PickDecision::PickAction::Store)
         return;
-    recog_.createMyPokeImage(reading.list, reading.count);
-    recog_.setBeforeBanmeCount(reading.count);
-    sensyutuPoke = reading.list;
+    recog_.createMyPokeImage(reading->list, reading->count);
+    recog_.setBeforeBanmeCount(reading->count);
+    sensyutuPoke = reading->list;
 }

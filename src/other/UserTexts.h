@@ -131,3 +131,84 @@ std::string liveLabel(const std::string& source);
 std::string folderLabel(const std::string& fileName, int index, int count);  // index from 0
 
 }  // namespace UserTexts::StudioPicture
+
+// ---- The calibration studio: live scores and template cutting. ----
+
+#include <array>
+#include <vector>
+
+#include "other/Situation.h"
+
+namespace TemplateScore {
+enum class Status;
+}
+namespace ScreenStep {
+enum class Action;
+}
+
+namespace UserTexts::StudioScores {
+
+// The scores table's column titles.
+inline constexpr const char* columnTemplate = "テンプレート";
+inline constexpr const char* columnRegion = "領域";
+inline constexpr const char* columnStatus = "判定";
+inline constexpr const char* columnScore = "スコア";
+inline constexpr const char* columnAccuracy = "精度";
+inline constexpr const char* columnResult = "結果";
+// A score that could not be taken.
+inline constexpr const char* noScore = "—";
+
+// What a template test met in its region ("比較済み", "テンプレートなし", ...).
+std::string statusLabel(TemplateScore::Status status);
+// The tool's answer: "一致", "不一致", or "エラー" where the test cannot run
+// and the recognition stops.
+std::string resultLabel(bool passed, bool stopsStep);
+// The tool tip of a test that cannot run.
+inline constexpr const char* testStops = "この領域では比べられないため、認識がエラーで止まります。";
+
+// A screen state's Japanese name: "開始直後".
+std::string situationWords(Situation s);
+// A screen state with its Japanese name on a second line: "FLAT\n開始直後".
+std::string situationCell(Situation s);
+// What a step does, in words.
+std::string actionLabel(ScreenStep::Action a);
+// Where one step from a state leads: the state and its name on two lines
+// ("SENSYUTU\n選出中"), or "そのまま".
+std::string nextState(Situation from, Situation to);
+// What one step does, joined by "、", with the error note when the step
+// stops with an error; "なし" when it does nothing.
+std::string stepActions(const std::vector<ScreenStep::Action>& actions, bool stopped);
+// The note on a step that stops with an error (a tool tip).
+inline constexpr const char* stepStops = "この画像では比べられない領域があるため、認識がここでエラーになり止まります。";
+
+inline constexpr const char* statesTitle = "この画像で認識が1回進んだとき（状態ごと）";
+inline constexpr const char* columnFrom = "いまの状態";
+inline constexpr const char* columnTo = "次の状態";
+inline constexpr const char* columnActions = "すること";
+inline constexpr const char* picksTitle = "選出番号";
+inline constexpr const char* stripTitle = "選出画像のプレビュー";
+inline constexpr const char* noStrip = "選出画像はありません。";
+// The pick number read beside each of the six slots: "枠1: 2　枠2: —　…".
+std::string slotPicks(const std::array<int, 6>& slotPick);
+// The pick list the tool would build, or why there is none.
+std::string pickList(const std::array<int, 4>& picks, int count, bool probesLit);
+
+// The template panel.
+inline constexpr const char* templateLabel = "テンプレート";
+inline constexpr const char* saveButton = "保存";
+inline constexpr const char* noCrop = "画像の上で範囲を選んでください。";
+inline constexpr const char* fileExists = "作成済み";
+inline constexpr const char* fileMissing = "未作成";
+inline constexpr const char* confirmTitle = "確認";
+// How the chosen test compares, its regions and accuracy.
+std::string testDescription(bool thresholded, const std::vector<std::string>& regions, double accuracy);
+// "幅 120 x 高さ 40 ピクセル".
+std::string cropSize(int width, int height);
+// Asked before an existing template file is replaced.
+std::string confirmReplace(const std::string& path);
+// The template could not be saved; nothing was changed.
+std::string saveTemplateFailed(const Failure& failure);
+// Shown after a successful save.
+std::string templateSaved(const std::string& path);
+
+}  // namespace UserTexts::StudioScores

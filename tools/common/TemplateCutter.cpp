@@ -1,13 +1,11 @@
 #include "TemplateCutter.h"
 
 #include <filesystem>
-#include <map>
-
-#include <opencv2/imgproc.hpp>
+#include <optional>
 
 #include "Calibration.h"
 #include "logic/ImageRecognition.h"
-#include "other/Crop.h"
+#include "logic/TemplateCut.h"
 
 namespace fs = std::filesystem;
 using Calibration::bilingual;
@@ -19,24 +17,21 @@ std::string size(long long w, long long h) { return std::to_string(w) + " x " + 
 cv::Mat TemplateCutter::cut(const cv::Mat& picture, long long left, long long top, long long width, long long height) {
     const std::string what = "the rectangle left " + std::to_string(left) + ", top " + std::to_string(top) +
                              ", width " + std::to_string(width) + ", height " + std::to_string(height);
-    if (width <= 0 || height <= 0)
+    switch (TemplateCut::fit(picture.size(), left, top, width, height)) {
+    case TemplateCut::Fit::Empty:
         throw Calibration::Error(
             bilingual(what + " is empty: width and height must be at least 1", "幅と高さは1以上にしてください"));
-    if (left < 0 || top < 0 || left + width > picture.cols || top + height > picture.rows)
+    case TemplateCut::Fit::Outside:
         throw Calibration::Error(bilingual(what + " lies outside the " + size(picture.cols, picture.rows) + " picture",
                                            "指定した範囲が画像からはみ出しています"));
-    return picture(cv::Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
-                            static_cast<int>(height)))
-        .clone();
+    case TemplateCut::Fit::Inside:
+        break;
+    }
+    return TemplateCut::cut(picture, cv::Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                                              static_cast<int>(height)));
 }
 
-cv::Mat TemplateCutter::whiteOnBlack(const cv::Mat& image) {
-    cv::Mat grey;
-    cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-    cv::Mat out(image.size(), image.type(), cv::Scalar::all(0));
-    image.copyTo(out, grey > 240);
-    return out;
-}
+cv::Mat TemplateCutter::whiteOnBlack(const cv::Mat& image) { return TemplateCut::whiteOnBlack(image); }
 
 std::string TemplateCutter::destination(const std::string& workDir, const std::string& name) {
     const Calibration::TemplateUse* use = Calibration::findTemplate(name);
@@ -55,31 +50,26 @@ std::vector<std::string> TemplateCutter::checkAgainstRegions(const std::string& 
     if (!use) return {};
     const WorkFolders folders(workDir);
     const std::string file = folders.regionFile();
-    std::map<std::string, Coordinate> table;
+    std::optional<ConfCoordinate> table;
     try {
-        table = ImageRecognition(folders).coords.dicCoord;
+        // The region table as the tool builds it, with the derived pick-number regions.
+        table = ImageRecognition(folders).coords;
     } catch (const std::exception&) {
         return {"note: the region file " + file + " cannot be read, so the template is not checked against its region"};
     }
     std::vector<std::string> notes;
-    bool insideOne = false;
-    std::string searched;
-    for (const auto& region : use->regions) {
-        auto it = table.find(region);
-        if (it == table.end()) continue;
-        const cv::Rect r = Crop::rect(it->second, pictureSize.height, pictureSize.width);
-        searched += (searched.empty() ? "" : ", ") + region;
-        if (rect.width > r.width || rect.height > r.height)
+    for (const TemplateCut::RegionNote& n : TemplateCut::checkAgainstRegions(*table, *use, rect, pictureSize)) {
+        if (n.kind == TemplateCut::RegionNote::Kind::LargerThanRegion)
             notes.push_back("warning: " + bilingual(use->file + " (" + size(rect.width, rect.height) +
-                                                        ") is larger than region \"" + region + "\" (" +
-                                                        size(r.width, r.height) + "); the tool cannot test it there",
-                                                    use->file + " が領域「" + region + "」より大きいです"));
-        if ((rect & r) == rect) insideOne = true;
+                                                        ") is larger than region \"" + n.region + "\" (" +
+                                                        size(n.regionSize.width, n.regionSize.height) +
+                                                        "); the tool cannot test it there",
+                                                    use->file + " が領域「" + n.region + "」より大きいです"));
+        else
+            notes.push_back("warning: " + bilingual("the rectangle is not inside the region the tool searches (" +
+                                                        n.region + "); the template only matches where the region holds it",
+                                                    "指定した範囲が探索領域 (" + n.region + ") の外にあります"));
     }
-    if (!insideOne && !searched.empty())
-        notes.push_back("warning: " + bilingual("the rectangle is not inside the region the tool searches (" +
-                                                    searched + "); the template only matches where the region holds it",
-                                                "指定した範囲が探索領域 (" + searched + ") の外にあります"));
     return notes;
 }
 

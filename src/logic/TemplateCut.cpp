@@ -1,0 +1,71 @@
+#include "logic/TemplateCut.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include "logic/TemplateScore.h"
+#include "other/Crop.h"
+#include "other/ImageFile.h"
+
+namespace TemplateCut {
+
+Fit fit(const cv::Size& picture, long long left, long long top, long long width, long long height) {
+    if (width <= 0 || height <= 0) return Fit::Empty;
+    // Each bound is compared on its own, so that huge values cannot overflow.
+    if (left < 0 || top < 0 || left > picture.width || top > picture.height || width > picture.width - left ||
+        height > picture.height - top)
+        return Fit::Outside;
+    return Fit::Inside;
+}
+
+cv::Mat cut(const cv::Mat& picture, const cv::Rect& rect) {
+    const cv::Rect inside = rect & cv::Rect(0, 0, picture.cols, picture.rows);
+    if (inside.empty()) return cv::Mat();
+    return picture(inside).clone();
+}
+
+cv::Mat whiteOnBlack(const cv::Mat& bgr) {
+    // The thresholded crop is non-zero exactly where a pixel is kept.
+    const cv::Mat kept = TemplateScore::nitikaCrop(bgr) > 0;
+    cv::Mat out(bgr.size(), bgr.type(), cv::Scalar::all(0));
+    bgr.copyTo(out, kept);
+    return out;
+}
+
+cv::Mat seenByTest(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test) {
+    if (bgrCrop.empty()) return cv::Mat();
+    return test.thresholded ? TemplateScore::nitikaCrop(bgrCrop) : TemplateScore::plainGrey(bgrCrop);
+}
+
+cv::Mat templatePicture(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test) {
+    if (bgrCrop.empty()) return cv::Mat();
+    return test.thresholded ? whiteOnBlack(bgrCrop) : bgrCrop;
+}
+
+bool exists(const TemplateCatalogue::TemplateTest& test, const WorkFolders& folders) {
+    return QFileInfo(QString::fromStdString(TemplateCatalogue::path(test, folders))).isFile();
+}
+
+void save(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test, const WorkFolders& folders) {
+    ImageFile::writeJpeg(TemplateCatalogue::path(test, folders), templatePicture(bgrCrop, test), jpegQuality);
+}
+
+std::vector<RegionNote> checkAgainstRegions(const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& test,
+                                            const cv::Rect& rect, const cv::Size& pictureSize) {
+    std::vector<RegionNote> notes;
+    bool insideOne = false;
+    std::string searched;
+    for (const auto& region : test.regions) {
+        auto it = table.dicCoord.find(region);
+        if (it == table.dicCoord.end()) continue;
+        const cv::Rect r = Crop::rect(it->second, pictureSize.height, pictureSize.width);
+        searched += (searched.empty() ? "" : ", ") + region;
+        if (rect.width > r.width || rect.height > r.height)
+            notes.push_back({RegionNote::Kind::LargerThanRegion, region, r.size()});
+        if ((rect & r) == rect) insideOne = true;
+    }
+    if (!insideOne && !searched.empty()) notes.push_back({RegionNote::Kind::OutsideRegions, searched, cv::Size()});
+    return notes;
+}
+
+}  // namespace TemplateCut

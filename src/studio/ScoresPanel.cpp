@@ -1,0 +1,169 @@
+#include "studio/ScoresPanel.h"
+
+#include <QHeaderView>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "other/UserTexts.h"
+#include "studio/ImageConvert.h"
+
+namespace {
+
+namespace T = UserTexts::StudioScores;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+enum Column { ColTemplate, ColRegion, ColStatus, ColScore, ColAccuracy, ColResult, ColumnCount };
+enum StateColumn { ColFrom, ColTo, ColActions, StateColumnCount };
+
+// The strip is shown at most this wide; a full strip is 2301 columns.
+constexpr int kStripWidth = 640;
+
+QTableWidget* readOnlyTable(int columns, const QStringList& titles, QWidget* parent) {
+    auto* t = new QTableWidget(0, columns, parent);
+    t->setHorizontalHeaderLabels(titles);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionMode(QAbstractItemView::NoSelection);
+    t->verticalHeader()->setVisible(false);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+QTableWidgetItem* cell(const QString& text, const QColor& background) {
+    auto* item = new QTableWidgetItem(text);
+    item->setBackground(background);
+    item->setForeground(QColor(Qt::black));
+    return item;
+}
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+QLabel* title(const char* text, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+}  // namespace
+
+QColor ScoresPanel::passColour() { return QColor(0xc6, 0xef, 0xce); }
+QColor ScoresPanel::failColour() { return QColor(0xf8, 0xc9, 0xc9); }
+QColor ScoresPanel::otherColour() { return QColor(0xdd, 0xdd, 0xdd); }
+QColor ScoresPanel::stopColour() { return QColor(0xff, 0xe0, 0xa0); }
+
+ScoresPanel::ScoresPanel(QWidget* parent) : QWidget(parent) {
+    table_ = readOnlyTable(ColumnCount,
+                           {u(T::columnTemplate), u(T::columnRegion), u(T::columnStatus), u(T::columnScore),
+                            u(T::columnAccuracy), u(T::columnResult)},
+                           this);
+    // One row per state: the table is as high as its rows.
+    states_ = readOnlyTable(StateColumnCount, {u(T::columnFrom), u(T::columnTo), u(T::columnActions)}, this);
+    states_->setWordWrap(true);
+    states_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    states_->horizontalHeader()->setSectionResizeMode(ColActions, QHeaderView::Stretch);
+    connect(states_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == ColActions) fitStates();
+    });
+
+    slots_ = new QLabel(this);
+    picks_ = new QLabel(this);
+    strip_ = new QLabel(this);
+    for (QLabel* l : {slots_, picks_}) {
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    // The scores above, what they lead to below; the user moves the split,
+    // and the lower part scrolls when it is taller than its share.
+    auto* below = new QWidget;
+    auto* belowLayout = new QVBoxLayout(below);
+    belowLayout->addWidget(title(T::statesTitle, below));
+    belowLayout->addWidget(states_);
+    belowLayout->addWidget(title(T::picksTitle, below));
+    belowLayout->addWidget(slots_);
+    belowLayout->addWidget(picks_);
+    belowLayout->addWidget(title(T::stripTitle, below));
+    belowLayout->addWidget(strip_);
+    belowLayout->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(below);
+
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(table_);
+    split->addWidget(scroll);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(split);
+}
+
+void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
+    table_->setRowCount(static_cast<int>(readout.tests.size()));
+    int row = 0;
+    for (const CalibrationReadout::TestRow& t : readout.tests) {
+        const TemplateScore::Judgement& j = t.judgement;
+        const bool scored = j.status == TemplateScore::Status::Scored && j.scoreKnown;
+        const QColor colour = !scored ? otherColour() : t.passed ? passColour() : failColour();
+        const QString cells[ColumnCount] = {
+            q(t.test->file),
+            q(t.region),
+            q(T::statusLabel(j.status)),
+            j.scoreKnown ? QString::number(j.score, 'f', 3) : QString::fromUtf8(T::noScore),
+            QString::number(t.test->accuracy, 'f', 2),
+            q(T::resultLabel(t.passed, t.stopsStep)),
+        };
+        for (int c = 0; c < ColumnCount; ++c) {
+            QTableWidgetItem* item = cell(cells[c], colour);
+            if (c == ColScore || c == ColAccuracy) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (t.stopsStep) item->setToolTip(u(T::testStops));
+            table_->setItem(row, c, item);
+        }
+        ++row;
+    }
+
+    states_->setRowCount(static_cast<int>(readout.states.size()));
+    row = 0;
+    for (const CalibrationReadout::StateRow& s : readout.states) {
+        const QColor colour = s.stopped ? stopColour() : states_->palette().color(QPalette::Base);
+        states_->setItem(row, ColFrom, cell(q(T::situationCell(s.from)), colour));
+        states_->setItem(row, ColTo, cell(q(T::nextState(s.from, s.to)), colour));
+        states_->setItem(row, ColActions, cell(q(T::stepActions(s.actions, s.stopped)), colour));
+        if (s.stopped)
+            for (int c = 0; c < StateColumnCount; ++c) states_->item(row, c)->setToolTip(u(T::stepStops));
+        ++row;
+    }
+    fitStates();
+
+    slots_->setText(q(T::slotPicks(readout.slotPick)));
+    picks_->setText(q(T::pickList(readout.picks, readout.pickCount, readout.probesLit)));
+
+    const QImage strip = toQImage(readout.strip);
+    if (strip.isNull()) {
+        strip_->setPixmap(QPixmap());
+        strip_->setText(QString::fromUtf8(T::noStrip));
+    } else {
+        QPixmap pixmap = QPixmap::fromImage(strip);
+        if (pixmap.width() > kStripWidth) pixmap = pixmap.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
+        strip_->setPixmap(pixmap);
+    }
+}
+
+void ScoresPanel::fitStates() {
+    // The wrapped actions need the width the columns have now (called again
+    // whenever the actions column changes its width).
+    states_->resizeRowsToContents();
+    int height = states_->horizontalHeader()->sizeHint().height() + 2 * states_->frameWidth();
+    for (int r = 0; r < states_->rowCount(); ++r) height += states_->rowHeight(r);
+    states_->setFixedHeight(height);
+}

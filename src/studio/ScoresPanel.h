@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QTableWidget>
+#include <QWidget>
+
+#include "logic/CalibrationReadout.h"
+
+// The live scores of the current picture: a table of every template test of
+// the catalogue in every region it is tested in, with its score and the
+// tool's answer; below it, what the screen state machine would do from each
+// state, the pick numbers read beside the party slots and the pick strip
+// they would give.
+class ScoresPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScoresPanel(QWidget* parent = nullptr);
+
+    // Shows `readout` in place of the previous one.
+    void showReadout(const CalibrationReadout::Readout& readout);
+
+    // Row backgrounds: a test that passes, one that fails, and one that could
+    // not be scored (missing template, region missing, empty or too small).
+    static QColor passColour();
+    static QColor failColour();
+    static QColor otherColour();
+    // A step from a state that ends with an error.
+    static QColor stopColour();
+
+    // The parts, for the studio's tests.
+    QTableWidget* table() const { return table_; }
+    QTableWidget* statesTable() const { return states_; }
+    QLabel* slotsLabel() const { return slots_; }
+    QLabel* picksLabel() const { return picks_; }
+    QLabel* stripLabel() const { return strip_; }
+
+private:
+    // Makes the states table as high as its rows at the current width.
+    void fitStates();
+
+    QTableWidget* table_;
+    QTableWidget* states_;
+    QLabel* slots_;
+    QLabel* picks_;
+    QLabel* strip_;
+};

@@ -1,0 +1,130 @@
+#include "studio/TemplatePanel.h"
+
+#include <QDir>
+#include <QFormLayout>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include "logic/TemplateCut.h"
+#include "other/Failure.h"
+#include "other/UserTexts.h"
+#include "studio/ImageConvert.h"
+
+namespace {
+
+namespace T = UserTexts::StudioScores;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A template's path as the user reads it: "work/../recogImg" shortened to "recogImg".
+std::string shown(const std::string& path) { return QDir::cleanPath(q(path)).toStdString(); }
+
+// The preview is shown at most this large; small crops are enlarged with
+// whole pixels so that the user sees what the test compares.
+const QSize kPreviewSize(360, 200);
+
+}  // namespace
+
+TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWidget(parent), folders_(folders) {
+    templates_ = new QComboBox(this);
+    for (const TemplateCatalogue::TemplateTest& t : TemplateCatalogue::all()) templates_->addItem(q(t.file));
+    test_ = new QLabel(this);
+    preview_ = new QLabel(this);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setMinimumSize(kPreviewSize);
+    preview_->setFrameShape(QFrame::StyledPanel);
+    size_ = new QLabel(this);
+    file_ = new QLabel(this);
+    file_->setWordWrap(true);
+    message_ = new QLabel(this);
+    message_->setWordWrap(true);
+    save_ = new QPushButton(QString::fromUtf8(T::saveButton), this);
+
+    confirm = [this](const QString& question) {
+        return QMessageBox::question(this, QString::fromUtf8(T::confirmTitle), question) == QMessageBox::Yes;
+    };
+
+    auto* form = new QFormLayout;
+    form->addRow(QString::fromUtf8(T::templateLabel), templates_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(test_);
+    layout->addWidget(preview_);
+    layout->addWidget(size_);
+    layout->addWidget(file_);
+    layout->addWidget(save_);
+    layout->addWidget(message_);
+    layout->addStretch(1);
+
+    connect(templates_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        message_->clear();
+        refresh();
+    });
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    refresh();
+}
+
+const TemplateCatalogue::TemplateTest& TemplatePanel::currentTest() const {
+    const int i = templates_->currentIndex();
+    return TemplateCatalogue::all().at(i < 0 ? 0 : static_cast<std::size_t>(i));
+}
+
+bool TemplatePanel::selectTemplate(const std::string& file) {
+    const TemplateCatalogue::TemplateTest* t = TemplateCatalogue::find(file);
+    if (!t) return false;
+    templates_->setCurrentIndex(static_cast<int>(t - TemplateCatalogue::all().data()));
+    return true;
+}
+
+void TemplatePanel::setCrop(const cv::Mat& bgrCrop) {
+    crop_ = bgrCrop.clone();
+    message_->clear();
+    refresh();
+}
+
+void TemplatePanel::refresh() {
+    const TemplateCatalogue::TemplateTest& t = currentTest();
+    test_->setText(q(T::testDescription(t.thresholded, t.regions, t.accuracy)));
+    const QImage seen = toQImage(TemplateCut::seenByTest(crop_, t));
+    if (seen.isNull()) {
+        preview_->setPixmap(QPixmap());
+        preview_->setText(QString::fromUtf8(T::noCrop));
+        size_->clear();
+    } else {
+        QPixmap pixmap = QPixmap::fromImage(seen);
+        if (pixmap.width() > kPreviewSize.width() || pixmap.height() > kPreviewSize.height())
+            pixmap = pixmap.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        else
+            pixmap = pixmap.scaled(kPreviewSize, Qt::KeepAspectRatio, Qt::FastTransformation);
+        preview_->setPixmap(pixmap);
+        size_->setText(q(T::cropSize(crop_.cols, crop_.rows)));
+    }
+    const bool exists = TemplateCut::exists(t, folders_);
+    file_->setText(q(shown(TemplateCatalogue::path(t, folders_))) + QStringLiteral("（") +
+                   QString::fromUtf8(exists ? T::fileExists : T::fileMissing) + QStringLiteral("）"));
+    save_->setEnabled(!crop_.empty());
+}
+
+bool TemplatePanel::save() {
+    if (crop_.empty()) return false;
+    const TemplateCatalogue::TemplateTest& t = currentTest();
+    const std::string path = TemplateCatalogue::path(t, folders_);
+    if (TemplateCut::exists(t, folders_) && !(confirm && confirm(q(T::confirmReplace(shown(path)))))) return false;
+    try {
+        TemplateCut::save(crop_, t, folders_);
+    } catch (const Failure& f) {
+        refresh();
+        QMessageBox::critical(this, QString::fromUtf8(UserTexts::errorTitle), q(T::saveTemplateFailed(f)));
+        return false;
+    } catch (const std::exception& e) {
+        refresh();
+        QMessageBox::critical(this, QString::fromUtf8(UserTexts::errorTitle),
+                              q(T::saveTemplateFailed(Failure(FailureKind::Internal, e.what()))));
+        return false;
+    }
+    refresh();
+    message_->setText(q(T::templateSaved(shown(path))));
+    emit templateSaved(q(path));
+    return true;
+}

@@ -1,0 +1,158 @@
+// The template panel: the crop as the chosen test sees it, the file's state,
+// and saving with a question before a replace and an error box on failure.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "BoxCatcher.h"
+#include "CalibrationTree.h"
+#include "DemoScreens.h"
+#include "logic/TemplateCut.h"
+#include "studio/TemplatePanel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TemplatePanelTest : public CalibrationTest {
+protected:
+    void SetUp() override {
+        CalibrationTest::SetUp();
+        panel = std::make_unique<TemplatePanel>(tree.folders());
+        panel->resize(420, 520);
+        // Every question is recorded and answered with `answer`.
+        panel->confirm = [this](const QString& question) {
+            questions.push_back(question);
+            return answer;
+        };
+        QObject::connect(panel.get(), &TemplatePanel::templateSaved, [this](const QString& f) { saved.push_back(f); });
+    }
+
+    std::string path(const char* file) const {
+        return TemplateCatalogue::path(*TemplateCatalogue::find(file), tree.folders());
+    }
+    // The colours of the preview as shown.
+    QImage preview() const { return panel->previewLabel()->pixmap(Qt::ReturnByValue).toImage(); }
+
+    std::unique_ptr<TemplatePanel> panel;
+    std::vector<QString> questions;
+    bool answer = false;
+    std::vector<QString> saved;  // the files of templateSaved
+};
+
+TEST_F(TemplatePanelTest, PreviewIsTheCropAsTheChosenTestSeesIt) {
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    EXPECT_EQ(panel->previewLabel()->text(), q("画像の上で範囲を選んでください。"));
+    EXPECT_EQ(panel->templateBox()->count(), static_cast<int>(TemplateCatalogue::all().size()));
+
+    // A small piece of the surrender text: enlarged pixel for pixel.
+    const cv::Mat frame = DemoScreens::jpegRoundTrip(DemoScreens::surrender());
+    panel->setCrop(TemplateCut::cut(frame, {700, 660, 120, 60}));
+    EXPECT_TRUE(panel->saveButton()->isEnabled());
+    EXPECT_EQ(panel->sizeLabel()->text(), q("幅 120 x 高さ 60 ピクセル"));
+
+    // The thresholded test keeps only the brightest pixels; the plain one
+    // shows every grey.
+    auto greys = [](const QImage& img, int& bright, int& middle) {
+        bright = middle = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int g = qGray(img.pixel(x, y));
+                bright += g > 240;
+                middle += g > 0 && g <= 240;
+            }
+    };
+    int bright = 0, middle = 0;
+    ASSERT_TRUE(panel->selectTemplate("kousan"));
+    EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("kousan.jpg（作成済み）"))) << panel->fileLabel()->text().toStdString();
+    greys(preview(), bright, middle);
+    EXPECT_GT(bright, 100);
+    EXPECT_EQ(middle, 0);
+    ASSERT_TRUE(panel->selectTemplate("aitewomiru.jpg"));
+    greys(preview(), bright, middle);
+    EXPECT_GT(middle, 1000);
+    EXPECT_EQ(preview().width(), 360);  // 120 x 60 shown three times as large
+
+    panel->grab().save(QString::fromStdString(tree.path("template.png")));
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+        panel->grab().save(QString::fromUtf8(dir) + QStringLiteral("/TemplatePanel.png"));
+
+    // A missing template file shows as not made yet.
+    fs::remove(path("banme3"));
+    ASSERT_TRUE(panel->selectTemplate("banme3"));
+    EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("banme3.jpg（未作成）")));
+    EXPECT_FALSE(panel->selectTemplate("banme5"));
+
+    panel->setCrop(cv::Mat());
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    EXPECT_TRUE(panel->sizeLabel()->text().isEmpty());
+}
+
+TEST_F(TemplatePanelTest, SaveAsksBeforeReplacingAndNoChangesNothing) {
+    const cv::Mat frame = DemoScreens::jpegRoundTrip(DemoScreens::battleStart());
+    ASSERT_TRUE(panel->selectTemplate("aitewomiru"));
+    panel->setCrop(TemplateCut::cut(frame, {830, 410, 260, 250}));
+    const std::string file = path("aitewomiru");
+    const std::string before = bytesOf(file);
+
+    answer = false;
+    panel->saveButton()->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].contains(QString::fromStdString(tree.path("recogImg/situation/aitewomiru.jpg"))))
+        << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(q("置き換えますか")));
+    EXPECT_EQ(bytesOf(file), before);
+    EXPECT_TRUE(saved.empty());
+
+    answer = true;
+    panel->saveButton()->click();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_NE(bytesOf(file), before);
+    EXPECT_EQ(cv::imread(file).size(), cv::Size(260, 250));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].toStdString(), file);
+    EXPECT_TRUE(panel->messageLabel()->text().contains(q("保存しました")));
+
+    // A template not made yet is saved without a question.
+    fs::remove(path("sensyutuowari"));
+    ASSERT_TRUE(panel->selectTemplate("sensyutuowari"));
+    EXPECT_TRUE(panel->messageLabel()->text().isEmpty());
+    panel->saveButton()->click();
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(fs::exists(path("sensyutuowari")));
+    EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("（作成済み）")));
+    EXPECT_EQ(saved.size(), 2u);
+}
+
+TEST_F(TemplatePanelTest, SaveIntoAMissingFolderShowsTheErrorAndLeavesNoFile) {
+    fs::remove_all(tree.folders().pickNumberTemplates());
+    ASSERT_TRUE(panel->selectTemplate("banme1"));
+    panel->setCrop(TemplateCut::cut(DemoScreens::jpegRoundTrip(DemoScreens::selection({0})),
+                                    {DemoScreens::markLeft - 4, 166, 72, 72}));
+    BoxCatcher boxes;
+    panel->saveButton()->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, q("エラー"));
+    const QString text = boxes.boxes[0].text;
+    EXPECT_TRUE(text.contains(q("テンプレートを保存できませんでした。テンプレートは変更されていません。"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(q("のフォルダがありません。"))) << text.toStdString();
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(fs::exists(tree.folders().pickNumberTemplates()));
+    EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("（未作成）")));
+}
+
+}  // namespace

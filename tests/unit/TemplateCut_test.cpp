@@ -1,0 +1,172 @@
+// Templates cut from a screen and saved where the tool reads them: they make
+// their own test pass on that screen, and a template file is replaced whole.
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "CalibrationTree.h"
+#include "DemoScreens.h"
+#include "logic/ImageRecognition.h"
+#include "logic/TemplateCut.h"
+#include "logic/TemplateScore.h"
+#include "other/Failure.h"
+
+namespace fs = std::filesystem;
+using TemplateCatalogue::TemplateTest;
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+// The pick mark of `slot` with a margin of 4 pixels, as the demo's templates are cut.
+cv::Rect markRect(int slot) {
+    return {DemoScreens::markLeft - 4,
+            DemoScreens::partyTop + slot * DemoScreens::slotPitch + DemoScreens::markTopInTile - 4,
+            DemoScreens::markSize + 8, DemoScreens::markSize + 8};
+}
+
+TEST_F(CalibrationTest, ASavedTemplatePassesItsTestOnTheScreenItCameFrom) {
+    struct Case {
+        const char* file;
+        cv::Mat screen;
+        cv::Rect rect;
+        std::string region;  // where it must pass
+    };
+    const Case cases[] = {
+        {"aitewomiru", DemoScreens::battleStart(), {830, 410, 260, 250}, "aitewomiru"},
+        {"sensyutuowari", DemoScreens::selection({}), {1420, 910, 400, 100}, "sensyutuowari"},
+        {"katimake", DemoScreens::result(), {460, 425, 1000, 90}, "syoubuni"},  // thresholded
+        {"kousan", DemoScreens::surrender(), {350, 645, 1200, 90}, "kousan"},   // thresholded
+        {"banme2", DemoScreens::selection({3, 4}), markRect(4), "banme5"},
+    };
+    const cv::Mat menu = DemoScreens::jpegRoundTrip(DemoScreens::menu());
+    TemplateReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const TemplateTest& test = *TemplateCatalogue::find(c.file);
+        const std::string path = TemplateCatalogue::path(test, tree.folders());
+        fs::remove(path);
+        EXPECT_FALSE(TemplateCut::exists(test, tree.folders()));
+
+        const cv::Mat frame = DemoScreens::jpegRoundTrip(c.screen);
+        const cv::Mat crop = TemplateCut::cut(frame, c.rect);
+        ASSERT_EQ(crop.size(), c.rect.size());
+        TemplateCut::save(crop, test, tree.folders());
+        EXPECT_TRUE(TemplateCut::exists(test, tree.folders()));
+
+        // The tool's own test finds it there, and not on the menu.
+        ImageRecognition ir(tree.folders());
+        ir.setImg(frame);
+        EXPECT_TRUE(ir.isExistTemplate(test, c.region));
+        ir.setImg(menu);
+        EXPECT_FALSE(ir.isExistTemplate(test, c.region));
+
+        // What the panel shows as the test's view of the crop is what the
+        // test compares with the saved file: a near-perfect score.
+        const cv::Mat seen = TemplateCut::seenByTest(crop, test);
+        ASSERT_EQ(seen.type(), CV_8UC1);
+        EXPECT_GT(TemplateScore::best(seen, reader.grey(path)), 0.97);
+        // The file holds the crop itself, or for a thresholded test the crop
+        // white on black (within JPEG tolerance).
+        const cv::Mat saved = cv::imread(path, cv::IMREAD_COLOR);
+        ASSERT_EQ(saved.size(), crop.size());
+        const cv::Mat expected = test.thresholded ? TemplateCut::whiteOnBlack(crop) : crop;
+        EXPECT_LT(cv::norm(saved, expected, cv::NORM_L1) / static_cast<double>(saved.total() * 3), 4.0);
+        if (test.thresholded) {
+            cv::Mat grey;
+            cv::cvtColor(saved, grey, cv::COLOR_BGR2GRAY);
+            EXPECT_GT(cv::countNonZero(grey < 40), static_cast<int>(grey.total() / 2));
+        }
+    }
+    // The pick template read in its slot by the pick reader.
+    ImageRecognition ir(tree.folders());
+    ir.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({3, 4})));
+    EXPECT_EQ(ir.sensyutuNumRecognition(1), 4);
+}
+
+TEST_F(CalibrationTest, ReplacingATemplateIsWholeOrNothing) {
+    const TemplateTest& test = *TemplateCatalogue::find("aitewomiru");
+    const std::string path = TemplateCatalogue::path(test, tree.folders());
+    const std::string folder = tree.folders().situationTemplates();
+    const std::vector<std::string> before = filesIn(folder);
+    const cv::Mat frame = DemoScreens::jpegRoundTrip(DemoScreens::battleStart());
+
+    // A reader that has the old file open keeps reading the old file whole;
+    // the name then holds the new one, and no temporary file is left.
+    const std::string oldBytes = bytesOf(path);
+    std::ifstream held(path, std::ios::binary);
+    TemplateCut::save(TemplateCut::cut(frame, {830, 410, 260, 250}), test, tree.folders());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), oldBytes);
+    const std::string newBytes = bytesOf(path);
+    EXPECT_NE(newBytes, oldBytes);
+    EXPECT_EQ(cv::imread(path).size(), cv::Size(260, 250));
+    EXPECT_EQ(filesIn(folder).size(), before.size());
+
+    // A save that fails leaves the file as it was and nothing beside it.
+    try {
+        TemplateCut::save(cv::Mat(), test, tree.folders());
+        ADD_FAILURE() << "an empty crop was saved";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::FileWriteFailed);
+        EXPECT_EQ(f.subject(), path);
+    }
+    EXPECT_EQ(bytesOf(path), newBytes);
+    EXPECT_EQ(filesIn(folder).size(), before.size());
+
+    // A missing template folder is reported and not made.
+    fs::remove_all(folder);
+    try {
+        TemplateCut::save(TemplateCut::cut(frame, {830, 410, 260, 250}), test, tree.folders());
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::OutputFolderMissing);
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(TemplateCut::exists(test, tree.folders()));
+}
+
+TEST(TemplateCutTest, RectanglesInsideThePicture) {
+    using TemplateCut::Fit;
+    const cv::Size picture(1920, 1080);
+    struct Case {
+        long long left, top, width, height;
+        Fit fit;
+    };
+    const Case cases[] = {
+        {0, 0, 1920, 1080, Fit::Inside}, {1910, 1070, 10, 10, Fit::Inside}, {5, 5, 1, 1, Fit::Inside},
+        {0, 0, 0, 10, Fit::Empty},       {0, 0, 10, -5, Fit::Empty},        {-1, 0, 10, 10, Fit::Outside},
+        {0, -1, 10, 10, Fit::Outside},   {1911, 0, 10, 10, Fit::Outside},   {0, 1071, 10, 10, Fit::Outside},
+        {0, 0, 1921, 1, Fit::Outside},   {LLONG_MAX, 0, 1, 1, Fit::Outside}, {0, 0, LLONG_MAX, LLONG_MAX, Fit::Outside},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TemplateCut::fit(picture, c.left, c.top, c.width, c.height), c.fit)
+            << c.left << "," << c.top << "," << c.width << "," << c.height;
+
+    // The cut is a copy, clipped to the picture.
+    cv::Mat m(20, 30, CV_8UC3, cv::Scalar(1, 2, 3));
+    cv::Mat inside = TemplateCut::cut(m, {25, 15, 10, 10});
+    EXPECT_EQ(inside.size(), cv::Size(5, 5));
+    inside.setTo(cv::Scalar::all(9));
+    EXPECT_EQ(m.at<cv::Vec3b>(19, 29), cv::Vec3b(1, 2, 3));
+    EXPECT_TRUE(TemplateCut::cut(m, {30, 0, 5, 5}).empty());
+    EXPECT_TRUE(TemplateCut::cut(cv::Mat(), {0, 0, 5, 5}).empty());
+}
+
+}  // namespace
