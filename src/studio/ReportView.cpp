@@ -44,9 +44,6 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setRange(0, 1);
-    progress_->setValue(0);
-    progress_->setFormat(QStringLiteral("%v / %m"));
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
@@ -68,7 +65,6 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     // Every column as wide as its words; the verdict takes the rest.
     rows_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rows_->horizontalHeader()->setStretchLastSection(true);
-    ReportRows::fill(rows_, report_);
     details_ = new QLabel(q(T::viewPickRow), this);
     details_->setObjectName(QStringLiteral("details"));
     details_->setWordWrap(true);
@@ -103,6 +99,7 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     connect(rows_, &QTableWidget::activated, this, [this](const QModelIndex& i) { choose(i.row()); });
 
     setFolder(q(folders_.screenshots()));
+    clearResult();
     setRunning(false);
 }
 
@@ -131,8 +128,10 @@ void ReportView::clearResult() {
     notes_->clear();
     notes_->hide();
     details_->setText(q(T::viewPickRow));
+    // Idle: an empty bar without a count.
     progress_->setRange(0, 1);
     progress_->setValue(0);
+    progress_->setFormat(QString());
 }
 
 void ReportView::setRunning(bool running) {
@@ -166,6 +165,7 @@ void ReportView::start() {
     total_ = int(pictures.size());
     progress_->setRange(0, total_);
     progress_->setValue(0);
+    progress_->setFormat(QStringLiteral("%v / %m"));
     try {
         worker_ = std::thread([this, pictures = std::move(pictures), table = std::move(*table), folders = folders_] {
             RR::Options options;
@@ -184,6 +184,7 @@ void ReportView::start() {
                 this, [this, result = std::move(result)] { finish(result); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
+        clearResult();
         return showStatus(T::viewCannotStart(), true);
     }
     setRunning(true);
@@ -200,6 +201,7 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
     setRunning(false);
     progress_->setValue(std::min(done_.load(), total_));
     if (!result) {
+        clearResult();
         showStatus(T::viewCannotStart(), true);
         emit finished();
         return;

@@ -294,6 +294,7 @@ TEST_F(ReportViewTest, ErrorsAreShownInJapaneseInTheView) {
         EXPECT_EQ(status(*view), q(c.says()));
         EXPECT_EQ(table(*view)->rowCount(), 0);
         EXPECT_TRUE(view->findChild<QPushButton*>("runButton")->isEnabled());
+        keepScreenshot(*view, c.name);
         tree.writeRegions(DemoScreens::regions());
     }
 }
@@ -319,6 +320,7 @@ TEST_F(ReportViewStopTest, CancelShowsThePicturesDoneSoFar) {
     ASSERT_TRUE(view->running());
     const auto* bar = view->findChild<QProgressBar*>("progress");
     ASSERT_TRUE(waitUntil([&] { return bar->value() >= 2; }));
+    keepScreenshot(*view, "report-view-running");
     QTest::mouseClick(view->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_FALSE(view->running());
