@@ -52,14 +52,15 @@ wait_for() {
 echo "package: $deb"
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/zekuToolSV usr/bin/zekuToolSV-launcher usr/bin/simobs \
-         usr/share/applications/zekuToolSV.desktop usr/share/icons/hicolor/scalable/apps/zekuToolSV.svg \
+for f in usr/bin/zekuToolSV usr/bin/zekuStudio usr/bin/zekuToolSV-launcher usr/bin/simobs \
+         usr/share/applications/zekuToolSV.desktop usr/share/applications/zekuStudio.desktop usr/share/icons/hicolor/scalable/apps/zekuToolSV.svg \
          usr/share/icons/hicolor/48x48/apps/zekuToolSV.png usr/share/zekuToolSV/work/json/coordinate.json \
          usr/share/zekuToolSV/recogImg/situation/sensyutu.jpg usr/share/zekuToolSV/recogImg/sensyutu/banme/banme4.jpg; do
   [[ -e "$root/$f" ]] || die "the package lacks /$f"
 done
 [[ ! -e "$root/usr/share/zekuToolSV/demo" ]] || die "the package carries the demo server's password folder"
 grep -q '^Exec=zekuToolSV-launcher$' "$root/usr/share/applications/zekuToolSV.desktop" || die "desktop entry Exec"
+grep -q '^Exec=zekuToolSV-launcher --studio$' "$root/usr/share/applications/zekuStudio.desktop" || die "studio desktop entry Exec"
 pass "the package holds the programs, the template, the desktop entry and the icon"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt5widgets5' || die "no dependency on the Qt libraries: $(dpkg-deb -f "$deb" Depends)"
 pass "dependencies: $(dpkg-deb -f "$deb" Depends | tr -d '\n' | cut -c1-120)..."
@@ -130,4 +131,20 @@ ended() { ! kill -0 "$1" 2>/dev/null || grep -q ') Z ' "/proc/$1/stat" 2>/dev/nu
 kill "$tool_pid"
 wait_for "$(limit 15)" ended "$launcher" || die "the launcher outlived the tool"
 pass "the launcher ended with the tool"
+
+# The studio's menu entry: the same launcher with --studio starts the studio
+# in the same work folder.
+env -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u SESSION_MANAGER \
+  HOME="$home" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb \
+  "$root/usr/bin/zekuToolSV-launcher" --studio > "$tmp/studio.log" 2>&1 &
+studio_launcher=$!
+pids+=("$studio_launcher")
+window="$(timeout "$(limit 60)" xdotool search --sync --onlyvisible --name '調整スタジオ' | head -n1 || true)"
+[[ -n "$window" ]] || die "the studio's window did not appear: $(cat "$tmp/studio.log")"
+studio_pid="$(xdotool getwindowpid "$window")"
+pids+=("$studio_pid")
+[[ "$(readlink "/proc/$studio_pid/cwd")" == "$user/work" ]] || die "the studio does not run in $user/work"
+pass "the launcher started the studio in the user folder's work folder"
+kill "$studio_pid"
+wait_for "$(limit 15)" ended "$studio_launcher" || die "the launcher outlived the studio"
 echo "package test: $checks checks passed"

@@ -11,7 +11,7 @@ build="${PACKAGE_BUILD_DIR:-$here/build-package}"
 echo "== パッケージ用にビルドしています (building into $build)"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEKU_BUILD_TESTS=OFF -DZEKU_BUILD_BENCH=OFF \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zekuToolSV zekuToolSV-launcher simobs
+cmake --build "$build" -j"$(nproc)" --target zekuToolSV zekuStudio zekuToolSV-launcher simobs
 echo "== Debianパッケージを作っています (running CPack)"
 # The install step does not build everything first (the option above): only
 # the three programs it installs, built just now.

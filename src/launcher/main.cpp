@@ -1,7 +1,8 @@
 // Starts the installed tool from the desktop menu: fills the user's own folder
 // from the bundled working-folder template (copying only what is missing) and
 // runs the tool beside this program with <user folder>/work as its current
-// directory, passing the command line on.
+// directory, passing the command line on. With --studio as its first
+// argument it starts the calibration studio instead, in the same folder.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -20,11 +21,11 @@ int fail(const QString& message) {
     return 1;
 }
 
-QString toolPath(const QString& dir) {
+QString programPath(const QString& dir, const QString& name) {
 #ifdef Q_OS_WIN
-    return dir + QStringLiteral("/zekuToolSV.exe");
+    return dir + QStringLiteral("/") + name + QStringLiteral(".exe");
 #else
-    return dir + QStringLiteral("/zekuToolSV");
+    return dir + QStringLiteral("/") + name;
 #endif
 }
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     // application object; the tool should see them, so keep them first.
     QStringList forwarded;
     for (int i = 1; i < argc; ++i) forwarded << QString::fromLocal8Bit(argv[i]);
+    const bool studio = !forwarded.isEmpty() && forwarded.front() == QStringLiteral("--studio");
+    if (studio) forwarded.removeFirst();
 
     // No organisation name: the user folder is <data home>/zekuToolSV.
     QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
@@ -46,7 +49,8 @@ int main(int argc, char** argv) {
     const UserFolder::CopyResult copy = UserFolder::copyMissing(templateDir, userDir);
     if (!copy.ok()) return fail(copy.error);
 
-    const QString tool = toolPath(QCoreApplication::applicationDirPath());
+    const QString tool = programPath(QCoreApplication::applicationDirPath(),
+                                     studio ? QStringLiteral("zekuStudio") : QStringLiteral("zekuToolSV"));
     if (!QFileInfo(tool).isExecutable())
         return fail(QStringLiteral("ツールが見つかりません: ") + QDir::toNativeSeparators(tool));
     const QString work = userDir + QStringLiteral("/work");

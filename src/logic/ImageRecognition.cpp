@@ -8,12 +8,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "logic/PickDecision.h"
+#include "logic/PickRegions.h"
 #include "logic/PickStrip.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
-#include "other/DataFileError.h"
 #include "other/Failure.h"
 #include "other/ImageFile.h"
 #include "other/LogCategories.h"
@@ -37,21 +37,7 @@ ImageRecognition::ImageRecognition(const WorkFolders& folders) : coords(folders.
     beforeBanmeCount = 0;
 }
 
-void ImageRecognition::initBanme() {
-    const std::string baseName = pickRegion(0);
-    auto it = coords.dicCoord.find(baseName);
-    if (it == coords.dicCoord.end())
-        throw DataFileError(folders_.regionFile(), "領域 \"" + baseName + "\" がありません", FailureKind::RegionFileUnusable);
-    // Every derived region is computed from the top slot's region as stored,
-    // before the crop rule; the sums saturate so that huge bounds cannot
-    // overflow.
-    const Coordinate base = it->second;
-    for (int slot = 1; slot < slotCount; ++slot) {
-        const long long offset = static_cast<long long>(slotPitch) * slot;
-        coords.addCoord(pickRegion(slot), saturatingAdd(base.top, offset), saturatingAdd(base.bottom, offset),
-                        base.left, base.right);
-    }
-}
+void ImageRecognition::initBanme() { addDerivedPickRegions(coords, folders_.regionFile()); }
 
 void ImageRecognition::setImg(cv::Mat frame) {
     std::lock_guard<std::mutex> lock(imgLock);

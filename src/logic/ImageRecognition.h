@@ -22,7 +22,7 @@ public:
     explicit ImageRecognition(const WorkFolders& folders);
 
     // Adds the pick-number regions of slots 1..5 (banme2..banme6) from the
-    // top slot's banme1, one slot pitch apart (ScreenLayout).
+    // top slot's banme1, one slot pitch apart (addDerivedPickRegions).
     void initBanme();
 
     // Replaces the current frame under the frame lock.

@@ -51,9 +51,7 @@ public:
     void startRecognition();
     bool checkSource();
     cv::Mat getScreenShot();
-    // The frame in a JPEG file: a Failure (FrameNotJpeg) for bytes that are
-    // no JPEG, (FrameWrongSize) for a picture that is not 1920 x 1080, told
-    // from the file's header before anything is decoded.
+    // The frame in a JPEG file, as FrameGrab::decode gives it.
     static cv::Mat decodeFrame(const std::vector<unsigned char>& jpeg);
     void countTime();
     // GUI thread. Writes the current frame to ../screenshot/<stamp>.jpg.

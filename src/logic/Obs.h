@@ -16,8 +16,14 @@ public:
     // port 1..65535). An unidentified link is not an error here: its first
     // request throws ObsNotIdentifiedError.
     Obs(const std::string& port, const std::string& password, ObsWsTimeouts timeouts = {});
+    // The same link prepared but not opened: makeRequest() opens it, and
+    // cancel() from another thread wakes it while it connects or waits for
+    // identification. Throws ObsConnectError for a port text that is no port.
+    struct Unopened {};
+    Obs(const std::string& port, const std::string& password, ObsWsTimeouts timeouts, Unopened);
     ~Obs();
 
+    // Opens the link and waits (bounded) for its identification.
     void makeRequest();
     // The response when OBS reports success, otherwise nothing (and OBS's
     // status code in `failedCode` when given).

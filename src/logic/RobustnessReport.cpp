@@ -11,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/FrameGrab.h"
 #include "logic/ImageRecognition.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
@@ -233,18 +234,6 @@ struct PictureResult {
     std::vector<std::vector<Sample>> samples;
 };
 
-// The picture decoded as the tool decodes a frame; read through the file's
-// bytes so that any path the file system takes can be read.
-cv::Mat readPicture(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (!TemplateReader::readFile(path, bytes) || bytes.empty()) return cv::Mat();
-    try {
-        return cv::imdecode(bytes, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
-}
-
 Sample judge(const cv::Mat& frame, const ConfCoordinate& table, const TemplateTest& test, const std::string& region,
              const cv::Mat& greyTemplate) {
     const TemplateScore::Judgement j = TemplateScore::judge(frame, table, test, region, greyTemplate);
@@ -264,7 +253,7 @@ PictureResult scorePicture(const std::string& path, const ConfCoordinate& table,
     const auto& tests = TemplateCatalogue::all();
     PictureResult r;
     r.skipped.picture = path;
-    const cv::Mat frame = readPicture(path);
+    const cv::Mat frame = FrameGrab::readPicture(path);
     if (frame.empty()) return r;
     if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight) {
         // The tool refuses frames of any other size, so their scores would

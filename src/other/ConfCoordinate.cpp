@@ -57,10 +57,14 @@ int readBound(const nlohmann::json& region, const std::string& regionName, const
 }
 }  // namespace
 
-void ConfCoordinate::readConfCoord() {
-    readText(readDataFileText(path_, FailureKind::RegionFileUnusable, "座標ファイルが見つからないか、読み込めません",
-                              "座標ファイルを読み込めません"));
+std::string ConfCoordinate::readFileText(const std::string& path) {
+    return readDataFileText(path, FailureKind::RegionFileUnusable, "座標ファイルが見つからないか、読み込めません",
+                            "座標ファイルを読み込めません");
 }
+
+ConfCoordinate ConfCoordinate::empty(std::string path) { return ConfCoordinate(FromText{}, std::move(path)); }
+
+void ConfCoordinate::readConfCoord() { readText(readFileText(path_)); }
 
 void ConfCoordinate::readText(const std::string& text) {
     nlohmann::json doc;

@@ -15,6 +15,11 @@ public:
     // The table of a region file's text; `path` names it in errors. Throws
     // DataFileError when the text is malformed.
     static ConfCoordinate fromText(const std::string& text, std::string path);
+    // The whole text of the region file at `path`. Throws DataFileError when
+    // the file is missing or cannot be read.
+    static std::string readFileText(const std::string& path);
+    // A table with no regions; `path` names it in errors.
+    static ConfCoordinate empty(std::string path);
 
     void readConfCoord();
     // Adds the regions of a region file's text (the file's reader).

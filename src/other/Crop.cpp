@@ -4,7 +4,6 @@
 
 namespace Crop {
 
-namespace {
 int resolveBound(int b, int length) {
     if (b < 0) {
         // Widen before adding so that INT_MIN cannot overflow.
@@ -13,7 +12,6 @@ int resolveBound(int b, int length) {
     }
     return std::min(b, length);
 }
-}  // namespace
 
 std::pair<int, int> resolveAxis(int from, int to, int length) {
     int a = resolveBound(from, length);

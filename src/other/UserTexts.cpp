@@ -1,5 +1,7 @@
 #include "other/UserTexts.h"
 
+#include <cstdio>
+
 #include "obsws/ObsWsErrors.h"
 
 namespace UserTexts {
@@ -195,7 +197,107 @@ std::string advice(const std::string& verdict, bool matchTooClose, bool missTooC
     return text;
 }
 
+
+// ---- The studio's report view.
+
+namespace {
+std::string fixed3(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+}  // namespace
+
+std::string viewRunning(int pictures) {
+    return "画像 " + std::to_string(pictures) + " 枚でテンプレートを試しています…";
+}
+
+std::string viewFinished(int pictures, int selection) {
+    return "完了しました。画像 " + std::to_string(pictures) + " 枚（うち選出画面 " + std::to_string(selection) +
+           " 枚）で試しました。";
+}
+
+std::string viewCancelled(int pictures, int total) {
+    return "中止しました。画像 " + std::to_string(total) + " 枚のうち " + std::to_string(pictures) +
+           " 枚までの結果です。";
+}
+
+std::string viewTemplateMissing(const std::string& path) {
+    return "テンプレート画像「" + path + "」が見つかりません。このテンプレートは「一致なし」になります。";
+}
+
+std::string viewCannotStart() { return "レポートを始められませんでした。もう一度実行してください。"; }
+
+std::string viewSmallestMargin(const std::string& marginOf, double margin, const std::string& perturbation,
+                               const std::string& picture, const std::string& region) {
+    std::string what;
+    if (marginOf == "match")
+        what = "一致の最低";
+    else if (marginOf == "miss")
+        what = "不一致の最高";
+    else
+        what = "揺らぎ（" + perturbation + "）での最低";
+    const std::string amount =
+        margin < 0 ? "基準を " + fixed3(-margin) + " 下回ります。" : "余裕は " + fixed3(margin) + " です。";
+    return what + "の余裕が最も小さく、" + amount + "場所: 画像「" + picture + "」の領域「" + region + "」";
+}
+
+std::string viewAccuracy(double accuracy) { return "基準の一致度: " + fixed3(accuracy); }
+
+std::string problemLabel(const std::string& problem) {
+    const auto colon = problem.find(':');
+    const std::string kind = problem.substr(0, colon);
+    const std::string region = colon == std::string::npos ? std::string() : problem.substr(colon + 1);
+    if (kind == "missing") return "テンプレート画像が見つかりません。";
+    if (kind == "too_large") return "テンプレートが領域「" + region + "」より大きいため、試せませんでした。";
+    if (kind == "empty_region") return "領域「" + region + "」の切り抜きが空になるため、試せませんでした。";
+    if (kind == "no_region") return "領域「" + region + "」が座標ファイルにないため、試せませんでした。";
+    return problem;
+}
+
 }  // namespace UserTexts::Report
+
+// ---- The calibration studio's picture.
+namespace UserTexts::StudioPicture {
+
+std::string fileUnreadable(const std::string& path) {
+    return "画像「" + path + "」を読み込めません。.jpg、.jpeg、.png の画像を選んでください。";
+}
+
+std::string fileWrongSize(const std::string& path, int cols, int rows) {
+    return "画像「" + path + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
+           " です。1920 x 1080 のスクリーンショットを選んでください。";
+}
+
+std::string folderMissing(const std::string& folder) { return "フォルダ「" + folder + "」が見つかりません。"; }
+
+std::string noPictures(const std::string& folder) {
+    return "フォルダ「" + folder + "」に画像（.jpg、.jpeg、.png）がありません。";
+}
+
+std::string settingsUnusable(const Failure& f) { return "OBSの映像を表示できません。\n" + describe(f); }
+
+std::string liveFailed(const Failure& f) {
+    std::string text = "OBSの映像を取得できません。\n" + describe(f);
+    switch (f.kind()) {
+    case FailureKind::ObsUnreachable:
+    case FailureKind::ObsWrongPassword:
+    case FailureKind::ObsNotIdentified:
+        text += "\nポートとパスワードは、ツール本体で保存した設定を使います。";
+        break;
+    default:
+        break;
+    }
+    return text + "\nしばらくすると自動でもう一度試します。";
+}
+
+std::string liveLabel(const std::string& source) { return "OBS「" + source + "」"; }
+
+std::string folderLabel(const std::string& fileName, int index, int count) {
+    return fileName + "（" + std::to_string(index + 1) + " / " + std::to_string(count) + "）";
+}
+
+}  // namespace UserTexts::StudioPicture
 
 // ---- The calibration studio: live scores and template cutting. ----
 

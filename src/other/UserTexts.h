@@ -76,7 +76,61 @@ std::string verdictLabel(const std::string& verdict);
 std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
                    const std::string& breakingPerturbation);
 
+
+// ---- The studio's report view.
+inline constexpr const char* viewFolderLabel = "画像フォルダ";
+inline constexpr const char* viewBrowse = "参照…";
+inline constexpr const char* viewChooseFolder = "スクリーンショットのフォルダを選んでください";
+inline constexpr const char* viewRun = "実行";
+inline constexpr const char* viewCancel = "中止";
+// The columns of the view's table, left to right.
+inline constexpr const char* viewColumns[] = {"テンプレート", "一致数", "一致の最低", "不一致の最高", "揺らぎでの最低", "判定"};
+inline constexpr const char* viewPickRow = "テンプレートの行を選ぶと、直し方と余裕が最も小さい画像を表示します。";
+// While the report runs.
+std::string viewRunning(int pictures);
+// The report is complete: `pictures` scored, `selection` of them on the selection screen.
+std::string viewFinished(int pictures, int selection);
+// The report was stopped after `pictures` of `total` pictures.
+std::string viewCancelled(int pictures, int total);
+// A template file that is missing; its row says "一致なし".
+std::string viewTemplateMissing(const std::string& path);
+// The report could not start its worker.
+std::string viewCannotStart();
+// Where a row's smallest margin lies: which margin ("match", "miss",
+// "perturbed"), its value, the perturbation's label for "perturbed", and the
+// picture's file name and region.
+std::string viewSmallestMargin(const std::string& marginOf, double margin, const std::string& perturbation,
+                               const std::string& picture, const std::string& region);
+// The accuracy of a template, for the line above its advice.
+std::string viewAccuracy(double accuracy);
+// What kept a template from being scored somewhere: "missing",
+// "too_large:REGION", "empty_region:REGION", "no_region:REGION".
+std::string problemLabel(const std::string& problem);
+
 }  // namespace UserTexts::Report
+
+// ---- The calibration studio's picture: screenshot files, folders of
+// screenshots and the live picture from OBS.
+namespace UserTexts::StudioPicture {
+
+// A picture file that cannot be read as a picture.
+std::string fileUnreadable(const std::string& path);
+// A picture file that is not of the frame's size (1920 x 1080).
+std::string fileWrongSize(const std::string& path, int cols, int rows);
+// A folder of screenshots that does not exist.
+std::string folderMissing(const std::string& folder);
+// A folder without .jpg, .jpeg or .png files.
+std::string noPictures(const std::string& folder);
+// The settings file that names OBS's port, password and source cannot be used.
+std::string settingsUnusable(const Failure& failure);
+// The live picture failed (the link, the source, a frame); it is tried again
+// by itself after a pause.
+std::string liveFailed(const Failure& failure);
+// Under the picture: where it comes from.
+std::string liveLabel(const std::string& source);
+std::string folderLabel(const std::string& fileName, int index, int count);  // index from 0
+
+}  // namespace UserTexts::StudioPicture
 
 // ---- The calibration studio: live scores and template cutting. ----
 

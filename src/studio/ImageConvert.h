@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QImage>
-
 #include <opencv2/core.hpp>
 
-// An OpenCV picture for a widget: a deep copy, CV_8UC1 as 8-bit grey and
-// CV_8UC3 as blue-green-red (the order of OpenCV's pictures). A null QImage
-// for an empty picture or any other type.
-QImage toQImage(const cv::Mat& image);
+// The picture of a cv::Mat as a QImage that owns its pixels (a deep copy):
+// 8-bit grey (CV_8UC1) as Format_Grayscale8, 8-bit blue-green-red (CV_8UC3)
+// as Format_RGB888. A null QImage for an empty picture or any other type.
+QImage toQImage(const cv::Mat& mat);

@@ -11,7 +11,7 @@
 
 #include <QCommandLineParser>
 
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 #include "other/Failure.h"
 #include "other/ImageFile.h"
 

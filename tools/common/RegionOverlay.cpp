@@ -8,6 +8,7 @@
 
 #include "Calibration.h"
 #include "logic/ImageRecognition.h"
+#include "logic/PickRegions.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "other/Crop.h"
@@ -125,11 +126,7 @@ RegionOverlay::RegionOverlay(const std::string& workDir) : workDir_(workDir) {
     }
 }
 
-bool RegionOverlay::isDerived(const std::string& name) {
-    for (int slot = 1; slot < ScreenLayout::slotCount; ++slot)
-        if (name == ScreenLayout::pickRegion(slot)) return true;
-    return false;
-}
+bool RegionOverlay::isDerived(const std::string& name) { return isDerivedPickRegion(name); }
 
 int RegionOverlay::lineWidth(double scale) { return std::max(1, scaled(2, scale)); }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "logic/Logic.h"

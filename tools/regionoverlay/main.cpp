@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Calibration.h"
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "RegionOverlay.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Calibration.h"
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "Replay.h"
 #include "logic/TemplateCatalogue.h"

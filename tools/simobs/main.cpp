@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,7 +16,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "other/DataFileError.h"
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
         "  simobs --config SETTINGS_FILE [--folder DIR] [--seconds S]\n"
         "  simobs --port PORT --password-file FILE [--source NAME] [--folder DIR] [--seconds S]\n"
         "  simobs --write-demo-files DEPLOY_DIR\n"
+        "  simobs --write-demo-shots DIR\n"
         "Runs a simulated OBS Studio WebSocket server on 127.0.0.1."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
     const QCommandLineOption configOption(
@@ -117,14 +120,45 @@ int main(int argc, char** argv) {
         QStringLiteral("デモ画面に合う座標ファイルとテンプレートを配置フォルダ DEPLOY_DIR に書き出して終わります\n"
                        "(DEPLOY_DIR/work/json/coordinate.json, DEPLOY_DIR/recogImg/...)。"),
         QStringLiteral("DEPLOY_DIR"));
+    const QCommandLineOption demoShotsOption(
+        QStringLiteral("write-demo-shots"),
+        QStringLiteral("デモの試合の各画面をスクリーンショットとしてフォルダ DIR に書き出して終わります\n"
+                       "(調整スタジオと安定性レポートを試すため)。"),
+        QStringLiteral("DIR"));
     parser.addOptions({configOption, portOption, passwordOption, sourceOption, folderOption, secondsOption,
-                       demoFilesOption});
+                       demoFilesOption, demoShotsOption});
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
     if (!parser.positionalArguments().isEmpty())
         return CommandLine::usage(parser, QStringLiteral("余分な引数があります: ") + parser.positionalArguments().join(' '));
 
+    if (parser.isSet(demoShotsOption)) {
+        // Every screen of the scripted match, as the tool's Screenshot button
+        // would have saved it, named in match order.
+        const fs::path dir = parser.value(demoShotsOption).toStdString();
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        const auto screens = demoMatch(1);
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            std::string name = screens[i].name;
+            std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ','; }, '-');
+            name.erase(std::unique(name.begin(), name.end(),
+                                   [](char a, char b) { return a == '-' && b == '-'; }),
+                       name.end());
+            char prefix[24];
+            std::snprintf(prefix, sizeof prefix, "%02zu-", i + 1);
+            const fs::path file = dir / (prefix + name + ".jpg");
+            std::ofstream out(file, std::ios::binary);
+            out << screens[i].jpeg;
+            if (!out) {
+                std::cerr << "simobs: スクリーンショットを書き込めません: " << file.string() << "\n";
+                return 1;
+            }
+        }
+        std::cout << screens.size() << " demo screenshots written into " << dir.string() << "\n";
+        return 0;
+    }
     if (parser.isSet(demoFilesOption)) {
         const std::string dir = parser.value(demoFilesOption).toStdString();
         try {

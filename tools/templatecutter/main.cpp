@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Calibration.h"
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 #include "other/ProcessSetup.h"
 #include "TemplateCutter.h"
 #include "logic/TemplateCatalogue.h"

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "other/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

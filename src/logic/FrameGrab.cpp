@@ -1,0 +1,95 @@
+#include "logic/FrameGrab.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "logic/Obs.h"
+#include "logic/ScreenLayout.h"
+#include "logic/TemplateReader.h"
+#include "obsws/Base64.h"
+#include "obsws/ObsWsErrors.h"
+#include "other/Failure.h"
+#include "other/JpegHeader.h"
+
+namespace FrameGrab {
+
+namespace {
+// The decode buffer keeps room for any ordinary frame between calls.
+constexpr std::size_t kKeptJpegCapacity = 16u << 20;
+}  // namespace
+
+bool hasInput(Obs& obs, const std::string& source) {
+    nlohmann::json inputs = obs.getInputList();
+    if (!inputs.is_array()) throw ObsProtocolError("GetInputList: \"inputs\" is not a list");
+    for (const auto& input : inputs) {
+        if (!input.is_object()) continue;
+        auto name = input.find("inputName");
+        if (name != input.end() && name->is_string() && name->get_ref<const std::string&>() == source) return true;
+    }
+    return false;
+}
+
+cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer) {
+    int status = 0;
+    std::optional<ObsResponse> r = obs.getScreenshot(source, &status);
+    if (!r)
+        throw Failure(FailureKind::ObsRequestFailed,
+                      "GetSourceScreenshot of \"" + source + "\" failed with status " + std::to_string(status), source,
+                      status);
+    if (!r->hasImageData) throw Failure(FailureKind::FrameNoImageData, "GetSourceScreenshot: no imageData");
+    // The text after the first comma, up to a further comma.
+    std::string_view uri = r->imageData;
+    size_t comma = uri.find(',');
+    if (comma == std::string_view::npos)
+        throw Failure(FailureKind::FrameNoImageData, "GetSourceScreenshot: imageData is not a data URI");
+    std::string_view b64 = uri.substr(comma + 1);
+    b64 = b64.substr(0, b64.find(','));
+    try {
+        Base64::decodeInto(b64, buffer);
+    } catch (const Base64Error& e) {
+        throw Failure(FailureKind::FrameNotJpeg, std::string("GetSourceScreenshot: imageData: ") + e.what());
+    }
+    cv::Mat frame = decode(buffer);
+    // A picture far larger than a frame (a hostile or broken answer) does
+    // not keep its buffer for the rest of the run.
+    if (buffer.capacity() > kKeptJpegCapacity) std::vector<unsigned char>().swap(buffer);
+    return frame;
+}
+
+cv::Mat decode(const std::vector<unsigned char>& jpeg) {
+    // The size comes from the JPEG's frame header, before any pixel buffer
+    // exists: a few hundred bytes may claim a picture of gigabytes.
+    const auto header = JpegHeader::frameSize(jpeg.data(), jpeg.size());
+    if (!header)
+        throw Failure(FailureKind::FrameNotJpeg,
+                      "the image data is not a JPEG file (" + std::to_string(jpeg.size()) + " bytes)");
+    auto wrongSize = [](int width, int height) {
+        return Failure(FailureKind::FrameWrongSize, "the frame is " + std::to_string(width) + " x " +
+                                                        std::to_string(height) + ", not " +
+                                                        std::to_string(ScreenLayout::frameWidth) + " x " +
+                                                        std::to_string(ScreenLayout::frameHeight));
+    };
+    if (header->width != ScreenLayout::frameWidth || header->height != ScreenLayout::frameHeight)
+        throw wrongSize(header->width, header->height);
+    cv::Mat frame;
+    try {
+        frame = cv::imdecode(jpeg, cv::IMREAD_COLOR);
+    } catch (const cv::Exception& e) {
+        throw Failure(FailureKind::FrameNotJpeg, std::string("the JPEG cannot be decoded: ") + e.what());
+    }
+    if (frame.empty()) throw Failure(FailureKind::FrameNotJpeg, "the JPEG cannot be decoded");
+    if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight || frame.type() != CV_8UC3)
+        throw wrongSize(frame.cols, frame.rows);
+    return frame;
+}
+
+cv::Mat readPicture(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (!TemplateReader::readFile(path, bytes) || bytes.empty()) return cv::Mat();
+    try {
+        return cv::imdecode(bytes, cv::IMREAD_COLOR);
+    } catch (const cv::Exception&) {
+        return cv::Mat();
+    }
+}
+
+}  // namespace FrameGrab

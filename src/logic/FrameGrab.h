@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+class Obs;
+
+// Where a frame of the game comes from: the recognition source's screenshot
+// over the OBS link, or a picture file. The recognition loop and the
+// calibration studio take their frames through these same checks.
+namespace FrameGrab {
+
+// Whether OBS lists an input named `source` (GetInputList). Throws the link's
+// ObsWsError when the request fails, ObsProtocolError when the list is not
+// a list.
+bool hasInput(Obs& obs, const std::string& source);
+
+// The current picture of `source` as a checked 1920 x 1080 frame (8-bit
+// blue-green-red). `buffer` holds the JPEG bytes and is reused between calls;
+// a buffer grown far past an ordinary frame is given back afterwards. Throws
+// the link's ObsWsError, or a Failure: ObsRequestFailed (subject: the source,
+// code: OBS's status) when OBS answers with a failure, FrameNoImageData when
+// the answer holds no data URI, and as decode() does.
+cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer);
+
+// The frame in a JPEG file: a Failure (FrameNotJpeg) for bytes that are no
+// JPEG, (FrameWrongSize) for a picture that is not 1920 x 1080, told from the
+// file's header before anything is decoded.
+cv::Mat decode(const std::vector<unsigned char>& jpeg);
+
+// The picture in a file decoded as a frame is decoded (8-bit blue-green-red,
+// any size), read through the file's bytes so that any path the file system
+// takes can be read. Empty when the file cannot be read or is no picture.
+cv::Mat readPicture(const std::string& path);
+
+}  // namespace FrameGrab

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QImage>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <opencv2/core.hpp>
+
+#include "obsws/ObsWsClient.h"
+#include "other/WorkFolders.h"
+
+class Obs;
+
+Q_DECLARE_METATYPE(cv::Mat)
+
+// Where the studio's picture comes from. Every source hands its pictures to
+// the GUI thread as a signal: the picture for the view, the 1920 x 1080
+// frame (8-bit blue-green-red) for the template tests, and a short label
+// naming the picture; or a Japanese message when there is no usable picture.
+class PictureSource : public QObject {
+    Q_OBJECT
+public:
+    explicit PictureSource(QObject* parent = nullptr);
+    ~PictureSource() override;
+
+signals:
+    void pictureReady(const QImage& display, cv::Mat frame, const QString& label);
+    void failed(const QString& japaneseMessage);
+
+protected:
+    // Reads the picture file at `path` and emits pictureReady with `label`,
+    // or failed when it cannot be read or is not of the frame's size.
+    // Returns whether a picture went out.
+    bool showFile(const QString& path, const QString& label);
+};
+
+// One screenshot file.
+class FileSource : public PictureSource {
+    Q_OBJECT
+public:
+    explicit FileSource(QString path, QObject* parent = nullptr);
+    // Reads the file (again) and emits its picture or the message; returns
+    // whether a picture went out.
+    bool load();
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+// The screenshots in a folder (.jpg, .jpeg and .png, in name order), one at
+// a time. Stepping stops at both ends: next() on the last picture and
+// previous() on the first do nothing and return false, so that the user
+// knows the folder has been gone through.
+class FolderSource : public PictureSource {
+    Q_OBJECT
+public:
+    explicit FolderSource(QString folder, QObject* parent = nullptr);
+    // Lists the folder's pictures (again) and shows the first. A missing
+    // folder or one without pictures emits failed and returns false.
+    bool load();
+    // Shows the following or the preceding picture; false at the ends. A
+    // picture that cannot be used is still stepped onto (its message is
+    // emitted), so that stepping on passes it.
+    bool next();
+    bool previous();
+    // Shows the picture at `index` (0 .. count() - 1); false outside.
+    bool showAt(int index);
+    // The picture shown (-1 before load() found any) and how many there are.
+    int index() const { return index_; }
+    int count() const { return static_cast<int>(pictures_.size()); }
+    QString currentPath() const;
+    const QString& folder() const { return folder_; }
+
+private:
+    QString folder_;
+    std::vector<std::string> pictures_;
+    int index_ = -1;
+};
+
+// What the live picture needs of the tool's settings.
+struct LiveSettings {
+    std::string port;
+    std::string password;
+    std::string source;  // the recognition source
+    // The settings of `folders`' settings file (json/config.json). Throws
+    // DataFileError (a Failure) when the file is missing or unusable.
+    static LiveSettings fromFile(const WorkFolders& folders);
+};
+
+// The recognition source's picture, live from OBS a few times a second. A
+// worker thread owned by this object opens the link, checks that OBS has the
+// source and fetches its screenshot; frames reach the GUI thread by queued
+// signal, at most one at a time (while the GUI has not taken the last one,
+// newer frames are dropped rather than queued). A failure (link refused,
+// wrong password, no such source, a bad frame) is emitted once in Japanese,
+// then the worker tries again after a pause; the message comes again only
+// after a picture has come through in between. All methods: GUI thread.
+class LiveSource : public PictureSource {
+    Q_OBJECT
+public:
+    explicit LiveSource(LiveSettings settings, QObject* parent = nullptr);
+    ~LiveSource() override;  // stop()
+
+    // Starts the worker; nothing while it runs.
+    void start();
+    // Ends the worker and joins it. Never waits on OBS: the request or
+    // connection in flight is cancelled. No signal comes after it returns.
+    void stop();
+    // While paused no screenshot is asked for and no picture is emitted; the
+    // link stays open.
+    void pause(bool paused);
+    bool isRunning() const { return worker_.joinable(); }
+    bool isPaused() const { return paused_; }
+
+    // The time from one screenshot request to the next (default 250 ms: 4
+    // pictures a second); takes effect from the next picture.
+    void setInterval(std::chrono::milliseconds interval) { intervalMs_ = interval.count(); }
+    std::chrono::milliseconds interval() const { return std::chrono::milliseconds(intervalMs_.load()); }
+    // The pause after a failure before the next try (default 2 s).
+    void setRetryPause(std::chrono::milliseconds pause) { retryMs_ = pause.count(); }
+    // The OBS link's time limits, for the runs started afterwards.
+    void setTimeouts(const ObsWsTimeouts& timeouts) { timeouts_ = timeouts; }
+
+    const LiveSettings& settings() const { return settings_; }
+
+private:
+    void run(int generation, ObsWsTimeouts timeouts);
+    // Waits until `until`, or less when stop() is called; false when stopping.
+    bool sleepUntil(std::chrono::steady_clock::time_point until);
+    // Waits while paused; false when stopping.
+    bool waitWhilePaused();
+    void deliver(const cv::Mat& frame, int generation);
+    void report(const QString& message, int generation);
+    void closeLink(std::unique_ptr<Obs>& obs);
+
+    const LiveSettings settings_;
+    ObsWsTimeouts timeouts_;
+    std::atomic<long long> intervalMs_{250};
+    std::atomic<long long> retryMs_{2000};
+
+    std::mutex m_;
+    std::condition_variable wake_;
+    bool stopping_ = false;  // under m_
+    Obs* link_ = nullptr;    // the worker's link while it exists, under m_, for stop() to cancel
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> inFlight_{false};  // a picture is queued to the GUI thread
+    std::atomic<int> generation_{0};     // counts runs; a queued signal of an older run is dropped
+    std::thread worker_;
+};

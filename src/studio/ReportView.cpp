@@ -1,0 +1,251 @@
+#include "studio/ReportView.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "logic/TemplateCatalogue.h"
+#include "other/Failure.h"
+#include "other/UserTexts.h"
+#include "studio/ReportRows.h"
+
+namespace RR = RobustnessReport;
+namespace T = UserTexts::Report;
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate()> table, QWidget* parent)
+    : QWidget(parent), folders_(folders), table_(std::move(table)) {
+    folderEdit_ = new QLineEdit(this);
+    folderEdit_->setObjectName(QStringLiteral("folderEdit"));
+    browseButton_ = new QPushButton(q(T::viewBrowse), this);
+    browseButton_->setObjectName(QStringLiteral("browseButton"));
+    runButton_ = new QPushButton(q(T::viewRun), this);
+    runButton_->setObjectName(QStringLiteral("runButton"));
+    cancelButton_ = new QPushButton(q(T::viewCancel), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Skipped pictures and missing templates: possibly many, so a few lines
+    // that scroll.
+    notes_ = new QPlainTextEdit(this);
+    notes_->setObjectName(QStringLiteral("notes"));
+    notes_->setReadOnly(true);
+    notes_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    notes_->setMaximumHeight(notes_->fontMetrics().lineSpacing() * 4 + 12);
+    notes_->hide();
+    rows_ = new QTableWidget(0, int(std::size(T::viewColumns)), this);
+    rows_->setObjectName(QStringLiteral("table"));
+    rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rows_->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rows_->verticalHeader()->hide();
+    // Every column as wide as its words; the verdict takes the rest.
+    rows_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    rows_->horizontalHeader()->setStretchLastSection(true);
+    details_ = new QLabel(q(T::viewPickRow), this);
+    details_->setObjectName(QStringLiteral("details"));
+    details_->setWordWrap(true);
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(q(T::viewFolderLabel), this));
+    top->addWidget(folderEdit_, 1);
+    top->addWidget(browseButton_);
+    top->addWidget(runButton_);
+    top->addWidget(cancelButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(progress_);
+    layout->addWidget(status_);
+    layout->addWidget(notes_);
+    layout->addWidget(rows_, 1);
+    layout->addWidget(details_);
+
+    // The worker counts the pictures done; the bar follows it from here.
+    poll_ = new QTimer(this);
+    poll_->setInterval(100);
+    connect(poll_, &QTimer::timeout, this, [this] { progress_->setValue(std::min(done_.load(), total_)); });
+
+    connect(browseButton_, &QPushButton::clicked, this, &ReportView::browse);
+    connect(runButton_, &QPushButton::clicked, this, &ReportView::start);
+    connect(cancelButton_, &QPushButton::clicked, this, &ReportView::cancel);
+    connect(folderEdit_, &QLineEdit::returnPressed, this, &ReportView::start);
+    connect(rows_, &QTableWidget::currentCellChanged, this, [this](int row) { showRow(row); });
+    connect(rows_, &QTableWidget::cellClicked, this, [this](int row) { choose(row); });
+    connect(rows_, &QTableWidget::activated, this, [this](const QModelIndex& i) { choose(i.row()); });
+
+    setFolder(q(folders_.screenshots()));
+    clearResult();
+    setRunning(false);
+}
+
+ReportView::~ReportView() {
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void ReportView::setFolder(const QString& folder) { folderEdit_->setText(folder); }
+
+QString ReportView::folder() const { return folderEdit_->text(); }
+
+void ReportView::browse() {
+    const QString chosen = QFileDialog::getExistingDirectory(this, q(T::viewChooseFolder), folder());
+    if (!chosen.isEmpty()) setFolder(chosen);
+}
+
+void ReportView::showStatus(const std::string& text, bool error) {
+    status_->setText(q(text));
+    status_->setStyleSheet(error ? QStringLiteral("color: #b00020;") : QString());
+}
+
+void ReportView::clearResult() {
+    report_ = RR::Report();
+    ReportRows::fill(rows_, report_);
+    notes_->clear();
+    notes_->hide();
+    details_->setText(q(T::viewPickRow));
+    // Idle: an empty bar without a count.
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    progress_->setFormat(QString());
+}
+
+void ReportView::setRunning(bool running) {
+    running_ = running;
+    runButton_->setEnabled(!running);
+    cancelButton_->setEnabled(running);
+    folderEdit_->setEnabled(!running);
+    browseButton_->setEnabled(!running);
+}
+
+void ReportView::start() {
+    if (running_) return;
+    clearResult();
+    // As on the command line, no folder means the screenshot folder.
+    const std::string folder = folderEdit_->text().isEmpty() ? folders_.screenshots() : folderEdit_->text().toStdString();
+    if (!QFileInfo(q(folder)).isDir()) return showStatus(T::folderMissing(folder), true);
+    std::vector<std::string> pictures = RR::picturesIn(folder);
+    if (pictures.empty()) return showStatus(T::noPictures(folder), true);
+    std::optional<ConfCoordinate> table;
+    try {
+        table = table_();
+    } catch (const Failure& f) {
+        return showStatus(T::cannotReport(f), true);
+    } catch (const std::exception& e) {
+        return showStatus(T::cannotReport(Failure(FailureKind::Internal, e.what())), true);
+    }
+
+    runFolder_ = folder;
+    cancel_ = false;
+    done_ = 0;
+    total_ = int(pictures.size());
+    progress_->setRange(0, total_);
+    progress_->setValue(0);
+    progress_->setFormat(QStringLiteral("%v / %m"));
+    try {
+        worker_ = std::thread([this, pictures = std::move(pictures), table = std::move(*table), folders = folders_] {
+            RR::Options options;
+            options.cancel = &cancel_;
+            options.done = &done_;
+            std::optional<RR::Report> result;
+            try {
+                result = RR::build(pictures, table, folders, options);
+            } catch (const std::exception&) {
+                // Out of memory or a library failure: the view says the
+                // report could not be made.
+            }
+            // Handed to the GUI thread by value; dropped with the view if it
+            // is destroyed before the call runs.
+            QMetaObject::invokeMethod(
+                this, [this, result = std::move(result)] { finish(result); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        clearResult();
+        return showStatus(T::viewCannotStart(), true);
+    }
+    setRunning(true);
+    showStatus(T::viewRunning(total_), false);
+    poll_->start();
+}
+
+void ReportView::cancel() { cancel_ = true; }
+
+void ReportView::finish(const std::optional<RR::Report>& result) {
+    // The worker's last act was to hand over the result: it ends at once.
+    if (worker_.joinable()) worker_.join();
+    poll_->stop();
+    setRunning(false);
+    progress_->setValue(std::min(done_.load(), total_));
+    if (!result) {
+        clearResult();
+        showStatus(T::viewCannotStart(), true);
+        emit finished();
+        return;
+    }
+    report_ = *result;
+
+    std::vector<std::string> notes;
+    for (const RR::Skipped& s : report_.skipped)
+        notes.push_back(s.why == RR::Skipped::Why::WrongSize ? T::pictureWrongSize(s.picture, s.cols, s.rows)
+                                                             : T::pictureUnreadable(s.picture));
+    const auto& tests = TemplateCatalogue::all();
+    for (size_t u = 0; u < report_.rows.size() && u < tests.size(); ++u) {
+        const auto& problems = report_.rows[u].problems;
+        if (std::find(problems.begin(), problems.end(), "missing") != problems.end())
+            notes.push_back(T::viewTemplateMissing(
+                QDir::cleanPath(q(TemplateCatalogue::path(tests[u], folders_))).toStdString()));
+    }
+    QStringList lines;
+    for (const auto& n : notes) lines << q(n);
+    notes_->setPlainText(lines.join(QLatin1Char('\n')));
+    notes_->setVisible(!notes.empty());
+
+    const int pictures = int(report_.pictures.size());
+    if (report_.cancelled) {
+        showStatus(T::viewCancelled(pictures + int(report_.skipped.size()), total_), false);
+        ReportRows::fill(rows_, report_);
+    } else if (pictures == 0) {
+        // Nothing was scored: the rows would all say "no match".
+        showStatus(T::noUsablePictures(runFolder_), true);
+    } else {
+        showStatus(T::viewFinished(pictures, report_.selectionPictures), false);
+        ReportRows::fill(rows_, report_);
+    }
+    emit finished();
+}
+
+void ReportView::showRow(int row) {
+    if (row < 0 || row >= int(report_.rows.size())) return;
+    details_->setText(ReportRows::details(report_.rows[size_t(row)]));
+}
+
+void ReportView::choose(int row) {
+    if (row < 0 || row >= int(report_.rows.size())) return;
+    showRow(row);
+    const RR::Place& at = report_.rows[size_t(row)].smallestMarginAt();
+    if (!at.picture.empty()) emit placeRequested(q(at.picture), q(at.region));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "logic/RobustnessReport.h"
+#include "other/ConfCoordinate.h"
+#include "other/WorkFolders.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+// The studio's robustness report: a folder of screenshots, a run of the
+// report over it on a worker thread, and one row per template of the
+// catalogue with its matches, margins and verdict. Choosing a row shows what
+// to do about the template and asks for the picture and region where its
+// margin is smallest.
+class ReportView : public QWidget {
+    Q_OBJECT
+public:
+    // `table` gives the region table to use at the moment a report starts
+    // (the studio's regions as edited, with the derived pick regions); it may
+    // throw a Failure, which the view words. Templates are read from `folders`.
+    ReportView(const WorkFolders& folders, std::function<ConfCoordinate()> table, QWidget* parent = nullptr);
+    // Cancels a running report and waits for the pictures under way.
+    ~ReportView() override;
+
+    // The folder of screenshots; the screenshot folder of `folders` at first.
+    void setFolder(const QString& folder);
+    QString folder() const;
+    // Starts the report on the view's own worker thread and returns at once;
+    // does nothing while a report runs. A folder without pictures or an
+    // unusable region table is shown in the view, and no report starts.
+    void start();
+    // Asks a running report to stop after the pictures under way; the
+    // pictures done so far are then shown.
+    void cancel();
+    // From start() until the report is shown.
+    bool running() const { return running_; }
+    // The last report shown (empty before the first, and after a failed start).
+    const RobustnessReport::Report& report() const { return report_; }
+
+signals:
+    // A report was shown (completed or cancelled).
+    void finished();
+    // A row was chosen: show this picture with this region (where the
+    // template's margin is smallest).
+    void placeRequested(const QString& picturePath, const QString& region);
+
+private:
+    void browse();
+    void showStatus(const std::string& text, bool error);
+    void clearResult();
+    void setRunning(bool running);
+    // On the GUI thread, with the worker's result (none: the worker failed).
+    void finish(const std::optional<RobustnessReport::Report>& result);
+    void showRow(int row);
+    void choose(int row);
+
+    WorkFolders folders_;
+    std::function<ConfCoordinate()> table_;
+
+    QLineEdit* folderEdit_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
+    QPushButton* runButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPlainTextEdit* notes_ = nullptr;
+    QTableWidget* rows_ = nullptr;
+    QLabel* details_ = nullptr;
+    QTimer* poll_ = nullptr;
+
+    RobustnessReport::Report report_;
+    bool running_ = false;
+    std::string runFolder_;  // the folder of the running report
+    int total_ = 0;          // its pictures
+    // Shared with the worker; the worker reads them only until it is joined.
+    std::atomic<bool> cancel_{false};
+    std::atomic<int> done_{0};
+    std::thread worker_;
+};

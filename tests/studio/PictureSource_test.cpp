@@ -1,0 +1,342 @@
+#include <chrono>
+#include <functional>
+#include <iostream>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "ScaledTimeouts.h"
+#include "SimObsServer.h"
+#include "Wait.h"
+#include "WorkTree.h"
+#include "other/ImageFile.h"
+#include "other/UserTexts.h"
+#include "studio/ImageConvert.h"
+#include "studio/PictureSource.h"
+
+namespace T = UserTexts::StudioPicture;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A flat picture of one blue-green-red colour.
+cv::Mat flat(int cols, int rows, cv::Scalar bgr) { return cv::Mat(rows, cols, CV_8UC3, bgr); }
+
+// The blue-green-red colour of a signal's frame and the colour of its picture
+// at the same place agree.
+void expectPicture(const QList<QVariant>& args, cv::Scalar bgr, const QString& label) {
+    const cv::Mat frame = args[1].value<cv::Mat>();
+    ASSERT_EQ(frame.size(), cv::Size(1920, 1080));
+    ASSERT_EQ(frame.type(), CV_8UC3);
+    const cv::Vec3b px = frame.at<cv::Vec3b>(540, 960);
+    // PNG keeps the colour exactly; JPEG only nearly.
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], bgr[c], 3);
+    const QImage display = args[0].value<QImage>();
+    ASSERT_EQ(display.size(), QSize(1920, 1080));
+    EXPECT_EQ(display.pixelColor(960, 540), QColor(px[2], px[1], px[0]));
+    EXPECT_EQ(args[2].toString().toStdString(), label.toStdString());
+}
+
+}  // namespace
+
+// The conversion for the view: grey and blue-green-red pictures, also a part
+// of a larger picture, copied so that the QImage outlives the Mat's changes.
+TEST(ImageConvert, GreyAndColourAsDeepCopies) {
+    cv::Mat bgr = flat(8, 4, cv::Scalar(10, 20, 200));
+    bgr.at<cv::Vec3b>(3, 7) = cv::Vec3b(1, 2, 3);
+    const QImage colour = toQImage(bgr);
+    EXPECT_EQ(colour.format(), QImage::Format_RGB888);
+    EXPECT_EQ(colour.size(), QSize(8, 4));
+    EXPECT_EQ(colour.pixelColor(0, 0), QColor(200, 20, 10));
+    EXPECT_EQ(colour.pixelColor(7, 3), QColor(3, 2, 1));
+    bgr.setTo(cv::Scalar::all(0));
+    EXPECT_EQ(colour.pixelColor(0, 0), QColor(200, 20, 10));
+
+    cv::Mat grey(5, 6, CV_8UC1, cv::Scalar(77));
+    grey.at<uchar>(4, 5) = 200;
+    const cv::Mat part = grey(cv::Rect(2, 1, 4, 4));  // rows not contiguous
+    const QImage g = toQImage(part);
+    EXPECT_EQ(g.format(), QImage::Format_Grayscale8);
+    EXPECT_EQ(g.size(), QSize(4, 4));
+    EXPECT_EQ(g.pixelColor(3, 3), QColor(200, 200, 200));
+    EXPECT_EQ(g.pixelColor(0, 0), QColor(77, 77, 77));
+
+    EXPECT_TRUE(toQImage(cv::Mat()).isNull());
+    EXPECT_TRUE(toQImage(cv::Mat(4, 4, CV_32FC1)).isNull());
+}
+
+// One file: a frame-sized picture goes out with the file's name; a file
+// that is no picture, a missing one and one of another size give their
+// messages.
+TEST(FileSource, LoadsFramesAndRefusesOtherFiles) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    ImageFile::writeEncoded(d + "/画面.png", flat(1920, 1080, cv::Scalar(10, 20, 200)), ".png");
+    ImageFile::writeEncoded(d + "/small.png", flat(1280, 720, cv::Scalar(0, 0, 0)), ".png");
+    ImageFile::writeBytes(d + "/text.png", reinterpret_cast<const unsigned char*>("not a picture"), 13);
+
+    FileSource good(q(d + "/画面.png"));
+    QSignalSpy ready(&good, &PictureSource::pictureReady);
+    EXPECT_TRUE(good.load());
+    ASSERT_EQ(ready.count(), 1);
+    expectPicture(ready[0], cv::Scalar(10, 20, 200), "画面.png");
+
+    const std::pair<std::string, std::string> refused[] = {
+        {d + "/small.png", T::fileWrongSize(d + "/small.png", 1280, 720)},
+        {d + "/text.png", T::fileUnreadable(d + "/text.png")},
+        {d + "/missing.png", T::fileUnreadable(d + "/missing.png")},
+    };
+    for (const auto& [path, message] : refused) {
+        FileSource source(q(path));
+        QSignalSpy ok(&source, &PictureSource::pictureReady), failed(&source, &PictureSource::failed);
+        EXPECT_FALSE(source.load()) << path;
+        EXPECT_EQ(ok.count(), 0);
+        ASSERT_EQ(failed.count(), 1) << path;
+        EXPECT_EQ(failed[0][0].toString().toStdString(), message);
+    }
+}
+
+// A folder: its pictures in name order (other files left out), a wrong-size
+// picture reported when it is stepped onto, and stepping stops at both ends.
+TEST(FolderSource, StepsThroughThePicturesInNameOrder) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    ImageFile::writeEncoded(d + "/b.png", flat(1920, 1080, cv::Scalar(0, 200, 0)), ".png");
+    ImageFile::writeJpeg(d + "/a.jpg", flat(1920, 1080, cv::Scalar(200, 0, 0)), 95);
+    ImageFile::writeEncoded(d + "/bb.png", flat(640, 480, cv::Scalar(9, 9, 9)), ".png");
+    ImageFile::writeJpeg(d + "/c.JPEG", flat(1920, 1080, cv::Scalar(0, 0, 200)), 95);
+    ImageFile::writeBytes(d + "/notes.txt", reinterpret_cast<const unsigned char*>("x"), 1);
+
+    FolderSource folder(dir.path());
+    QSignalSpy ready(&folder, &PictureSource::pictureReady), failed(&folder, &PictureSource::failed);
+    EXPECT_EQ(folder.index(), -1);
+    EXPECT_FALSE(folder.next());
+    ASSERT_TRUE(folder.load());
+    EXPECT_EQ(folder.count(), 4);
+    EXPECT_FALSE(folder.previous());  // already at the first
+    EXPECT_TRUE(folder.next());
+    EXPECT_TRUE(folder.next());  // bb.png: 640 x 480
+    EXPECT_TRUE(folder.next());
+    EXPECT_EQ(folder.index(), 3);
+    EXPECT_FALSE(folder.next());  // the last one
+    EXPECT_EQ(folder.index(), 3);
+    EXPECT_EQ(folder.currentPath(), q(d + "/c.JPEG"));
+
+    ASSERT_EQ(ready.count(), 3);
+    expectPicture(ready[0], cv::Scalar(200, 0, 0), q(T::folderLabel("a.jpg", 0, 4)));
+    expectPicture(ready[1], cv::Scalar(0, 200, 0), q(T::folderLabel("b.png", 1, 4)));
+    expectPicture(ready[2], cv::Scalar(0, 0, 200), q(T::folderLabel("c.JPEG", 3, 4)));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString().toStdString(), T::fileWrongSize(d + "/bb.png", 640, 480));
+
+    // Backwards over the wrong one to the first, then a direct jump.
+    EXPECT_TRUE(folder.previous());
+    EXPECT_TRUE(folder.previous());
+    EXPECT_TRUE(folder.previous());
+    EXPECT_FALSE(folder.previous());
+    EXPECT_EQ(folder.index(), 0);
+    EXPECT_EQ(failed.count(), 2);
+    EXPECT_FALSE(folder.showAt(4));
+    EXPECT_TRUE(folder.showAt(1));
+    expectPicture(ready.last(), cv::Scalar(0, 200, 0), q(T::folderLabel("b.png", 1, 4)));
+}
+
+TEST(FolderSource, MissingOrEmptyFolderIsAnError) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    ImageFile::writeBytes(d + "/notes.txt", reinterpret_cast<const unsigned char*>("x"), 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {d, T::noPictures(d)},
+        {d + "/none", T::folderMissing(d + "/none")},
+    };
+    for (const auto& [path, message] : cases) {
+        FolderSource folder(q(path));
+        QSignalSpy failed(&folder, &PictureSource::failed);
+        EXPECT_FALSE(folder.load());
+        EXPECT_EQ(folder.count(), 0);
+        EXPECT_EQ(folder.index(), -1);
+        EXPECT_FALSE(folder.next());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed[0][0].toString().toStdString(), message);
+    }
+}
+
+// The live source's settings come from the tool's settings file.
+TEST(LiveSettings, ReadFromTheSettingsFile) {
+    WorkTree tree;
+    tree.writeConfig("4455", "秘密", "映像キャプチャデバイス", "20");
+    const LiveSettings s = LiveSettings::fromFile(tree.folders());
+    EXPECT_EQ(s.port, "4455");
+    EXPECT_EQ(s.password, "秘密");
+    EXPECT_EQ(s.source, "映像キャプチャデバイス");
+    tree.writeFile("work/json/config.json", "{");
+    try {
+        LiveSettings::fromFile(tree.folders());
+        ADD_FAILURE() << "no failure for a broken settings file";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::SettingsFileUnusable);
+    }
+}
+
+namespace {
+
+const char* kSource = "映像キャプチャデバイス";
+
+std::string jpegOf(const cv::Mat& picture) {
+    std::vector<uchar> buf;
+    cv::imencode(".jpg", picture, buf, {cv::IMWRITE_JPEG_QUALITY, 100});
+    return std::string(buf.begin(), buf.end());
+}
+
+// The simulated OBS with the source showing a flat colour, and a live source
+// on it with a short interval and retry pause.
+struct LiveFixture : ::testing::Test {
+    SimObsServer server{"pw"};
+    std::unique_ptr<LiveSource> live;
+    std::unique_ptr<QSignalSpy> ready, failed;
+
+    void SetUp() override {
+        server.setInputs({{kSource, "dshow_input"}});
+        server.setScreenshotSource(kSource, jpegOf(flat(1920, 1080, cv::Scalar(30, 140, 220))));
+    }
+    void make(const std::string& password = "pw", const std::string& source = kSource,
+              const std::string& port = std::string()) {
+        live = std::make_unique<LiveSource>(LiveSettings{port.empty() ? server.portText() : port, password, source});
+        live->setInterval(20ms);
+        live->setRetryPause(50ms);
+        live->setTimeouts(scaledTimeouts({2000, 2000, 2000}));
+        ready = std::make_unique<QSignalSpy>(live.get(), &PictureSource::pictureReady);
+        failed = std::make_unique<QSignalSpy>(live.get(), &PictureSource::failed);
+    }
+    int shots() const { return server.requestCount("GetSourceScreenshot"); }
+};
+
+// The bound of a Stop that must not wait on OBS: the behaviour under test,
+// widened only for sanitizer builds.
+const long long kStopBoundMs = ZEKU_TEST_TIME_SCALE > 1 ? 1000 : 200;
+
+double stopTakesMs(LiveSource& live) {
+    const auto start = std::chrono::steady_clock::now();
+    live.stop();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+// Frames come a few times a second; paused, none are asked for or shown;
+// resumed, they come again; stopped, the link is closed.
+TEST_F(LiveFixture, DeliversFramesPauseStopsThem) {
+    make();
+    live->start();
+    ASSERT_TRUE(waitUntil([&] { return ready->count() >= 3; }));
+    expectPicture(ready->first(), cv::Scalar(30, 140, 220), q(T::liveLabel(kSource)));
+    EXPECT_EQ(failed->count(), 0);
+    EXPECT_EQ(server.requestCount("GetInputList"), 1);  // the source is checked once per link
+
+    live->pause(true);
+    EXPECT_TRUE(live->isPaused());
+    QCoreApplication::processEvents();
+    const int shown = ready->count(), asked = shots();
+    // A request already under way may still finish; no further one starts,
+    // and nothing is shown.
+    EXPECT_FALSE(waitUntil([&] { return shots() > asked + 1 || ready->count() > shown; }, 300));
+
+    live->pause(false);
+    ASSERT_TRUE(waitUntil([&] { return ready->count() >= shown + 2; }));
+    live->stop();
+    EXPECT_FALSE(live->isRunning());
+    QCoreApplication::processEvents();
+    const int atStop = ready->count();
+    EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready->count(), atStop);  // nothing after stop
+}
+
+// A GUI thread that does not take the pictures gets one when it comes back,
+// not the backlog: newer frames are dropped while one is on its way.
+TEST_F(LiveFixture, AtMostOneFrameInFlight) {
+    make();
+    live->start();
+    ASSERT_TRUE(waitUntil([&] { return ready->count() >= 1; }));
+    const int shown = ready->count(), asked = shots();
+    // The GUI thread busy elsewhere (no events) while OBS is asked six times.
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", asked + 6, TestTime::ms(10000)));
+    QCoreApplication::processEvents();
+    EXPECT_GE(ready->count(), shown + 1);
+    EXPECT_LE(ready->count(), shown + 2);
+}
+
+// Stop returns at once while OBS holds the frame request unanswered, and
+// while a server takes the connection but never answers its handshake.
+TEST_F(LiveFixture, StopNeverWaitsOnASilentObs) {
+    SimObsFaults silent;
+    silent.neverAnswer = "GetSourceScreenshot";
+    server.setFaults(silent);
+    make();
+    live->start();
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, TestTime::ms(10000)));
+    const double requestMs = stopTakesMs(*live);
+    std::cout << "[ measured ] stop with the frame request unanswered: " << requestMs << " ms\n";
+    EXPECT_LT(requestMs, kStopBoundMs);
+
+    QTcpServer mute;  // accepts (the system's backlog does) and never speaks
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    make("pw", kSource, std::to_string(mute.serverPort()));
+    live->start();
+    ASSERT_TRUE(mute.waitForNewConnection(TestTime::ms(10000)));
+    const double connectMs = stopTakesMs(*live);
+    std::cout << "[ measured ] stop while the handshake is unanswered: " << connectMs << " ms\n";
+    EXPECT_LT(connectMs, kStopBoundMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failed->count(), 0);  // the user stopped it: no message
+}
+
+// Each failure gives its Japanese message once, however often the worker
+// tries again; once OBS is put right, frames come.
+TEST_F(LiveFixture, FailuresGiveTheirMessageOnceThenRecover) {
+    struct Case {
+        const char* name;
+        std::function<void(LiveFixture&)> breakIt, mendIt;
+        FailureKind kind;
+    };
+    const Case cases[] = {
+        {"wrong password", [](LiveFixture& f) { f.server.setPassword("other"); },
+         [](LiveFixture& f) { f.server.setPassword("pw"); }, FailureKind::ObsWrongPassword},
+        {"no such source", [](LiveFixture& f) { f.server.setInputs({{"other", "dshow_input"}}); },
+         [](LiveFixture& f) { f.server.setInputs({{kSource, "dshow_input"}}); }, FailureKind::SourceNotFound},
+        {"refused", [](LiveFixture& f) { f.server.setRefuseConnections(true); },
+         [](LiveFixture& f) { f.server.setRefuseConnections(false); }, FailureKind::ObsUnreachable},
+        {"frame of another size",
+         [](LiveFixture& f) { f.server.setScreenshotSource(kSource, jpegOf(flat(1280, 720, cv::Scalar::all(9)))); },
+         [](LiveFixture& f) {
+             f.server.setScreenshotSource(kSource, jpegOf(flat(1920, 1080, cv::Scalar(30, 140, 220))));
+         },
+         FailureKind::FrameWrongSize},
+        {"no JPEG",
+         [](LiveFixture& f) {
+             SimObsFaults bad;
+             bad.screenshotNotJpeg = true;
+             f.server.setFaults(bad);
+         },
+         [](LiveFixture& f) { f.server.setFaults({}); }, FailureKind::FrameNotJpeg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt(*this);
+        make();
+        live->start();
+        ASSERT_TRUE(waitUntil([&] { return failed->count() >= 1; }));
+        EXPECT_EQ(failed->first()[0].toString().toStdString(), T::liveFailed(Failure(c.kind, "", kSource)));
+        // The worker tries again every 50 ms meanwhile; the message is not repeated.
+        EXPECT_FALSE(waitUntil([&] { return failed->count() > 1; }, 300));
+        EXPECT_EQ(ready->count(), 0);
+        c.mendIt(*this);
+        ASSERT_TRUE(waitUntil([&] { return ready->count() >= 1; }));
+        live->stop();
+    }
+}
