@@ -5,6 +5,10 @@
 # settings point at that server. Press 起動 (Start) to watch a whole match
 # being recognised; the outputs appear in deploy/outputImg. When the tool
 # closes, the demo server ends too.
+#
+# scripts/run.sh --studio starts the calibration studio instead, on the demo
+# match's screenshots (written into build/demo-shots); the same demo server
+# runs, so that the studio's live view (OBSから取り込む) works as well.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 started=$SECONDS
@@ -13,8 +17,13 @@ say() { echo "== $*"; }
 say "必要なパッケージを確かめています (checking the Debian packages)"
 "$here/scripts/install-deps.sh"
 
-say "ツールと模擬OBSサーバーをビルドしています (building zekuToolSV and simobs into build/; the first time takes a few minutes)"
-BUILD_TARGETS="zekuToolSV simobs" "$here/scripts/build.sh" -DZEKU_BUILD_TESTS=OFF -DZEKU_BUILD_BENCH=OFF
+studio=false
+if [ "${1:-}" = "--studio" ]; then studio=true; shift; fi
+program=zekuToolSV
+if $studio; then program=zekuStudio; fi
+
+say "$program と模擬OBSサーバーをビルドしています (building $program and simobs into build/; the first time takes a few minutes)"
+BUILD_TARGETS="$program simobs" "$here/scripts/build.sh" -DZEKU_BUILD_TESTS=OFF -DZEKU_BUILD_BENCH=OFF
 say "ビルド完了: $((SECONDS - started)) 秒 (built in $((SECONDS - started)) s)"
 
 say "模擬OBSサーバーを 127.0.0.1:4460 で起動します (starting the simulated OBS server)"
@@ -23,6 +32,13 @@ say "模擬OBSサーバーを 127.0.0.1:4460 で起動します (starting the si
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 
-say "ツールを起動します。「起動」を押すと認識が始まり、deploy/outputImg に画像が書き出されます (starting the tool: press 起動)"
 cd "$here/deploy/work"
-"$here/build/zekuToolSV" "$@"
+if $studio; then
+  shots="$here/build/demo-shots"
+  [ -d "$shots" ] || "$here/build/simobs" --write-demo-shots "$shots"
+  say "調整スタジオを起動します。デモのスクリーンショットは $shots にあります (starting the studio on the demo screenshots)"
+  "$here/build/zekuStudio" "${@:-$shots}"
+else
+  say "ツールを起動します。「起動」を押すと認識が始まり、deploy/outputImg に画像が書き出されます (starting the tool: press 起動)"
+  "$here/build/zekuToolSV" "$@"
+fi

@@ -1,13 +1,89 @@
+// The calibration studio: a window to fit the regions and templates to the
+// user's own capture, or, with --report, the robustness report of a folder
+// of screenshots as CSV on standard output without a window.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QMessageBox>
 
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+#include "logic/RobustnessReport.h"
+#include "other/CommandLine.h"
+#include "other/Failure.h"
 #include "other/LogCategories.h"
+#include "other/ProcessSetup.h"
+#include "other/UserTexts.h"
+#include "other/WorkFolders.h"
 #include "studio/StudioWindow.h"
+
+namespace {
+
+namespace T = UserTexts::Studio;
+
+bool wantsReport(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qSetMessagePattern(QString::fromLatin1(LogCategories::pattern));
-    QApplication app(argc, argv);
+    CommandLine::useShortName(argv, "zekuStudio");
+    // The report needs no display: it runs on a core application, so that
+    // it works over ssh and in scripts.
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsReport(argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    ProcessSetup::quietOpenCvLogs();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(T::description));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption reportOption(QStringLiteral("report"), QString::fromUtf8(T::reportOption),
+                                          QString::fromUtf8(T::folderValue));
+    const QCommandLineOption plainOption(QStringLiteral("no-perturbations"),
+                                         QString::fromUtf8(T::noPerturbationsOption));
+    parser.addOptions({reportOption, plainOption});
+    parser.addPositionalArgument(QStringLiteral("PATH"), QString::fromUtf8(T::pictureArgument),
+                                 QStringLiteral("[PATH]"));
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    const QStringList args = parser.positionalArguments();
+    if (args.size() > 1 || (parser.isSet(reportOption) && !args.isEmpty()))
+        return CommandLine::usage(parser, QString::fromUtf8(T::tooManyArguments));
+
     // The studio works in the folder it is started in, as the tool does.
-    StudioWindow window{WorkFolders()};
-    window.show();
-    return app.exec();
+    const WorkFolders folders;
+    if (parser.isSet(reportOption)) {
+        RobustnessReport::Options options;
+        options.perturb = !parser.isSet(plainOption);
+        return RobustnessReport::runReport(folders, parser.value(reportOption).toStdString(), std::cout, std::cerr,
+                                           options);
+    }
+
+    std::unique_ptr<StudioWindow> window;
+    try {
+        window = std::make_unique<StudioWindow>(folders);
+    } catch (const Failure& failure) {
+        qCCritical(zekuStartup, "%s", failure.what());
+        QMessageBox::critical(nullptr, QString::fromUtf8(UserTexts::errorTitle),
+                              QString::fromStdString(T::cannotStart(failure)));
+        return 1;
+    }
+    window->show();
+    if (!args.isEmpty()) {
+        const QString path = args.front();
+        if (!QFileInfo::exists(path))
+            window->showError(QString::fromUtf8(T::pathMissing) + path);
+        else
+            window->openPath(path);
+    }
+    return app->exec();
 }

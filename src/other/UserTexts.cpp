@@ -408,3 +408,26 @@ std::string saveTemplateFailed(const Failure& f) {
 std::string templateSaved(const std::string& path) { return "テンプレート「" + path + "」を保存しました。"; }
 
 }  // namespace UserTexts::StudioScores
+
+namespace UserTexts::Studio {
+
+std::string probeLabel(int n) { return "白検出" + std::to_string(n + 1); }
+
+std::string pixelAt(int x, int y, int red, int green, int blue) {
+    return "X " + std::to_string(x) + "  Y " + std::to_string(y) + "  色 R " + std::to_string(red) + " G " +
+           std::to_string(green) + " B " + std::to_string(blue);
+}
+
+std::string titleFor(const std::string& regionFile, bool modified) {
+    return std::string(modified ? "* " : "") + regionFile + " - " + windowTitle;
+}
+
+std::string saveFailed(const Failure& failure) {
+    return "領域ファイルを保存できませんでした。ファイルは変更されていません。\n" + describe(failure);
+}
+
+std::string cannotStart(const Failure& failure) {
+    return "調整スタジオを起動できません。\n" + describe(failure);
+}
+
+}  // namespace UserTexts::Studio

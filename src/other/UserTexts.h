@@ -212,3 +212,74 @@ std::string saveTemplateFailed(const Failure& failure);
 std::string templateSaved(const std::string& path);
 
 }  // namespace UserTexts::StudioScores
+
+// The calibration studio's window: its title, actions, lists and boxes.
+namespace UserTexts::Studio {
+
+inline constexpr const char* windowTitle = "ぜくぜくツールSV 調整スタジオ";
+
+// The list of regions and the bound editors.
+inline constexpr const char* regionColumn = "領域";
+inline constexpr const char* boundNames[4] = {"上", "下", "左", "右"};
+inline constexpr const char* derivedSuffix = "（banme1から）";
+inline constexpr const char* cutFromRegion = "この領域をテンプレートに切り出す";
+inline constexpr const char* noRegionSelected = "一覧か画像で領域を選んでください。";
+inline constexpr const char* derivedNote =
+    "banme2～banme6 は banme1 を115ピクセルずつ下にずらした位置です。banme1 を動かしてください。";
+inline constexpr const char* negativeNote =
+    "マウスで動かす、矢印キーで1ピクセルずつ（Shiftで10ピクセル、Ctrlで大きさ）動かす、または数値を入力します。"
+    "負の値は下端・右端から数えた位置です。";
+
+// Actions of the tool bar and the menus.
+inline constexpr const char* openFile = "画像を開く…";
+inline constexpr const char* openFolder = "フォルダを開く…";
+inline constexpr const char* live = "OBSから取り込む";
+inline constexpr const char* pause = "一時停止";
+inline constexpr const char* previous = "前の画像";
+inline constexpr const char* next = "次の画像";
+inline constexpr const char* fit = "全体を表示";
+inline constexpr const char* save = "保存";
+inline constexpr const char* undo = "元に戻す";
+inline constexpr const char* redo = "やり直す";
+inline constexpr const char* quit = "終了";
+inline constexpr const char* fileMenu = "ファイル";
+inline constexpr const char* editMenu = "編集";
+inline constexpr const char* viewMenu = "表示";
+inline constexpr const char* pictureFilter = "画像 (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)";
+
+// The panels.
+inline constexpr const char* regionsDock = "領域";
+inline constexpr const char* scoresTab = "スコア";
+inline constexpr const char* templatesTab = "テンプレート";
+inline constexpr const char* reportTab = "安定性レポート";
+
+inline constexpr const char* noPicture =
+    "画像がありません。「画像を開く」「フォルダを開く」または「OBSから取り込む」で画面を表示してください。";
+
+// The label of near-white probe window n (0..5) over the picture.
+std::string probeLabel(int n);
+// The pixel under the mouse in the status bar.
+std::string pixelAt(int x, int y, int red, int green, int blue);
+// The window title with the region file's name, and a mark while it has
+// unsaved changes.
+std::string titleFor(const std::string& regionFile, bool modified);
+
+inline constexpr const char* unsavedTitle = "保存されていない変更";
+inline constexpr const char* unsavedQuestion = "領域ファイルの変更が保存されていません。保存しますか？";
+inline constexpr const char* saved = "領域ファイルを保存しました。";
+// Save could not write the region file: what failed, and that the file on
+// disk is unchanged.
+std::string saveFailed(const Failure& failure);
+// The studio cannot open the working folder's region file.
+std::string cannotStart(const Failure& failure);
+// The command line's help texts.
+inline constexpr const char* description =
+    "ぜくぜくツールSVの調整スタジオです。自分のキャプチャ画面に合わせて、領域とテンプレートを調整します。";
+inline constexpr const char* pictureArgument = "開く画像ファイル、またはスクリーンショットのフォルダ。";
+inline constexpr const char* reportOption = "ウィンドウを出さずに、フォルダの画像で安定性レポートを作り、CSVで標準出力に書きます。";
+inline constexpr const char* folderValue = "フォルダ";
+inline constexpr const char* noPerturbationsOption = "レポートで、明るさやずれを変えた再判定をしません（速くなります）。";
+inline constexpr const char* tooManyArguments = "開く画像またはフォルダは1つだけ指定してください。";
+inline constexpr const char* pathMissing = "指定された画像またはフォルダがありません: ";
+
+}  // namespace UserTexts::Studio

@@ -1,5 +1,327 @@
 #include "studio/StudioWindow.h"
 
-StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent) : QMainWindow(parent), folders_(folders) {
-    setWindowTitle(QStringLiteral("ぜくぜくツールSV 調整スタジオ"));
+#include <algorithm>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "logic/ScreenLayout.h"
+#include "logic/TemplateCut.h"
+#include "other/Crop.h"
+#include "other/Failure.h"
+#include "other/UserTexts.h"
+#include "studio/PictureSource.h"
+#include "studio/PictureView.h"
+#include "studio/ReadoutWorker.h"
+#include "studio/RegionPanel.h"
+#include "studio/ReportView.h"
+#include "studio/ScoresPanel.h"
+#include "studio/TemplatePanel.h"
+
+namespace T = UserTexts::Studio;
+
+namespace {
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QRect toQRect(const Coordinate& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
+Coordinate toCoordinate(const QRect& r) { return Coordinate{r.top(), r.top() + r.height(), r.left(), r.left() + r.width()}; }
+
+}  // namespace
+
+StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
+    : QMainWindow(parent), folders_(folders), doc_(RegionDocument::load(folders.regionFile())) {
+    askSave = [this](const QString& question) {
+        return QMessageBox::question(this, q(T::unsavedTitle), question,
+                                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                     QMessageBox::Save);
+    };
+    showError = [this](const QString& message) { QMessageBox::critical(this, q(UserTexts::errorTitle), message); };
+
+    view_ = new PictureView(this);
+    setCentralWidget(view_);
+
+    regions_ = new RegionPanel(this);
+    auto* regionDock = new QDockWidget(q(T::regionsDock), this);
+    regionDock->setObjectName(QStringLiteral("regions"));
+    regionDock->setWidget(regions_);
+    regionDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::LeftDockWidgetArea, regionDock);
+
+    tabs_ = new QTabWidget(this);
+    scores_ = new ScoresPanel(tabs_);
+    templates_ = new TemplatePanel(folders_, tabs_);
+    // The report uses the regions as they are edited, saved or not.
+    report_ = new ReportView(folders_, [this] { return doc_.table(); }, tabs_);
+    tabs_->addTab(scores_, q(T::scoresTab));
+    tabs_->addTab(templates_, q(T::templatesTab));
+    tabs_->addTab(report_, q(T::reportTab));
+    auto* rightDock = new QDockWidget(this);
+    rightDock->setObjectName(QStringLiteral("panels"));
+    rightDock->setTitleBarWidget(new QWidget(rightDock));
+    rightDock->setWidget(tabs_);
+    rightDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    addDockWidget(Qt::RightDockWidgetArea, rightDock);
+
+    // The status line keeps its size whatever it shows, so that the picture
+    // never jumps while the mouse moves over it.
+    pixel_ = new QLabel(q(T::pixelAt(1920, 1080, 255, 255, 255)), this);
+    pixel_->setMinimumSize(pixel_->sizeHint() + QSize(16, 0));
+    pixel_->clear();
+    sourceLabel_ = new QLabel(q(T::noPicture), this);
+    sourceLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(sourceLabel_, 1);
+    statusBar()->addPermanentWidget(pixel_);
+
+    worker_ = new ReadoutWorker(folders_, this);
+    connect(worker_, &ReadoutWorker::ready, this, [this](const CalibrationReadout::Readout& readout) {
+        scores_->showReadout(readout);
+        emit readoutShown(readout);
+    });
+
+    connect(view_, &PictureView::regionSelected, this, &StudioWindow::select);
+    connect(regions_, &RegionPanel::regionSelected, this, &StudioWindow::select);
+    connect(view_, &PictureView::regionChanged, this,
+            [this](const QString& name, const QRect& rect) { placeRegion(name, toCoordinate(rect)); });
+    connect(view_, &PictureView::rectangleDrawn, this, [this](const QRect& rect) { cutRectangle(toCoordinate(rect)); });
+    connect(view_, &PictureView::nudge, this, &StudioWindow::nudge);
+    connect(view_, &PictureView::hovered, this, [this](const QPoint& at, const QColor& colour) {
+        pixel_->setText(q(T::pixelAt(at.x(), at.y(), colour.red(), colour.green(), colour.blue())));
+    });
+    connect(regions_, &RegionPanel::boundsTyped, this, [this](const QString& name, const Coordinate& written) {
+        doc_.setBounds(name.toStdString(), written);
+        regionsChanged();
+    });
+    connect(regions_, &RegionPanel::cutRequested, this, [this](const QString& name) {
+        cutRectangle(doc_.inFrame(name.toStdString(), ScreenLayout::frameWidth, ScreenLayout::frameHeight));
+    });
+    connect(templates_, &TemplatePanel::templateSaved, this, [this](const QString&) { readScores(); });
+    connect(report_, &ReportView::placeRequested, this, [this](const QString& picture, const QString& region) {
+        openFile(picture);
+        select(region);
+    });
+
+    buildActions();
+    regionsChanged();
+    resize(1600, 950);
+}
+
+StudioWindow::~StudioWindow() {
+    // The source's thread (live) ends before the widgets it reports to.
+    source_.reset();
+}
+
+void StudioWindow::buildActions() {
+    auto* file = menuBar()->addMenu(q(T::fileMenu));
+    auto* edit = menuBar()->addMenu(q(T::editMenu));
+    auto* viewMenu = menuBar()->addMenu(q(T::viewMenu));
+    auto* bar = addToolBar(q(T::fileMenu));
+    bar->setObjectName(QStringLiteral("tools"));
+    bar->setMovable(false);
+
+    auto add = [this](QMenu* menu, const char* text, const QKeySequence& key, auto slot) {
+        auto* action = new QAction(q(text), this);
+        if (!key.isEmpty()) action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        menu->addAction(action);
+        return action;
+    };
+    QAction* openFileAction = add(file, T::openFile, QKeySequence::Open, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, q(T::openFile), q(folders_.screenshots()), q(T::pictureFilter));
+        if (!path.isEmpty()) openFile(path);
+    });
+    QAction* openFolderAction = add(file, T::openFolder, QKeySequence(), [this] {
+        const QString dir = QFileDialog::getExistingDirectory(this, q(T::openFolder), q(folders_.screenshots()));
+        if (!dir.isEmpty()) openFolder(dir);
+    });
+    QAction* liveAction = add(file, T::live, QKeySequence(), [this] { startLive(); });
+    file->addSeparator();
+    save_ = add(file, T::save, QKeySequence::Save, [this] { save(); });
+    file->addSeparator();
+    add(file, T::quit, QKeySequence::Quit, [this] { close(); });
+
+    undo_ = add(edit, T::undo, QKeySequence::Undo, [this] {
+        doc_.undo();
+        regionsChanged();
+    });
+    redo_ = add(edit, T::redo, QKeySequence::Redo, [this] {
+        doc_.redo();
+        regionsChanged();
+    });
+
+    previous_ = add(viewMenu, T::previous, QKeySequence(Qt::Key_PageUp), [this] {
+        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->previous();
+    });
+    next_ = add(viewMenu, T::next, QKeySequence(Qt::Key_PageDown), [this] {
+        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->next();
+    });
+    pause_ = add(viewMenu, T::pause, QKeySequence(), [this](bool on) {
+        if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
+    });
+    pause_->setCheckable(true);
+    QAction* fitAction = add(viewMenu, T::fit, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
+
+    for (QAction* a : {openFileAction, openFolderAction, liveAction, pause_, previous_, next_}) bar->addAction(a);
+    bar->addSeparator();
+    for (QAction* a : {fitAction, undo_, redo_, save_}) bar->addAction(a);
+    setSource(nullptr);
+}
+
+void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
+    source_ = std::move(source);
+    const bool folder = dynamic_cast<FolderSource*>(source_.get()) != nullptr;
+    const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
+    if (previous_) {
+        previous_->setEnabled(folder);
+        next_->setEnabled(folder);
+        pause_->setEnabled(live);
+        pause_->setChecked(false);
+    }
+    if (!source_) return;
+    connect(source_.get(), &PictureSource::pictureReady, this, &StudioWindow::showPicture);
+    connect(source_.get(), &PictureSource::failed, this, [this](const QString& message) {
+        // A live source keeps trying by itself: its failures go to the
+        // status line, not into a box every few seconds.
+        if (dynamic_cast<LiveSource*>(source_.get()))
+            sourceLabel_->setText(message);
+        else
+            showError(message);
+    });
+}
+
+void StudioWindow::openFile(const QString& path) {
+    auto source = std::make_unique<FileSource>(path);
+    FileSource* file = source.get();
+    setSource(std::move(source));
+    file->load();
+}
+
+void StudioWindow::openFolder(const QString& folder) {
+    auto source = std::make_unique<FolderSource>(folder);
+    FolderSource* dir = source.get();
+    setSource(std::move(source));
+    // The report looks at the folder the user works with.
+    report_->setFolder(folder);
+    dir->load();
+}
+
+void StudioWindow::openPath(const QString& path) {
+    if (QFileInfo(path).isDir())
+        openFolder(path);
+    else
+        openFile(path);
+}
+
+void StudioWindow::startLive() {
+    LiveSettings settings;
+    try {
+        settings = LiveSettings::fromFile(folders_);
+    } catch (const Failure& failure) {
+        showError(q(UserTexts::StudioPicture::settingsUnusable(failure)));
+        return;
+    }
+    auto source = std::make_unique<LiveSource>(settings);
+    LiveSource* live = source.get();
+    setSource(std::move(source));
+    live->start();
+}
+
+void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, const QString& label) {
+    frame_ = frame;
+    view_->setPicture(display);
+    sourceLabel_->setText(label);
+    readScores();
+}
+
+void StudioWindow::readScores() {
+    if (frame_.empty()) return;
+    worker_->submit(frame_, doc_.table());
+}
+
+void StudioWindow::regionsChanged() {
+    QVector<Overlay> overlays;
+    for (const auto& region : doc_.regions()) {
+        const Coordinate rect = doc_.inFrame(region.name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
+        overlays.push_back(Overlay{q(region.name), toQRect(rect), region.derived ? Overlay::Kind::Derived : Overlay::Kind::Region});
+    }
+    for (int n = 0; n < ScreenLayout::slotCount; ++n)
+        overlays.push_back(Overlay{q(T::probeLabel(n)), toQRect(ScreenLayout::probeWindow(n)), Overlay::Kind::Probe});
+    view_->setOverlays(overlays);
+    regions_->setRegions(doc_.regions());
+    undo_->setEnabled(doc_.canUndo());
+    redo_->setEnabled(doc_.canRedo());
+    save_->setEnabled(doc_.modified());
+    setWindowTitle(q(T::titleFor(doc_.path(), doc_.modified())));
+    readScores();
+}
+
+void StudioWindow::select(const QString& name) {
+    view_->setSelected(name);
+    regions_->setSelected(name);
+}
+
+void StudioWindow::placeRegion(const QString& name, const Coordinate& frameRect) {
+    const std::string n = name.toStdString();
+    if (!doc_.contains(n) || doc_.isDerived(n)) return;
+    doc_.placeInFrame(n, frameRect, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
+    regionsChanged();
+}
+
+void StudioWindow::nudge(int dx, int dy, bool resize) {
+    const std::string name = regions_->selected().toStdString();
+    if (name.empty() || !doc_.contains(name) || doc_.isDerived(name)) return;
+    Coordinate r = doc_.inFrame(name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
+    if (resize) {
+        r.right = std::max(r.left + 1, r.right + dx);
+        r.bottom = std::max(r.top + 1, r.bottom + dy);
+    } else {
+        // Moved whole, and kept inside the frame.
+        dx = std::clamp(dx, -r.left, ScreenLayout::frameWidth - r.right);
+        dy = std::clamp(dy, -r.top, ScreenLayout::frameHeight - r.bottom);
+        r = Coordinate{r.top + dy, r.bottom + dy, r.left + dx, r.right + dx};
+    }
+    doc_.placeInFrame(name, r, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
+    regionsChanged();
+}
+
+void StudioWindow::cutRectangle(const Coordinate& frameRect) {
+    if (frame_.empty()) return;
+    const cv::Mat crop = Crop::cut(frame_, frameRect);
+    if (crop.empty()) return;
+    templates_->setCrop(crop.clone());
+    tabs_->setCurrentWidget(templates_);
+}
+
+bool StudioWindow::save() {
+    try {
+        doc_.save();
+    } catch (const Failure& failure) {
+        showError(q(T::saveFailed(failure)));
+        return false;
+    }
+    statusBar()->showMessage(q(T::saved), 5000);
+    regionsChanged();
+    return true;
+}
+
+void StudioWindow::closeEvent(QCloseEvent* event) {
+    if (doc_.modified()) {
+        const int answer = askSave(q(T::unsavedQuestion));
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save())) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }

@@ -2,19 +2,107 @@
 
 #include <QMainWindow>
 
+#include <functional>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include "logic/RegionDocument.h"
 #include "other/WorkFolders.h"
+#include "studio/ReadoutWorker.h"
+
+class PictureView;
+class PictureSource;
+class RegionPanel;
+class ScoresPanel;
+class TemplatePanel;
+class ReportView;
+class ReadoutWorker;
+class QAction;
+class QLabel;
+class QTabWidget;
 
 // The calibration studio's main window: the picture with the regions over
-// it, the list of regions, the live scores of the template tests, the
-// template cutter and the robustness report.
+// it in the middle, the list of regions on the left, and on the right the
+// live scores of the template tests, the template cutter and the
+// robustness report. It edits the region file of one working folder and
+// saves the templates into that folder's template folders.
 class StudioWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Works on the region file and template folders of `folders`.
+    // Reads the region file of `folders`; throws Failure (RegionFileUnusable)
+    // when it cannot be used, before any window is shown.
     explicit StudioWindow(const WorkFolders& folders, QWidget* parent = nullptr);
+    ~StudioWindow() override;
 
     const WorkFolders& folders() const { return folders_; }
+    const RegionDocument& document() const { return doc_; }
+
+    // The picture sources. Errors are shown in a box; the picture stays.
+    void openFile(const QString& path);
+    void openFolder(const QString& folder);
+    void startLive();
+    // Opens a file or a folder, whichever `path` is.
+    void openPath(const QString& path);
+
+    // Saves the region file; false (after an error box) when it failed.
+    bool save();
+
+    // The current picture (empty before the first).
+    const cv::Mat& frame() const { return frame_; }
+
+    PictureView* view() const { return view_; }
+    RegionPanel* regionPanel() const { return regions_; }
+    ScoresPanel* scoresPanel() const { return scores_; }
+    TemplatePanel* templatePanel() const { return templates_; }
+    ReportView* reportView() const { return report_; }
+    PictureSource* source() const { return source_.get(); }
+
+    // How a question with a yes/no/cancel answer is asked (a box; tests
+    // answer it themselves): QMessageBox::Save, Discard or Cancel.
+    std::function<int(const QString& question)> askSave;
+    // How an error is shown (a box; tests catch it).
+    std::function<void(const QString& message)> showError;
+
+signals:
+    // The scores of the current picture were read and shown.
+    void readoutShown(const CalibrationReadout::Readout& readout);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildActions();
+    void setSource(std::unique_ptr<PictureSource> source);
+    void showPicture(const QImage& display, const cv::Mat& frame, const QString& label);
+    // After every change of the regions: the picture's overlays, the list,
+    // the title, the undo actions and the scores.
+    void regionsChanged();
+    void readScores();
+    void placeRegion(const QString& name, const Coordinate& frameRect);
+    void nudge(int dx, int dy, bool resize);
+    void cutRectangle(const Coordinate& frameRect);
+    void select(const QString& name);
+
     WorkFolders folders_;
+    RegionDocument doc_;
+    cv::Mat frame_;
+    std::unique_ptr<PictureSource> source_;
+
+    PictureView* view_ = nullptr;
+    RegionPanel* regions_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    ScoresPanel* scores_ = nullptr;
+    TemplatePanel* templates_ = nullptr;
+    ReportView* report_ = nullptr;
+    ReadoutWorker* worker_ = nullptr;
+    QLabel* pixel_ = nullptr;
+    QLabel* sourceLabel_ = nullptr;
+
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* pause_ = nullptr;
+    QAction* previous_ = nullptr;
+    QAction* next_ = nullptr;
 };

@@ -1,10 +1,250 @@
+// The studio's window in process on the offscreen platform: regions edited
+// with the mouse, the keys and the bound boxes; undo and redo; saving and
+// closing; the scores of a picture; the folder source.
 #include <gtest/gtest.h>
 
-#include "WorkTree.h"
+#include <QAction>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QWindow>
+
+#include <fstream>
+
+#include "CalibrationTree.h"
+#include "Wait.h"
+#include "logic/ImageRecognition.h"
+#include "logic/TemplateScore.h"
+#include "other/ConfCoordinate.h"
+#include "other/UserTexts.h"
+#include "studio/PictureSource.h"
+#include "studio/PictureView.h"
+#include "studio/RegionPanel.h"
 #include "studio/StudioWindow.h"
 
-TEST(StudioWindow, OpensOnAWorkingFolder) {
-    WorkTree tree;
-    StudioWindow window(tree.folders());
-    EXPECT_EQ(window.folders(), tree.folders());
+namespace {
+
+class StudioWindowTest : public CalibrationTest {
+protected:
+    // A window on the tree, showing `screen`; errors and questions are
+    // recorded instead of shown.
+    std::unique_ptr<StudioWindow> open(const cv::Mat& screen) {
+        auto w = std::make_unique<StudioWindow>(tree.folders());
+        w->showError = [this](const QString& m) { errors.push_back(m); };
+        w->askSave = [this](const QString&) {
+            ++questions;
+            return answer;
+        };
+        w->resize(1400, 900);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        if (!screen.empty()) {
+            // Once the scores are shown, the panels have their final sizes.
+            QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+            w->openFile(QString::fromStdString(shot("screen", screen)));
+            EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+            QCoreApplication::processEvents();
+        }
+        return w;
+    }
+
+    Coordinate bounds(const StudioWindow& w, const std::string& name) const { return w.document().bounds(name); }
+    ConfCoordinate onDisk() const { return ConfCoordinate(tree.folders().regionFile()); }
+
+    std::vector<QString> errors;
+    int questions = 0;
+    int answer = QMessageBox::Cancel;
+};
+
+QAction* action(const StudioWindow& w, const char* text) {
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == QString::fromUtf8(text)) return a;
+    ADD_FAILURE() << "no action " << text;
+    return nullptr;
 }
+
+QPoint widgetPoint(PictureView* view, double x, double y) {
+    return view->frameToWidget(QPointF(x, y)).toPoint();
+}
+
+TEST_F(StudioWindowTest, MouseDragMovesTheRegionAsOneUndoStep) {
+    auto w = open(DemoScreens::selection({0, 2}));
+    PictureView* view = w->view();
+    const Coordinate before = bounds(*w, "aitewomiru");
+    // A point of the battle-start region that no smaller region covers.
+    const QPoint from = widgetPoint(view, before.left + 30, before.top + 30);
+    const QPoint to = from + QPoint(60, 30);
+    const QPointF moved = view->widgetToFrame(to) - view->widgetToFrame(from);
+
+    // Through the window, as a hand drags, so that the moves carry the button.
+    QWindow* window = w->windowHandle();
+    auto inWindow = [&](QPoint p) { return view->mapTo(w.get(), p); };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inWindow(from));
+    QTest::mouseMove(window, inWindow(from + QPoint(20, 10)));
+    QTest::mouseMove(window, inWindow(to));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inWindow(to));
+
+    const Coordinate after = bounds(*w, "aitewomiru");
+    EXPECT_NEAR(after.left - before.left, moved.x(), 1.0);
+    EXPECT_NEAR(after.top - before.top, moved.y(), 1.0);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("aitewomiru"));
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("* ")));
+
+    ASSERT_TRUE(w->document().canUndo());
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bounds(*w, "aitewomiru"), before);
+    EXPECT_FALSE(w->document().modified());
+    action(*w, UserTexts::Studio::redo)->trigger();
+    EXPECT_EQ(bounds(*w, "aitewomiru"), after);
+}
+
+TEST_F(StudioWindowTest, TypedBoundsAndNudgesKeepNegativeBoundsNegative) {
+    auto regions = DemoScreens::regions();
+    regions["kousan"]["right"] = -300;  // 1620 on a 1920 frame
+    regions["kousan"]["bottom"] = -300;  // 780 on a 1080 frame
+    tree.writeRegions(regions);
+    auto w = open(DemoScreens::surrender());
+    w->regionPanel()->setSelected(QStringLiteral("kousan"));
+    w->view()->setSelected(QStringLiteral("kousan"));
+    const Coordinate before = bounds(*w, "kousan");
+
+    // Typing the top changes the top only.
+    QSpinBox* top = w->regionPanel()->boundBox(0);
+    top->setValue(before.top - 20);
+    emit top->editingFinished();
+    EXPECT_EQ(bounds(*w, "kousan"), (Coordinate{before.top - 20, -300, before.left, -300}));
+
+    // Arrow keys move the whole region; the far bounds stay counted from the edge.
+    w->view()->setFocus();
+    QTest::keyClick(w->view(), Qt::Key_Right);
+    QTest::keyClick(w->view(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(bounds(*w, "kousan"), (Coordinate{before.top - 10, -290, before.left + 1, -299}));
+
+    // Three steps, undone one by one.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(w->document().canUndo());
+        QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(bounds(*w, "kousan"), before);
+}
+
+TEST_F(StudioWindowTest, DerivedRegionsFollowBanme1AndCannotBeEdited) {
+    auto w = open(cv::Mat());
+    const Coordinate banme1 = bounds(*w, "banme1");
+    QSpinBox* top = nullptr;
+    w->regionPanel()->setSelected(QStringLiteral("banme3"));
+    top = w->regionPanel()->boundBox(0);
+    EXPECT_FALSE(top->isEnabled());
+    EXPECT_EQ(bounds(*w, "banme3").top, banme1.top + 2 * ScreenLayout::slotPitch);
+
+    w->regionPanel()->setSelected(QStringLiteral("banme1"));
+    top = w->regionPanel()->boundBox(0);
+    top->setValue(banme1.top + 7);
+    emit top->editingFinished();
+    EXPECT_EQ(bounds(*w, "banme3").top, banme1.top + 7 + 2 * ScreenLayout::slotPitch);
+    // The table the scores use holds the same derived region.
+    EXPECT_EQ(w->document().table().at("banme3"), bounds(*w, "banme3"));
+}
+
+TEST_F(StudioWindowTest, SavingKeepsUnknownMembersAndClosingAsksFirst) {
+    // A region the tool does not use, first, and a member it does not know.
+    nlohmann::ordered_json file;
+    file["spare"] = {{"top", 1}, {"bottom", 2}, {"left", 3}, {"right", 4}, {"note", "made by hand"}};
+    const auto demo = DemoScreens::regions();
+    for (auto& [name, value] : demo.items()) file[name] = value;
+    file["kousan"]["comment"] = "surrender banner";
+    tree.writeRegions(file);
+    const std::string before = tree.readFile("work/json/coordinate.json");
+
+    auto w = open(cv::Mat());
+    w->regionPanel()->setSelected(QStringLiteral("kousan"));
+    QSpinBox* left = w->regionPanel()->boundBox(2);
+    left->setValue(left->value() + 5);
+    emit left->editingFinished();
+
+    // Cancel keeps the window and the file.
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(tree.readFile("work/json/coordinate.json"), before);
+
+    // Save writes the change, in place, with the members it does not know.
+    answer = QMessageBox::Save;
+    EXPECT_TRUE(w->close());
+    const auto saved = nlohmann::ordered_json::parse(tree.readFile("work/json/coordinate.json"));
+    std::vector<std::string> order, expected;
+    for (auto& [name, value] : saved.items()) order.push_back(name);
+    for (auto& [name, value] : file.items()) expected.push_back(name);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(saved["spare"], file["spare"]);
+    EXPECT_EQ(saved["kousan"]["comment"], "surrender banner");
+    EXPECT_EQ(saved["kousan"]["left"].get<int>(), file["kousan"]["left"].get<int>() + 5);
+    EXPECT_EQ(saved["kousan"]["top"], file["kousan"]["top"]);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(StudioWindowTest, AFailedSaveSaysSoAndKeepsTheChanges) {
+    auto w = open(cv::Mat());
+    w->regionPanel()->setSelected(QStringLiteral("sensyutu"));
+    QSpinBox* top = w->regionPanel()->boundBox(0);
+    top->setValue(top->value() + 1);
+    emit top->editingFinished();
+    std::filesystem::remove_all(tree.path("work/json"));
+
+    EXPECT_FALSE(w->save());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("変更されていません")));
+    EXPECT_TRUE(w->document().modified());
+    EXPECT_FALSE(std::filesystem::exists(tree.path("work/json")));
+    // Discarding closes without a second error.
+    answer = QMessageBox::Discard;
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(StudioWindowTest, ScoresAreTheToolsOwnScores) {
+    const cv::Mat screen = DemoScreens::selection({1, 3}, false, false);
+    auto w = open(cv::Mat());
+    QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+    w->openFile(QString::fromStdString(shot("selection", screen)));
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    const auto readout = shown.takeLast().at(0).value<CalibrationReadout::Readout>();
+
+    // The tool's own reading of the same file.
+    ImageRecognition tool(tree.folders());
+    const cv::Mat frame = w->frame();
+    tool.setImg(frame);
+    TemplateReader templates;
+    ASSERT_FALSE(readout.tests.empty());
+    for (const auto& row : readout.tests) {
+        SCOPED_TRACE(row.test->file + " in " + row.region);
+        EXPECT_EQ(row.passed, tool.isExistTemplate(*row.test, row.region));
+        const auto judged = TemplateScore::judge(frame, tool.coords, *row.test, row.region,
+                                                 templates.grey(TemplateCatalogue::path(*row.test, tree.folders())));
+        EXPECT_DOUBLE_EQ(row.judgement.score, judged.score);
+    }
+    EXPECT_EQ(readout.slotPick[1], 1);
+    EXPECT_EQ(readout.slotPick[3], 2);
+    EXPECT_EQ(readout.slotPick[0], 0);
+}
+
+TEST_F(StudioWindowTest, AFolderSourceStepsThroughItsPictures) {
+    shot("a", DemoScreens::menu());
+    shot("b", DemoScreens::battleStart());
+    shot("c", DemoScreens::result());
+    auto w = open(cv::Mat());
+    w->openFolder(QString::fromStdString(tree.path("shots")));
+    auto* folder = dynamic_cast<FolderSource*>(w->source());
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !w->frame().empty(); }));
+    EXPECT_EQ(folder->count(), 3);
+    EXPECT_EQ(folder->index(), 0);
+    const cv::Mat first = w->frame().clone();
+    folder->next();
+    ASSERT_TRUE(waitUntil([&] { return folder->index() == 1 && cv::norm(w->frame(), first) > 0; }));
+}
+
+}  // namespace

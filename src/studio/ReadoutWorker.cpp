@@ -1,0 +1,54 @@
+#include "studio/ReadoutWorker.h"
+
+#include <QMetaObject>
+
+#include "logic/TemplateReader.h"
+#include "other/LogCategories.h"
+
+ReadoutWorker::ReadoutWorker(const WorkFolders& folders, QObject* parent) : QObject(parent), folders_(folders) {
+    qRegisterMetaType<CalibrationReadout::Readout>();
+    thread_ = std::thread([this] { run(); });
+}
+
+ReadoutWorker::~ReadoutWorker() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ReadoutWorker::submit(const cv::Mat& frame, const ConfCoordinate& table) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        // The worker only reads the picture; a copy keeps it safe from a
+        // caller that draws into its own afterwards.
+        pending_ = Job{frame.clone(), table};
+    }
+    wake_.notify_one();
+}
+
+void ReadoutWorker::run() {
+    TemplateReader templates;  // used on this thread only
+    for (;;) {
+        std::optional<Job> job;
+        {
+            std::unique_lock<std::mutex> guard(lock_);
+            wake_.wait(guard, [this] { return stopping_ || pending_.has_value(); });
+            if (stopping_) return;
+            job.swap(pending_);
+        }
+        CalibrationReadout::Readout readout;
+        try {
+            readout = CalibrationReadout::read(job->frame, job->table, folders_, templates);
+        } catch (const std::exception& e) {
+            // The readout reports what it meets per test; anything else is a
+            // fault of ours, logged, and the picture is skipped.
+            qCWarning(zekuRecognition, "studio readout failed: %s", e.what());
+            continue;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, readout] { emit ready(readout); }, Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <opencv2/core.hpp>
+
+#include "logic/CalibrationReadout.h"
+#include "other/ConfCoordinate.h"
+#include "other/WorkFolders.h"
+
+// The readout travels between threads in queued signals.
+Q_DECLARE_METATYPE(CalibrationReadout::Readout)
+
+// Reads the scores of the latest picture on a thread of its own, so that the
+// window stays responsive while a live picture arrives several times a
+// second. A picture handed in while another is being read replaces the one
+// waiting: only the newest is read, never a queue of old ones.
+class ReadoutWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit ReadoutWorker(const WorkFolders& folders, QObject* parent = nullptr);
+    // Stops after the picture being read and joins the thread.
+    ~ReadoutWorker() override;
+
+    // Reads `frame` with the region table `table` (with the derived regions).
+    void submit(const cv::Mat& frame, const ConfCoordinate& table);
+
+signals:
+    // On the thread of this object, for the latest picture handed in.
+    void ready(const CalibrationReadout::Readout& readout);
+
+private:
+    struct Job {
+        cv::Mat frame;
+        ConfCoordinate table;
+    };
+    void run();
+
+    WorkFolders folders_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::optional<Job> pending_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
