@@ -320,6 +320,8 @@ std::string statusLabel(TemplateScore::Status status) {
     return "?";
 }
 
+std::string methodLabel(bool thresholded) { return thresholded ? "二値化" : "通常"; }
+
 std::string resultLabel(bool passed, bool stopsStep) {
     if (stopsStep) return "エラー";
     return passed ? "一致" : "不一致";

@@ -151,7 +151,7 @@ namespace UserTexts::StudioScores {
 // The scores table's column titles.
 inline constexpr const char* columnTemplate = "テンプレート";
 inline constexpr const char* columnRegion = "領域";
-inline constexpr const char* columnStatus = "判定";
+inline constexpr const char* columnStatus = "方式";
 inline constexpr const char* columnScore = "スコア";
 inline constexpr const char* columnAccuracy = "精度";
 inline constexpr const char* columnResult = "結果";
@@ -160,6 +160,8 @@ inline constexpr const char* noScore = "—";
 
 // What a template test met in its region ("比較済み", "テンプレートなし", ...).
 std::string statusLabel(TemplateScore::Status status);
+// The test of a scored row: the plain test or the thresholded one.
+std::string methodLabel(bool thresholded);
 // The tool's answer: "一致", "不一致", or "エラー" where the test cannot run
 // and the recognition stops.
 std::string resultLabel(bool passed, bool stopsStep);

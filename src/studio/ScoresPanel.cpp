@@ -118,7 +118,8 @@ void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
         const QString cells[ColumnCount] = {
             q(t.test->file),
             q(t.region),
-            q(T::statusLabel(j.status)),
+            // Which test ran, or what kept it from running.
+            q(j.status == TemplateScore::Status::Scored ? T::methodLabel(t.test->thresholded) : T::statusLabel(j.status)),
             j.scoreKnown ? QString::number(j.score, 'f', 3) : QString::fromUtf8(T::noScore),
             QString::number(t.test->accuracy, 'f', 2),
             q(T::resultLabel(t.passed, t.stopsStep)),

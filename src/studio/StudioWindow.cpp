@@ -115,6 +115,10 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     buildActions();
     regionsChanged();
     resize(1600, 950);
+    // Wide enough for the names in the list and for every column of the
+    // scores and the report; the picture takes the rest.
+    resizeDocks({regionDock, rightDock}, {290, 640}, Qt::Horizontal);
+
 }
 
 StudioWindow::~StudioWindow() {

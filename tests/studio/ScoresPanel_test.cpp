@@ -66,7 +66,8 @@ TEST_F(ScoresPanelTest, TableShowsEveryRowInTheColourOfItsResult) {
     EXPECT_EQ(fail, t->rowCount() - pass - other);
 
     // Rows by name: a pass with its score, a missing template, a missing region.
-    EXPECT_EQ(t->item(0, 2)->text(), q("比較済み"));
+    EXPECT_EQ(t->item(0, 2)->text(), q("通常"));
+    EXPECT_EQ(t->item(4, 2)->text(), q("二値化"));  // katimake.jpg
     EXPECT_EQ(t->item(0, 5)->text(), q("一致"));
     EXPECT_GT(t->item(0, 3)->text().toDouble(), 0.8);
     EXPECT_EQ(t->item(0, 4)->text(), q("0.80"));
