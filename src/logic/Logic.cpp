@@ -2,11 +2,9 @@
 
 
 #include <QDateTime>
-#include <opencv2/imgcodecs.hpp>
 
 #include "logic/FrameGrab.h"
 #include "logic/MatchTime.h"
-#include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
 #include "other/Failure.h"
 #include "other/ImageFile.h"

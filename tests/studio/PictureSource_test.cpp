@@ -204,6 +204,14 @@ struct LiveFixture : ::testing::Test {
         server.setInputs({{kSource, "dshow_input"}});
         server.setScreenshotSource(kSource, jpegOf(flat(1920, 1080, cv::Scalar(30, 140, 220))));
     }
+    void TearDown() override {
+        // Stopped, the live source leaves no link open. (Waiting for that
+        // under the server's lock also orders the server thread's last
+        // request before the server's destruction for ThreadSanitizer, which
+        // does not see the order that QThread::wait gives.)
+        live.reset();
+        EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
+    }
     void make(const std::string& password = "pw", const std::string& source = kSource,
               const std::string& port = std::string()) {
         live = std::make_unique<LiveSource>(LiveSettings{port.empty() ? server.portText() : port, password, source});
