@@ -420,6 +420,12 @@ std::string pixelAt(int x, int y, int red, int green, int blue) {
            std::to_string(green) + " B " + std::to_string(blue);
 }
 
+std::string liveRate(const std::string& label, double picturesPerSecond) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.1f", picturesPerSecond);
+    return label + "　" + rate + " 枚/秒";
+}
+
 std::string titleFor(const std::string& regionFile, bool modified) {
     return std::string(modified ? "* " : "") + regionFile + " - " + windowTitle;
 }

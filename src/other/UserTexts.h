@@ -260,6 +260,8 @@ inline constexpr const char* noPicture =
 
 // The label of near-white probe window n (0..5) over the picture.
 std::string probeLabel(int n);
+// The live picture's label with the pictures shown per second.
+std::string liveRate(const std::string& label, double picturesPerSecond);
 // The pixel under the mouse in the status bar.
 std::string pixelAt(int x, int y, int red, int green, int blue);
 // The window title with the region file's name, and a mark while it has

@@ -104,6 +104,12 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
         regionsChanged();
     });
     connect(regions_, &RegionPanel::cutRequested, this, [this](const QString& name) {
+        // The first template that is tested in this region is the likely one.
+        for (const auto& test : TemplateCatalogue::all())
+            if (std::find(test.regions.begin(), test.regions.end(), name.toStdString()) != test.regions.end()) {
+                templates_->selectTemplate(test.file);
+                break;
+            }
         cutRectangle(doc_.inFrame(name.toStdString(), ScreenLayout::frameWidth, ScreenLayout::frameHeight));
     });
     connect(templates_, &TemplatePanel::templateSaved, this, [this](const QString&) { readScores(); });
@@ -184,6 +190,7 @@ void StudioWindow::buildActions() {
 
 void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
     source_ = std::move(source);
+    arrivals_.clear();
     const bool folder = dynamic_cast<FolderSource*>(source_.get()) != nullptr;
     const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
     if (previous_) {
@@ -244,7 +251,19 @@ void StudioWindow::startLive() {
 void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, const QString& label) {
     frame_ = frame;
     view_->setPicture(display);
-    sourceLabel_->setText(label);
+    if (dynamic_cast<LiveSource*>(source_.get())) {
+        // The rate over the last few seconds tells the user that the live
+        // picture keeps coming, and how often.
+        const auto now = std::chrono::steady_clock::now();
+        arrivals_.push_back(now);
+        while (arrivals_.size() > 2 && now - arrivals_.front() > std::chrono::seconds(5)) arrivals_.pop_front();
+        const double span = std::chrono::duration<double>(now - arrivals_.front()).count();
+        sourceLabel_->setText(arrivals_.size() > 1 && span > 0
+                                  ? q(T::liveRate(label.toStdString(), (arrivals_.size() - 1) / span))
+                                  : label);
+    } else {
+        sourceLabel_->setText(label);
+    }
     readScores();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -98,6 +100,9 @@ private:
     ReadoutWorker* worker_ = nullptr;
     QLabel* pixel_ = nullptr;
     QLabel* sourceLabel_ = nullptr;
+
+    // When the last pictures of a live source arrived, for its rate.
+    std::deque<std::chrono::steady_clock::time_point> arrivals_;
 
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
