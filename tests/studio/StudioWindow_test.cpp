@@ -22,6 +22,7 @@
 #include "studio/PictureView.h"
 #include "studio/RegionPanel.h"
 #include "studio/StudioWindow.h"
+#include "studio/TemplatePanel.h"
 
 namespace {
 
@@ -229,6 +230,41 @@ TEST_F(StudioWindowTest, ScoresAreTheToolsOwnScores) {
     EXPECT_EQ(readout.slotPick[1], 1);
     EXPECT_EQ(readout.slotPick[3], 2);
     EXPECT_EQ(readout.slotPick[0], 0);
+}
+
+// The whole round of making a template: a rectangle dragged on the picture,
+// saved as the missing template, and its test passes on that picture.
+TEST_F(StudioWindowTest, ATemplateDrawnOnThePictureMakesItsTestPass) {
+    std::filesystem::remove(situ(tree.root(), "sensyutu.jpg"));
+    const cv::Mat screen = DemoScreens::selection({0});
+    auto w = open(screen);
+    const auto* test = TemplateCatalogue::find("sensyutu.jpg");
+    ASSERT_NE(test, nullptr);
+
+    // Shift-drag inside the banner's region (a drag there would move it).
+    PictureView* view = w->view();
+    const Coordinate region = bounds(*w, "sensyutu");
+    const QPoint from = widgetPoint(view, region.left + 60, region.top + 20);
+    const QPoint to = widgetPoint(view, region.left + 520, region.top + 100);
+    QWindow* window = w->windowHandle();
+    auto inWindow = [&](QPoint p) { return view->mapTo(w.get(), p); };
+    QTest::mousePress(window, Qt::LeftButton, Qt::ShiftModifier, inWindow(from));
+    QTest::mouseMove(window, inWindow((from + to) / 2));
+    QTest::mouseMove(window, inWindow(to));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::ShiftModifier, inWindow(to));
+    EXPECT_EQ(bounds(*w, "sensyutu"), region);
+
+    TemplatePanel* panel = w->templatePanel();
+    ASSERT_TRUE(panel->selectTemplate("sensyutu.jpg"));
+    panel->confirm = [](const QString&) { return true; };
+    QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+    ASSERT_TRUE(panel->save());
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    const auto readout = shown.takeLast().at(0).value<CalibrationReadout::Readout>();
+    const auto* row = readout.row(*test, "sensyutu");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->passed) << row->judgement.score;
+    EXPECT_GT(row->judgement.score, 0.95);
 }
 
 TEST_F(StudioWindowTest, AFolderSourceStepsThroughItsPictures) {
