@@ -29,6 +29,16 @@ void ReadoutWorker::submit(const cv::Mat& frame, const ConfCoordinate& table) {
     wake_.notify_one();
 }
 
+void ReadoutWorker::deliver() {
+    std::optional<CalibrationReadout::Readout> readout;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        readout.swap(done_);
+    }
+    // A later result may have been taken by an earlier call already.
+    if (readout) emit ready(*readout);
+}
+
 void ReadoutWorker::run() {
     TemplateReader templates;  // used on this thread only
     for (;;) {
@@ -48,7 +58,13 @@ void ReadoutWorker::run() {
             qCWarning(zekuRecognition, "studio readout failed: %s", e.what());
             continue;
         }
-        QMetaObject::invokeMethod(
-            this, [this, readout] { emit ready(readout); }, Qt::QueuedConnection);
+        // The result goes through this object's own lock, so that handing the
+        // pictures of the readout to the GUI thread is ordered by a lock that
+        // every checker sees; the queued call only says that one is there.
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_ = std::move(readout);
+        }
+        QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
     }
 }

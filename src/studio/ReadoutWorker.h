@@ -40,11 +40,14 @@ private:
         ConfCoordinate table;
     };
     void run();
+    // On this object's thread: emits the newest result, if any.
+    void deliver();
 
     WorkFolders folders_;
     std::mutex lock_;
     std::condition_variable wake_;
     std::optional<Job> pending_;
+    std::optional<CalibrationReadout::Readout> done_;
     bool stopping_ = false;
     std::thread thread_;
 };
