@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "logic/ScreenStep.h"
+#include "logic/TemplateScore.h"
 #include "obsws/ObsWsErrors.h"
 
 namespace UserTexts {
@@ -300,11 +302,6 @@ std::string folderLabel(const std::string& fileName, int index, int count) {
 }  // namespace UserTexts::StudioPicture
 
 // ---- The calibration studio: live scores and template cutting. ----
-
-#include <cstdio>
-
-#include "logic/ScreenStep.h"
-#include "logic/TemplateScore.h"
 
 namespace UserTexts::StudioScores {
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "other/Failure.h"
+#include "other/Situation.h"
 
 // Every text that the user reads in a message box, in one place. Widget-free,
 // so that any program of the tool can word a Failure the same way. The core
@@ -133,11 +136,6 @@ std::string folderLabel(const std::string& fileName, int index, int count);  // 
 }  // namespace UserTexts::StudioPicture
 
 // ---- The calibration studio: live scores and template cutting. ----
-
-#include <array>
-#include <vector>
-
-#include "other/Situation.h"
 
 namespace TemplateScore {
 enum class Status;
