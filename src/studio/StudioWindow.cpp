@@ -23,6 +23,7 @@
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
 #include "studio/ReadoutWorker.h"
+#include "studio/RegionGeometry.h"
 #include "studio/RegionPanel.h"
 #include "studio/ReportView.h"
 #include "studio/ScoresPanel.h"
@@ -304,16 +305,13 @@ void StudioWindow::placeRegion(const QString& name, const Coordinate& frameRect)
 void StudioWindow::nudge(int dx, int dy, bool resize) {
     const std::string name = regions_->selected().toStdString();
     if (name.empty() || !doc_.contains(name) || doc_.isDerived(name)) return;
-    Coordinate r = doc_.inFrame(name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
-    if (resize) {
-        r.right = std::max(r.left + 1, r.right + dx);
-        r.bottom = std::max(r.top + 1, r.bottom + dy);
-    } else {
-        // Moved whole, and kept inside the frame.
-        dx = std::clamp(dx, -r.left, ScreenLayout::frameWidth - r.right);
-        dy = std::clamp(dy, -r.top, ScreenLayout::frameHeight - r.bottom);
-        r = Coordinate{r.top + dy, r.bottom + dy, r.left + dx, r.right + dx};
-    }
+    // The same arithmetic as a drag: moved whole inside the frame, or its
+    // right and bottom sides moved, keeping at least a pixel.
+    const QSize frameSize(ScreenLayout::frameWidth, ScreenLayout::frameHeight);
+    const QRect now = toQRect(doc_.inFrame(name, frameSize.width(), frameSize.height()));
+    const QRect next = resize ? RegionGeometry::resized(now, RegionGeometry::Handle::BottomRight, QPoint(dx, dy), frameSize)
+                              : RegionGeometry::moved(now, QPoint(dx, dy), frameSize);
+    const Coordinate r = toCoordinate(next);
     doc_.placeInFrame(name, r, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
     regionsChanged();
 }
