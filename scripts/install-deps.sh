@@ -10,7 +10,7 @@ BUILD_PKGS=(
   build-essential cmake pkg-config
   qtbase5-dev libqt5websockets5-dev
   libopencv-dev
-  nlohmann-json3-dev libsimdjson-dev libssl-dev
+  nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk
 )

@@ -1,6 +1,6 @@
 #include "obsws/Base64.h"
 
-#include <openssl/evp.h>
+#include <QByteArray>
 
 #include <algorithm>
 #include <array>
@@ -40,8 +40,8 @@ Base64Error badCharacter(const unsigned char* p, std::size_t pos, std::size_t le
     return Base64Error("base64: the text near offset " + std::to_string(pos) + " cannot be decoded");
 }
 
-// Chunk size for EVP_DecodeBlock, whose length argument is an int; a multiple of 4.
-constexpr std::size_t kChunk = std::size_t(1) << 24;
+// Chunk size for Qt's codec, whose sizes are ints; a multiple of 4 and of 3.
+constexpr std::size_t kChunk = std::size_t(3) << 22;
 
 }  // namespace
 
@@ -65,10 +65,9 @@ void decodeInto(std::string_view text, std::vector<unsigned char>& out) {
     // as a whole text is.
     const std::size_t start = Base64Simd::decodeBlocks(p, n, out.data());
 
-    // EVP_DecodeBlock rejects every character outside the alphabet except
-    // '=', which it decodes as zero bits anywhere; and it trims white space
-    // (and a few more) at either end, which shows as a shorter result. So '='
-    // is looked for here and the result length is checked below.
+    // The rest goes through Qt's decoder, which stops at any character
+    // outside the alphabet; '=' before the padding is looked for here so
+    // that the message can name it, and the result length is checked below.
     if (const void* eq = dataEnd > start ? std::memchr(p + start, '=', dataEnd - start) : nullptr)
         throw Base64Error("base64: padding '=' inside the text at offset " +
                           std::to_string(static_cast<const unsigned char*>(eq) - p));
@@ -76,12 +75,15 @@ void decodeInto(std::string_view text, std::vector<unsigned char>& out) {
     std::size_t written = start / 4 * 3;
     for (std::size_t pos = start; pos < n; pos += kChunk) {
         const std::size_t len = std::min(kChunk, n - pos);
-        const int got = EVP_DecodeBlock(out.data() + written, p + pos, static_cast<int>(len));
-        if (got < 0 || std::size_t(got) != len / 4 * 3) throw badCharacter(p, pos, len);
-        written += std::size_t(got);
+        const auto result = QByteArray::fromBase64Encoding(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(p + pos), static_cast<int>(len)),
+            QByteArray::AbortOnBase64DecodingErrors);
+        const std::size_t expected = len / 4 * 3 - (pos + len == n ? padding : 0);
+        if (!result || std::size_t(result.decoded.size()) != expected) throw badCharacter(p, pos, len);
+        std::memcpy(out.data() + written, result.decoded.constData(), expected);
+        written += expected;
     }
-    // EVP_DecodeBlock turns each '=' into a zero byte; drop them.
-    out.resize(written - padding);
+    out.resize(written);
 }
 
 std::vector<unsigned char> decode(std::string_view text) {
@@ -91,18 +93,15 @@ std::vector<unsigned char> decode(std::string_view text) {
 }
 
 std::string encode(const void* data, std::size_t size) {
-    // One spare byte for the NUL that EVP_EncodeBlock writes after its text.
-    std::string out((size + 2) / 3 * 4 + 1, '\0');
-    const auto* src = static_cast<const unsigned char*>(data);
+    std::string out;
+    out.reserve((size + 2) / 3 * 4);
+    const auto* src = static_cast<const char*>(data);
     // Chunks of a multiple of 3 bytes encode without padding, except the last.
-    constexpr std::size_t chunk = std::size_t(3) << 22;
-    std::size_t written = 0;
-    for (std::size_t pos = 0; pos < size; pos += chunk) {
-        const std::size_t len = std::min(chunk, size - pos);
-        written += std::size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()) + written,
-                                               src + pos, static_cast<int>(len)));
+    for (std::size_t pos = 0; pos < size; pos += kChunk) {
+        const std::size_t len = std::min(kChunk, size - pos);
+        const QByteArray text = QByteArray::fromRawData(src + pos, static_cast<int>(len)).toBase64();
+        out.append(text.constData(), std::size_t(text.size()));
     }
-    out.resize(written);
     return out;
 }
 

@@ -1,19 +1,15 @@
 #include "obsws/ObsAuth.h"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
+#include <QCryptographicHash>
 
 #include "obsws/Base64.h"
 
 namespace ObsAuth {
 
 std::string sha256Base64(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 digest failed");
-    return Base64::encode(digest, len);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())), QCryptographicHash::Sha256);
+    return Base64::encode(digest.constData(), std::size_t(digest.size()));
 }
 
 std::string authString(std::string_view password, std::string_view salt, std::string_view challenge) {
