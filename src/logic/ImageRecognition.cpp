@@ -25,9 +25,19 @@ namespace {
 constexpr int kJpegQuality = 95;
 
 // Writes the strip; unlike a capture, a failed write is an error (a Failure
-// that tells a missing folder and a full disk apart).
-void writeStrip(const WorkFolders& folders, const cv::Mat& canvas) {
-    ImageFile::writeJpeg(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile, folders), canvas, kJpegQuality);
+// that tells a missing folder and a full disk apart), except when another
+// program (OBS reading it) kept the old file through every retry: that gives
+// false with one line on standard error, and the run goes on.
+bool writeStrip(const WorkFolders& folders, const cv::Mat& canvas) {
+    try {
+        ImageFile::writeJpeg(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile, folders), canvas,
+                             kJpegQuality);
+        return true;
+    } catch (const Failure& e) {
+        if (e.kind() != FailureKind::FileBusy) throw;
+        qCWarning(zekuRecognition, "%s", e.what());
+        return false;
+    }
 }
 
 }  // namespace
@@ -131,13 +141,13 @@ bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t,
     return t.thresholded ? isExistImageNitika(path, t.accuracy, coordName) : isExistImage(path, t.accuracy, coordName);
 }
 
-void ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
-    if (beforeBanmeCount == count) return;
+bool ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
+    if (beforeBanmeCount == count) return true;
     if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
     if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", partyRegion);
 
     const cv::Mat canvas = PickStrip::compose(myPartyImg, sensyutuPoke, count);
-    writeStrip(folders_, canvas);
+    return writeStrip(folders_, canvas);
 }
 
 void ImageRecognition::initMyPokeImage() { writeStrip(folders_, cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))); }

@@ -48,8 +48,10 @@ public:
     // One template of the catalogue in one of its regions, by its own test and
     // accuracy.
     bool isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName);
-    // Throws when the strip cannot be written.
-    void createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count);
+    // Throws when the strip cannot be written; false (nothing written, one
+    // line on standard error) when another program kept the old strip open
+    // through every retry, so that the caller tries again on its next pass.
+    bool createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count);
     void initMyPokeImage();
     void setBeforeBanmeCount(int num);
 

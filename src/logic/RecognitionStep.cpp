@@ -50,7 +50,9 @@ void RecognitionStep::recognizeBanme() {
     if (!reading) return;
     if (PickDecision::decidePicks(*reading, recog_.beforeBanmeCount, sensyutuPoke) != PickDecision::PickAction::Store)
         return;
-    recog_.createMyPokeImage(reading->list, reading->count);
+    // A strip that another program kept from being replaced is written again
+    // on the next pass: the count it stands for is not taken as shown.
+    if (!recog_.createMyPokeImage(reading->list, reading->count)) return;
     recog_.setBeforeBanmeCount(reading->count);
     sensyutuPoke = reading->list;
 }

@@ -4,6 +4,9 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <chrono>
+#include <thread>
+
 #include "other/Failure.h"
 
 namespace AtomicFile {
@@ -25,11 +28,16 @@ namespace {
     throw Failure(FailureKind::FileWriteFailed, technical, path);
 }
 
-}  // namespace
+// Waits between tries of a rename that failed (about 0.6 s in all). On
+// Windows the rename over a file fails while another program has that file
+// open without letting it be deleted, as OBS does for the few milliseconds
+// it takes to read an image; the next try usually succeeds.
+constexpr int kRenameWaitsMs[] = {5, 10, 20, 40, 80, 160, 300};
 
-void replace(const std::string& path, const void* data, std::size_t size, bool ownerOnly) {
-    const QString name = QString::fromStdString(path);
-    const QString folder = QFileInfo(name).absolutePath();
+// One write: true when done, false when only the final rename failed (the
+// temporary file is removed then); throws Failure for anything else.
+bool writeOnce(const std::string& path, const QString& name, const QString& folder, const void* data,
+               std::size_t size, bool ownerOnly) {
     // commit() flushes the temporary file, syncs it to disk, closes it and
     // renames it over `path`; on any failure on the way it removes the
     // temporary file.
@@ -47,7 +55,23 @@ void replace(const std::string& path, const void* data, std::size_t size, bool o
         file.commit();  // removes the temporary file
         fail(path, folder, size, error, why);
     }
-    if (!file.commit()) fail(path, folder, size, file.error(), file.errorString());
+    if (file.commit()) return true;
+    if (file.error() == QFileDevice::RenameError && QFileInfo::exists(name)) return false;
+    fail(path, folder, size, file.error(), file.errorString());
+}
+
+}  // namespace
+
+void replace(const std::string& path, const void* data, std::size_t size, bool ownerOnly) {
+    const QString name = QString::fromStdString(path);
+    const QString folder = QFileInfo(name).absolutePath();
+    if (writeOnce(path, name, folder, data, size, ownerOnly)) return;
+    for (const int waitMs : kRenameWaitsMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        if (writeOnce(path, name, folder, data, size, ownerOnly)) return;
+    }
+    throw Failure(FailureKind::FileBusy,
+                  "cannot replace " + path + ": another program keeps it open (the old file is kept)", path);
 }
 
 }  // namespace AtomicFile

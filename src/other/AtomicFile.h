@@ -10,8 +10,10 @@
 // file (or none) under the real name and no temporary file behind.
 //
 // Every failure throws Failure: OutputFolderMissing when the folder does not
-// exist, DiskFull when the disk has no room, FileWriteFailed for anything else
-// (no permission, ...). The subject is the path; what() carries the system's
+// exist, DiskFull when the disk has no room, FileBusy when the old file cannot
+// be replaced for a while because another program holds it open (Windows:
+// the rename is tried again for about 0.6 s first), FileWriteFailed for
+// anything else (no permission, ...). The subject is the path; what() carries the system's
 // own text.
 namespace AtomicFile {
 

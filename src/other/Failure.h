@@ -32,6 +32,7 @@ enum class FailureKind {
     // Files the recognition writes or reads.
     OutputFolderMissing,  // subject() is the folder or file
     DiskFull,             // subject() is the file
+    FileBusy,             // another program held the old file open through every retry; subject() is the file
     FileWriteFailed,      // any other write failure; subject() is the file
     TemplateUnreadable,   // a template that exists but cannot be read; subject() is the file
     RegionMissing,        // a region name not in the region table; subject() is the name

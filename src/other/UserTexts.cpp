@@ -47,6 +47,8 @@ std::string describe(const Failure& f) {
         return "出力先" + s + "のフォルダがありません。";
     case FailureKind::DiskFull:
         return "ディスクに空きがないため、" + s + "を書き込めません。";
+    case FailureKind::FileBusy:
+        return "ほかのプログラム(OBSなど)が開いたままのため、" + s + "を書き換えられません。";
     case FailureKind::FileWriteFailed:
         return "ファイル" + s + "を書き込めません。";
     case FailureKind::TemplateUnreadable:

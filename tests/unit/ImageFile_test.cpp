@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -148,3 +152,70 @@ TEST(ImageFile, AReaderNeverSeesAPartOfTheStrip) {
     EXPECT_EQ(missing, 0) << "the name was briefly missing";
     EXPECT_EQ(filesIn(t.path("outputImg")), std::vector<std::string>{"outputSensyutu.jpg"});
 }
+
+#ifdef _WIN32
+// Windows refuses to rename over a file that another program has open
+// without FILE_SHARE_DELETE, as OBS opens an image source's file while it
+// reads it. Runs where the tests are built for Windows (under Wine here).
+namespace {
+
+// Opens `path` the way a C runtime fopen does (sharing read and write, not
+// delete) and keeps it open until the object goes.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path)
+        : handle_(CreateFileW(fs::u8path(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~HeldOpen() { release(); }
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (ok()) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+}  // namespace
+
+TEST(ImageFileOnWindows, AFileHeldOpenForAMomentIsReplacedAfterARetry) {
+    WorkTree t;
+    const std::string path = t.path("outputImg/outputSensyutu.jpg");
+    ImageFile::writeJpeg(path, drawn(64, 32, 1), 95);
+    const std::string old = readAll(path);
+    HeldOpen reader(path);
+    ASSERT_TRUE(reader.ok());
+    std::thread release([&reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        reader.release();
+    });
+    const cv::Mat next = drawn(64, 32, 2);
+    EXPECT_NO_THROW(ImageFile::writeJpeg(path, next, 95));
+    release.join();
+    std::vector<unsigned char> expected;
+    cv::imencode(".jpg", next, expected, {cv::IMWRITE_JPEG_QUALITY, 95});
+    EXPECT_EQ(readAll(path), std::string(expected.begin(), expected.end()));
+    EXPECT_NE(readAll(path), old);
+    EXPECT_EQ(filesIn(t.path("outputImg")).size(), 1u);
+}
+
+TEST(ImageFileOnWindows, AFileHeldOpenThroughEveryRetryFailsAsBusyAndKeepsTheOldFile) {
+    WorkTree t;
+    const std::string path = t.path("outputImg/outputSensyutu.jpg");
+    ImageFile::writeJpeg(path, drawn(64, 32, 1), 95);
+    const std::string old = readAll(path);
+    HeldOpen reader(path);
+    ASSERT_TRUE(reader.ok());
+    try {
+        ImageFile::writeJpeg(path, drawn(64, 32, 2), 95);
+        FAIL() << "replaced a file that another program holds open";
+    } catch (const Failure& e) {
+        EXPECT_EQ(e.kind(), FailureKind::FileBusy) << e.what();
+        EXPECT_EQ(e.subject(), path);
+    }
+    reader.release();
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(filesIn(t.path("outputImg")).size(), 1u) << "a temporary file was left behind";
+}
+#endif
