@@ -20,8 +20,7 @@ deb="${1:-$(ls -t "$here"/build-package/*.deb 2>/dev/null | head -n1 || true)}"
 for tool in dpkg-deb Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "package-test: $tool not found (scripts/install-deps.sh --test)" >&2; exit 1; }
 done
-scale="${ZEKU_TEST_TIME_SCALE:-1}"
-limit() { awk -v b="$1" -v s="$scale" 'BEGIN { printf "%d", b * s + 0.5 }'; }
+. "$here/scripts/lib/testing.sh"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/zeku-package-test-XXXXXX")"
 pids=()
@@ -38,15 +37,6 @@ die() {
   echo "package-test: FAILED: $*" >&2
   for log in "$tmp"/*.log; do [[ -f "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }; done
   exit 1
-}
-# Polls `cond` (a command) every 0.2 s for up to $1 s.
-wait_for() {
-  local seconds="$1"; shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    (( SECONDS < deadline )) || return 1
-    sleep 0.2
-  done
 }
 
 echo "package: $deb"
@@ -66,12 +56,7 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt5widgets5' || die "no dependency on t
 pass "dependencies: $(dpkg-deb -f "$deb" Depends | tr -d '\n' | cut -c1-120)..."
 
 # A free local port for the simulated server.
-port=
-for _ in $(seq 50); do
-  p=$((20000 + RANDOM % 20000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
-done
-[[ -n "$port" ]] || die "no free port"
+port="$(free_port)" || die "no free port"
 
 # The user's own settings, there before the first start: the launcher must
 # keep them and copy everything else.
@@ -87,10 +72,8 @@ cp "$user/work/json/config.json" "$tmp/config-before.json"
 pids+=($!)
 wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log" || die "the packaged simobs did not start"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for "$(limit 15)" grep -q . "$tmp/display" || die "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_xvfb "$tmp" || die "Xvfb did not start"
+pids+=("$XVFB_PID")
 
 env -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u SESSION_MANAGER \
   HOME="$home" XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb \

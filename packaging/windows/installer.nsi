@@ -1,0 +1,74 @@
+; Per-user installer of zekuToolSV for Windows (built by scripts/build-windows.sh
+; with Debian's makensis). Installs into the user's own program folder without
+; administrator rights, adds Start-menu entries for the tool and the studio,
+; and an uninstaller that removes the program and keeps the user's folder
+; (%APPDATA%\zekuToolSV: settings, regions, templates, output images).
+; Defines given on the command line: VERSION, STAGE (the folder to install),
+; OUTFILE.
+Unicode true
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include "MUI2.nsh"
+
+!define APPNAME "zekuToolSV"
+!define APPNAME_JA "ぜくぜくツールSV"
+!define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APPNAME}"
+
+Name "${APPNAME_JA}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\${APPNAME}"
+InstallDirRegKey HKCU "Software\${APPNAME}" "InstallDir"
+BrandingText "${APPNAME} ${VERSION}"
+
+!define MUI_ICON "${STAGE}\bin\zekuToolSV.ico"
+!define MUI_UNICON "${STAGE}\bin\zekuToolSV.ico"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\bin\zekuToolSV-launcher.exe"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Japanese"
+
+Section "Install"
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  File /r "${STAGE}\*"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKCU "Software\${APPNAME}" "InstallDir" "$INSTDIR"
+
+  CreateDirectory "$SMPROGRAMS\${APPNAME_JA}"
+  SetOutPath "$INSTDIR\bin"
+  CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA}.lnk" "$INSTDIR\bin\zekuToolSV-launcher.exe" "" "$INSTDIR\bin\zekuToolSV.ico"
+  CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA} 調整スタジオ.lnk" "$INSTDIR\bin\zekuToolSV-launcher.exe" "--studio" "$INSTDIR\bin\zekuToolSV.ico"
+  CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\アンインストール.lnk" "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKCU "${UNINSTKEY}" "DisplayName" "${APPNAME_JA}"
+  WriteRegStr HKCU "${UNINSTKEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTKEY}" "Publisher" "${APPNAME}"
+  WriteRegStr HKCU "${UNINSTKEY}" "DisplayIcon" "$INSTDIR\bin\zekuToolSV.ico"
+  WriteRegStr HKCU "${UNINSTKEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTKEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTKEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTKEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTKEY}" "NoRepair" 1
+SectionEnd
+
+; Only what the installer put there: the user's folder under %APPDATA% and
+; anything else in the install folder stay.
+Section "Uninstall"
+  SetShellVarContext current
+  RMDir /r "$INSTDIR\bin"
+  RMDir /r "$INSTDIR\share"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA}.lnk"
+  Delete "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA} 調整スタジオ.lnk"
+  Delete "$SMPROGRAMS\${APPNAME_JA}\アンインストール.lnk"
+  RMDir "$SMPROGRAMS\${APPNAME_JA}"
+  DeleteRegKey HKCU "${UNINSTKEY}"
+  DeleteRegKey HKCU "Software\${APPNAME}"
+SectionEnd

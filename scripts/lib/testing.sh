@@ -1,0 +1,33 @@
+# Shell pieces shared by the end-to-end checks (package-test.sh,
+# test-windows.sh). Source it; it defines:
+#   limit SECONDS         the seconds times $ZEKU_TEST_TIME_SCALE, rounded
+#   wait_for SECONDS CMD  polls CMD every 0.2 s for up to SECONDS; fails after
+#   free_port             prints a TCP port nobody listens on at 127.0.0.1
+#   start_xvfb DIR        starts a private Xvfb (its display number and log in
+#                         DIR), exports DISPLAY and sets XVFB_PID
+scale="${ZEKU_TEST_TIME_SCALE:-1}"
+limit() { awk -v b="$1" -v s="$scale" 'BEGIN { printf "%d", b * s + 0.5 }'; }
+wait_for() {
+  local seconds="$1"; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    (( SECONDS < deadline )) || return 1
+    sleep 0.2
+  done
+}
+free_port() {
+  local p
+  for _ in $(seq 50); do
+    p=$((20000 + RANDOM % 20000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return 0; fi
+  done
+  return 1
+}
+start_xvfb() {
+  local dir="$1"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  local pid=$!
+  wait_for "$(limit 15)" grep -q . "$dir/display" || return 1
+  export DISPLAY=":$(head -n1 "$dir/display")"
+  XVFB_PID=$pid
+}

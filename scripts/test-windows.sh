@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Tests the Windows build (scripts/build-windows.sh) under Wine and Xvfb, on a
+# fresh Wine prefix in a temporary folder whose Windows user name is Japanese
+# and whose code page is Japanese (932), as on a streamer's PC:
+#   - the installer runs silently, per user, and puts the programs, the
+#     Start-menu entries and the uninstaller in place;
+#   - the installed launcher fills %APPDATA%\zekuToolSV, starts the tool,
+#     and 起動 against the Linux simulated OBS server on loopback writes the
+#     output images and sends the countdown (the Debian package test's checks);
+#   - the studio opens on a screenshot, and its report runs without a window;
+#   - the unit and integration tests built for Windows pass;
+#   - the uninstaller removes the program and keeps the user's folder.
+# Screenshots of both windows are left in build-windows/ (wine-tool.png,
+# wine-studio.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+. "$here/scripts/lib/testing.sh"
+out="$here/build-windows"
+version="$(sed -n 's/^project(zekuToolSV VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")"
+setup="$out/zekuToolSV-$version-setup.exe"
+[[ -f "$setup" ]] || { echo "test-windows: no $setup (run scripts/build-windows.sh)" >&2; exit 1; }
+
+SUDO=""
+[[ "$(id -u)" -ne 0 ]] && SUDO="sudo"
+need=(wine64 xvfb xauth xdotool fonts-noto-cjk locales imagemagick)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+# Wine takes its code page from the locale: Japanese (932), so that every
+# narrow-string path of the programs is put to the test.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  $SUDO sed -i 's/^# *ja_JP.UTF-8 UTF-8/ja_JP.UTF-8 UTF-8/' /etc/locale.gen
+  $SUDO locale-gen ja_JP.UTF-8 >/dev/null
+fi
+# Debian's wine64 package keeps its programs out of PATH unless the wine
+# package is installed too.
+wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+[[ -x "$wine" && -x "$wineserver" ]] || { echo "test-windows: wine64 not found" >&2; exit 1; }
+
+# The Linux simulated OBS server: the tool under Wine talks to it over loopback.
+BUILD_DIR="$here/build" BUILD_TARGETS="simobs" "$here/scripts/build.sh" -DZEKU_BUILD_TESTS=OFF -DZEKU_BUILD_BENCH=OFF >/dev/null
+
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/zeku-wine-test-XXXXXX")"
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  WINEPREFIX="$tmp/prefix" "$wineserver" -k 2>/dev/null || true
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+checks=0
+pass() { checks=$((checks + 1)); echo "ok: $*"; }
+die() {
+  echo "test-windows: FAILED: $*" >&2
+  for log in "$tmp"/*.log; do [[ -f "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }; done
+  exit 1
+}
+
+start_xvfb "$tmp" || die "Xvfb did not start"
+pids+=("$XVFB_PID")
+export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko download prompts in a fresh prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# The Windows user name (and so %APPDATA%) is Japanese.
+winuser="ぜくユーザー"
+export USER="$winuser" LOGNAME="$winuser"
+run() { "$wine" "$@"; }
+winepath() { "$wine" winepath "$@" 2>/dev/null; }
+
+t0=$SECONDS
+run wineboot --init > "$tmp/wineboot.log" 2>&1 || die "wineboot failed"
+"$wineserver" -w
+# The test machine's CJK font, visible to Wine (a real Windows has its own):
+# Wine's dialogs and Qt's font fallback find Japanese glyphs there.
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+for f in /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc /usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc; do
+  [[ -f "$f" ]] && ln -sf "$f" "$fonts/"
+done
+cat > "$tmp/fonts.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS UI Gothic"="Noto Sans CJK JP"
+"MS Gothic"="Noto Sans CJK JP"
+"Meiryo"="Noto Sans CJK JP"
+"Yu Gothic UI"="Noto Sans CJK JP"
+"Tahoma"="Noto Sans CJK JP"
+"MS Shell Dlg"="Noto Sans CJK JP"
+"MS Shell Dlg 2"="Noto Sans CJK JP"
+"Segoe UI"="Noto Sans CJK JP"
+REG
+run regedit "$tmp/fonts.reg" > "$tmp/regedit.log" 2>&1
+"$wineserver" -w
+appdata="$WINEPREFIX/drive_c/users/$winuser/AppData/Roaming"
+[[ -d "$appdata" ]] || die "the Wine prefix has no $appdata"
+pass "fresh Wine prefix for user $winuser in $((SECONDS - t0)) s"
+
+# --- the installer --------------------------------------------------------------
+run "$setup" /S > "$tmp/setup.log" 2>&1 || die "the installer failed"
+"$wineserver" -w
+inst="$WINEPREFIX/drive_c/users/$winuser/AppData/Local/Programs/zekuToolSV"
+for f in bin/zekuToolSV.exe bin/zekuStudio.exe bin/zekuToolSV-launcher.exe bin/simobs.exe bin/Qt5Core.dll \
+         bin/platforms/qwindows.dll bin/translations/qtbase_ja.qm share/zekuToolSV/work/json/coordinate.json \
+         share/zekuToolSV/recogImg/situation/sensyutu.jpg uninstall.exe; do
+  [[ -e "$inst/$f" ]] || die "the installation lacks $f"
+done
+menu="$appdata/Microsoft/Windows/Start Menu/Programs/ぜくぜくツールSV"
+for f in "ぜくぜくツールSV.lnk" "ぜくぜくツールSV 調整スタジオ.lnk"; do
+  [[ -f "$menu/$f" ]] || die "no Start-menu entry $f in $(ls "$menu" 2>&1)"
+done
+pass "silent per-user install into $inst with the Start-menu entries"
+
+# --- the tool through the launcher, against the simulated OBS -----------------
+port="$(free_port)" || die "no free port"
+user="$appdata/zekuToolSV"
+mkdir -p "$user/work/json"
+printf '{"initialConfig": {"port": "%s", "password": "wine-test", "recognitionSource": "映像キャプチャデバイス", "matchTime": "20"}}' \
+  "$port" > "$user/work/json/config.json"
+cp "$user/work/json/config.json" "$tmp/config-before.json"
+"$here/build/simobs" --config "$user/work/json/config.json" --seconds 1 > "$tmp/simobs.log" 2>&1 &
+pids+=($!)
+wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log" || die "simobs did not start"
+
+run "$inst/bin/zekuToolSV-launcher.exe" > "$tmp/launcher.log" 2>&1 &
+pids+=($!)
+window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
+[[ -n "$window" ]] || die "the tool's window did not appear"
+pass "the launcher started the tool: window $window"
+cmp -s "$tmp/config-before.json" "$user/work/json/config.json" || die "the launcher changed the user's settings"
+for f in work/json/coordinate.json recogImg/situation/kousan.jpg recogImg/sensyutu/banme/banme1.jpg outputImg screenshot; do
+  [[ -e "$user/$f" ]] || die "the launcher did not copy $f"
+done
+pass "%APPDATA%\\zekuToolSV was filled from the template; the user's settings were kept"
+
+t_start=$SECONDS
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key --delay 50 Tab Tab Tab Tab space
+wait_for "$(limit 120)" test -s "$user/outputImg/opoPokemon.jpg" || die "no party image in $user/outputImg"
+wait_for "$(limit 120)" test -s "$user/outputImg/outputSensyutu.jpg" || die "no pick strip in $user/outputImg"
+pass "起動 recognised the selection screen: $(ls "$user/outputImg" | tr '\n' ' ')"
+wait_for "$(limit 180)" grep -q '^time: ' "$tmp/simobs.log" || die "no countdown text reached the simulated OBS"
+pass "the countdown reached OBS after $((SECONDS - t_start)) s: $(grep -m1 '^time: ' "$tmp/simobs.log")"
+for f in opoPokemon.jpg myPokemon.jpg outputSensyutu.jpg; do
+  identify "$user/outputImg/$f" >/dev/null 2>&1 || die "$f is not a whole JPEG"
+done
+pass "the output images are whole JPEGs"
+import -display "$DISPLAY" -window root "$out/wine-tool.png" 2>/dev/null || true
+xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
+wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || true
+
+# --- the studio ------------------------------------------------------------------
+shots="$user/デモ画面"
+"$here/build/simobs" --write-demo-shots "$shots" > "$tmp/shots.log" 2>&1 || die "simobs could not write the demo screenshots"
+shot="$(ls "$shots"/*.jpg | sed -n 5p)"
+(cd "$user/work" && run "$inst/bin/zekuStudio.exe" "$(winepath -w "$shot")" > "$tmp/studio.log" 2>&1) &
+pids+=($!)
+window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name '調整スタジオ' | head -n1 || true)"
+[[ -n "$window" ]] || die "the studio's window did not appear"
+sleep_until_scores() { import -display "$DISPLAY" -window root "$out/wine-studio.png" 2>/dev/null; }
+wait_for "$(limit 20)" sleep_until_scores || true
+pass "the studio opened on $(basename "$shot") (screenshot: build-windows/wine-studio.png)"
+xdotool windowclose "$window" 2>/dev/null || true
+
+(cd "$user/work" && run "$inst/bin/zekuStudio.exe" --report "$(winepath -w "$shots")" > "$tmp/report.csv" 2> "$tmp/report.log") \
+  || die "zekuStudio --report failed"
+grep -q '^template,' "$tmp/report.csv" || die "the report printed no table"
+pass "the report ran without a window: $(($(wc -l < "$tmp/report.csv") - 1)) rows"
+
+# --- the unit and integration tests built for Windows ------------------------------
+export WINEPATH="$(winepath -w "$inst/bin")"
+for t in unitTests integrationTests; do
+  exe="$out/build/tests/$t.exe"
+  [[ -f "$exe" ]] || die "no $exe"
+  t0=$SECONDS
+  if ! (cd "$out/build/tests" && QT_QPA_PLATFORM=offscreen run "$exe" --gtest_brief=1 > "$tmp/$t.log" 2>&1); then
+    grep -E '^\[  FAILED  \]' "$tmp/$t.log" | head -n 20 >&2
+    die "$t failed under Wine"
+  fi
+  pass "$t under Wine: $(grep -E '^\[  PASSED  \]' "$tmp/$t.log" | tail -n1) in $((SECONDS - t0)) s"
+done
+
+# --- the uninstaller -------------------------------------------------------------
+run "$inst/uninstall.exe" /S > "$tmp/uninstall.log" 2>&1 || die "the uninstaller failed"
+"$wineserver" -w
+wait_for "$(limit 30)" test ! -e "$inst/bin/zekuToolSV.exe" || die "the uninstaller left the program"
+[[ -s "$user/work/json/config.json" && -s "$user/outputImg/outputSensyutu.jpg" ]] || die "the uninstaller removed the user's files"
+[[ ! -e "$menu" ]] || die "the uninstaller left the Start-menu entries"
+pass "the uninstaller removed the program and kept %APPDATA%\\zekuToolSV"
+echo "windows test: $checks checks passed"
