@@ -4,7 +4,6 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
-#include <QWebSocket>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ObsWsProtocol.h"
 #include "obsws/ResponseParser.h"
+#include "obsws/WebSocket.h"
 
 using obsws::OpCode;
 
@@ -36,12 +36,12 @@ std::string jsonText(const nlohmann::ordered_json& m) {
     return m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string describeClose(const QWebSocket* s) {
+std::string describeClose(const WebSocket* s) {
     std::string text;
     const int code = int(s->closeCode());
     const std::string reason = s->closeReason().toStdString();
     if (s->error() != QAbstractSocket::UnknownSocketError) text = s->errorString().toStdString();
-    if (code != int(QWebSocketProtocol::CloseCodeNormal) || !reason.empty()) {
+    if (code != int(WebSocketProtocol::CloseCodeNormal) || !reason.empty()) {
         if (!text.empty()) text += "; ";
         text += "close code " + std::to_string(code);
         if (!reason.empty()) text += ": " + reason;
@@ -51,11 +51,11 @@ std::string describeClose(const QWebSocket* s) {
 }
 
 // Why the server's side of the link went away, as far as the close code tells.
-FailureKind closeCause(const QWebSocket* s) {
+FailureKind closeCause(const WebSocket* s) {
     switch (int(s->closeCode())) {
     case 4009:  // obs-websocket: authentication failed
         return FailureKind::ObsWrongPassword;
-    case int(QWebSocketProtocol::CloseCodeTooMuchData):  // a message over the size limit
+    case int(WebSocketProtocol::CloseCodeTooMuchData):  // a message over the size limit
         return FailureKind::ObsMessageTooLarge;
     default:
         return FailureKind::ObsClosed;
@@ -138,23 +138,24 @@ public:
         generation_ = generation;
         identifySent_ = false;
         owner_->msgpack_ = binary_ = false;
-        socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+        socket_ = new WebSocket;
+        socket_->setParent(this);
         socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-        QWebSocket* s = socket_;
-        QObject::connect(s, &QWebSocket::connected, this, [this, generation] { owner_->onConnected(generation); });
-        QObject::connect(s, &QWebSocket::disconnected, this,
+        WebSocket* s = socket_;
+        QObject::connect(s, &WebSocket::connected, this, [this, generation] { owner_->onConnected(generation); });
+        QObject::connect(s, &WebSocket::disconnected, this,
                          [this, s, generation] { owner_->onSocketGone(generation, describeClose(s), closeCause(s)); });
-        QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+        QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&WebSocket::error), this,
                          [this, s, generation](QAbstractSocket::SocketError) {
                              // Failures while connecting leave the socket unconnected
                              // without a close handshake to wait for.
                              if (s->state() == QAbstractSocket::UnconnectedState)
                                  owner_->onSocketGone(generation, s->errorString().toStdString(), closeCause(s));
                          });
-        QObject::connect(s, &QWebSocket::textMessageReceived, this,
+        QObject::connect(s, &WebSocket::textMessageReceived, this,
                          [this, generation](const QString& text) { onText(generation, text); });
-        QObject::connect(s, &QWebSocket::binaryMessageReceived, this,
+        QObject::connect(s, &WebSocket::binaryMessageReceived, this,
                          [this, generation](const QByteArray& bytes) { onBinary(generation, bytes); });
         // Offer MessagePack: the screenshots then come as bytes and need no
         // trip through UTF-16. A server that does not take the offer answers
@@ -180,7 +181,7 @@ public:
     void close(quint64 generation) {
         if (!socket_ || generation != generation_) return;
         if (socket_->state() == QAbstractSocket::ConnectedState)
-            socket_->close(QWebSocketProtocol::CloseCodeNormal);
+            socket_->close(WebSocketProtocol::CloseCodeNormal);
         else
             socket_->abort();
     }
@@ -190,7 +191,7 @@ public:
     void closeNow(quint64 generation) {
         if (!socket_ || generation != generation_) return;
         if (socket_->state() == QAbstractSocket::ConnectedState) {
-            socket_->close(QWebSocketProtocol::CloseCodeGoingAway);
+            socket_->close(WebSocketProtocol::CloseCodeGoingAway);
             socket_->flush();
         }
         dropSocket();
@@ -271,7 +272,7 @@ private:
     }
 
     ObsWsClientImpl* const owner_;
-    QWebSocket* socket_ = nullptr;
+    WebSocket* socket_ = nullptr;
     quint64 generation_ = 0;
     bool identifySent_ = false;
     bool binary_ = false;  // the server speaks MessagePack on this socket

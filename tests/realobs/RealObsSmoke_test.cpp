@@ -13,7 +13,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
 
 #include <unistd.h>
 
@@ -35,15 +34,16 @@
 #include "Wait.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
+#include "obsws/WebSocket.h"
 
 namespace {
 
 // Opens a WebSocket to `url` and returns the first text message (OBS's Hello),
 // or an empty object when none arrives within `ms` (scaled).
 QJsonObject firstMessage(const std::string& url, int ms) {
-    QWebSocket ws;
+    WebSocket ws;
     QString text;
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, [&](const QString& m) {
+    QObject::connect(&ws, &WebSocket::textMessageReceived, [&](const QString& m) {
         if (text.isEmpty()) text = m;
     });
     ws.open(QUrl(QString::fromStdString(url)));

@@ -3,8 +3,6 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QTimer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <chrono>
 #include <stdexcept>
@@ -12,6 +10,7 @@
 #include "obsws/Base64.h"
 #include "obsws/ObsAuth.h"
 #include "obsws/ObsWsProtocol.h"
+#include "obsws/WebSocket.h"
 
 using nlohmann::json;
 using obsws::CloseCode;
@@ -87,8 +86,8 @@ public:
 
     void listen(int port) {
         if (!server_) {
-            server_ = new QWebSocketServer(QStringLiteral("SimObs"), QWebSocketServer::NonSecureMode, this);
-            QObject::connect(server_, &QWebSocketServer::newConnection, this, [this] { acceptAll(); });
+            server_ = new WebSocketServer(QStringLiteral("SimObs"), WebSocketServer::NonSecureMode, this);
+            QObject::connect(server_, &WebSocketServer::newConnection, this, [this] { acceptAll(); });
         }
         if (!server_->isListening() && !server_->listen(QHostAddress::LocalHost, quint16(port)))
             throw std::runtime_error("simulated OBS cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
@@ -118,13 +117,13 @@ private:
     };
 
     // Whether the client's handshake offered the MessagePack subprotocol.
-    static bool offersMessagePack(const QWebSocket* s) {
+    static bool offersMessagePack(const WebSocket* s) {
         for (const QByteArray& p : s->request().rawHeader("Sec-WebSocket-Protocol").split(','))
             if (p.trimmed() == obsws::kMsgpackSubprotocol) return true;
         return false;
     }
 
-    static void sendJson(QWebSocket* s, bool msgpack, const json& m) {
+    static void sendJson(WebSocket* s, bool msgpack, const json& m) {
         if (!msgpack) {
             s->sendTextMessage(QString::fromStdString(dumpJson(m)));
             return;
@@ -134,7 +133,7 @@ private:
     }
 
     void acceptAll() {
-        while (QWebSocket* s = server_->nextPendingConnection()) {
+        while (WebSocket* s = server_->nextPendingConnection()) {
             s->setParent(this);
             Session session;
             std::string password;
@@ -152,16 +151,16 @@ private:
                 hello["authentication"] = {{"challenge", challenge}, {"salt", salt}};
             }
             sessions_[s] = session;
-            QObject::connect(s, &QWebSocket::textMessageReceived, this,
+            QObject::connect(s, &WebSocket::textMessageReceived, this,
                              [this, s](const QString& text) { onText(s, text); });
-            QObject::connect(s, &QWebSocket::binaryMessageReceived, this,
+            QObject::connect(s, &WebSocket::binaryMessageReceived, this,
                              [this, s](const QByteArray& bytes) { onBinary(s, bytes); });
-            QObject::connect(s, &QWebSocket::disconnected, this, [this, s] { forget(s); });
+            QObject::connect(s, &WebSocket::disconnected, this, [this, s] { forget(s); });
             sendJson(s, session.msgpack, {{"d", hello}, {"op", int(OpCode::Hello)}});
         }
     }
 
-    void forget(QWebSocket* s) {
+    void forget(WebSocket* s) {
         if (sessions_.erase(s) == 0) return;
         {
             std::lock_guard<std::mutex> lk(owner_->m_);
@@ -170,11 +169,11 @@ private:
         s->deleteLater();
     }
 
-    static void closeWith(QWebSocket* s, CloseCode code, const char* reason) {
-        s->close(QWebSocketProtocol::CloseCode(int(code)), QString::fromUtf8(reason));
+    static void closeWith(WebSocket* s, CloseCode code, const char* reason) {
+        s->close(WebSocketProtocol::CloseCode(int(code)), QString::fromUtf8(reason));
     }
 
-    void onText(QWebSocket* s, const QString& text) {
+    void onText(WebSocket* s, const QString& text) {
         json msg;
         try {
             msg = json::parse(text.toStdString());
@@ -185,7 +184,7 @@ private:
         onMessage(s, msg);
     }
 
-    void onBinary(QWebSocket* s, const QByteArray& bytes) {
+    void onBinary(WebSocket* s, const QByteArray& bytes) {
         json msg;
         try {
             msg = json::from_msgpack(bytes.begin(), bytes.end());
@@ -196,7 +195,7 @@ private:
         onMessage(s, msg);
     }
 
-    void onMessage(QWebSocket* s, const json& msg) {
+    void onMessage(WebSocket* s, const json& msg) {
         auto found = sessions_.find(s);
         if (found == sessions_.end()) return;
         Session& session = found->second;
@@ -259,7 +258,7 @@ private:
         }
     }
 
-    void onRequest(QWebSocket* s, const json& d, bool msgpack) {
+    void onRequest(WebSocket* s, const json& d, bool msgpack) {
         // A malformed request is answered as OBS answers it, never with an
         // exception out of the server thread: without a request identifier
         // the session closes (OBS cannot answer it), a request type that is
@@ -511,8 +510,8 @@ private:
     }
 
     SimObsServer* const owner_;
-    QWebSocketServer* server_ = nullptr;
-    std::map<QWebSocket*, Session> sessions_;
+    WebSocketServer* server_ = nullptr;
+    std::map<WebSocket*, Session> sessions_;
 };
 
 SimObsServer::SimObsServer(std::string password, int port) : password_(std::move(password)) {

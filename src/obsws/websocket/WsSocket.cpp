@@ -1,0 +1,287 @@
+#include "obsws/websocket/WsSocket.h"
+
+#include <QRandomGenerator>
+#include <QTcpSocket>
+
+#include "obsws/websocket/WsClose.h"
+#include "obsws/websocket/WsFrame.h"
+#include "obsws/websocket/WsHandshake.h"
+
+using namespace WsProtocol;
+
+WsSocket::WsSocket(QObject* parent) : QObject(parent), client_(true), decoder_(WsDecoder::Sender::Server) {
+    closeWait_.setSingleShot(true);
+    connect(&closeWait_, &QTimer::timeout, this, [this] {
+        if (tcp_) tcp_->abort();
+    });
+}
+
+WsSocket::WsSocket(QTcpSocket* tcp, const QNetworkRequest& request, const QByteArray& early, QObject* parent)
+    : WsSocket(parent) {
+    client_ = false;
+    decoder_ = WsDecoder(WsDecoder::Sender::Client);
+    request_ = request;
+    attach(tcp);
+    tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    state_ = QAbstractSocket::ConnectedState;
+    // Frames the client sent right behind its request are read once the
+    // server's owner has taken the socket and connected to its signals.
+    if (!early.isEmpty()) {
+        decoder_.feed(early);
+        QMetaObject::invokeMethod(
+            this, [this] { readFrames({}); }, Qt::QueuedConnection);
+    }
+}
+
+WsSocket::~WsSocket() {
+    if (!tcp_) return;
+    if (state_ == QAbstractSocket::ConnectedState) sendClose(CloseCodeGoingAway, QString());
+    tcp_->disconnect(this);  // the TCP socket, a child, goes after this object's own members
+}
+
+void WsSocket::open(const QUrl& url) { open(QNetworkRequest(url)); }
+
+void WsSocket::open(const QNetworkRequest& request) {
+    dropTcp();
+    client_ = true;
+    const quint64 maxFrame = decoder_.maxFrameSize(), maxMessage = decoder_.maxMessageSize();
+    decoder_ = WsDecoder(WsDecoder::Sender::Server);
+    decoder_.setMaxFrameSize(maxFrame);
+    decoder_.setMaxMessageSize(maxMessage);
+    request_ = request;
+    key_.clear();
+    answer_.clear();
+    state_ = QAbstractSocket::UnconnectedState;
+    closeSent_ = readingDone_ = aborting_ = endedByPeer_ = false;
+    closeCode_ = CloseCodeNormal;
+    closeReason_.clear();
+    ownError_ = QAbstractSocket::UnknownSocketError;
+    ownErrorString_.clear();
+    closeWait_.stop();
+
+    const QUrl url = request.url();
+    if (url.scheme() != QLatin1String("ws")) {
+        failOpen(QAbstractSocket::UnsupportedSocketOperationError,
+                 QStringLiteral("unsupported WebSocket scheme \"%1\": only ws:// (no TLS)").arg(url.scheme()));
+        return;
+    }
+    if (!url.isValid() || url.host().isEmpty()) {
+        failOpen(QAbstractSocket::HostNotFoundError, QStringLiteral("invalid WebSocket URL"));
+        return;
+    }
+    attach(new QTcpSocket(this));
+    state_ = QAbstractSocket::ConnectingState;
+    tcp_->connectToHost(url.host(), quint16(url.port(80)));
+}
+
+qint64 WsSocket::sendTextMessage(const QString& message) {
+    if (state_ != QAbstractSocket::ConnectedState) return 0;
+    return sendFrame(OpCodeText, message.toUtf8());
+}
+
+qint64 WsSocket::sendBinaryMessage(const QByteArray& data) {
+    if (state_ != QAbstractSocket::ConnectedState) return 0;
+    return sendFrame(OpCodeBinary, data);
+}
+
+void WsSocket::close(CloseCode code, const QString& reason) {
+    if (!tcp_ || state_ == QAbstractSocket::UnconnectedState || closeSent_) return;
+    closeCode_ = code;
+    closeReason_ = reason;
+    if (state_ == QAbstractSocket::ConnectingState) {
+        tcp_->abort();  // no handshake yet to close
+        return;
+    }
+    sendClose(code, reason);
+}
+
+void WsSocket::abort() {
+    if (!tcp_) return;
+    aborting_ = true;
+    tcp_->abort();
+}
+
+bool WsSocket::flush() { return tcp_ && tcp_->flush(); }
+
+QAbstractSocket::SocketError WsSocket::error() const {
+    if (ownError_ != QAbstractSocket::UnknownSocketError) return ownError_;
+    return tcp_ && !endedByPeer_ ? tcp_->error() : QAbstractSocket::UnknownSocketError;
+}
+
+QString WsSocket::errorString() const {
+    if (!ownErrorString_.isEmpty()) return ownErrorString_;
+    return tcp_ && !endedByPeer_ ? tcp_->errorString() : QString();
+}
+
+void WsSocket::attach(QTcpSocket* tcp) {
+    tcp_ = tcp;
+    tcp->setParent(this);
+    connect(tcp, &QTcpSocket::connected, this, &WsSocket::onTcpConnected);
+    connect(tcp, &QTcpSocket::readyRead, this, &WsSocket::onReadyRead);
+    connect(tcp, &QTcpSocket::stateChanged, this, &WsSocket::onTcpStateChanged);
+    connect(tcp, &QTcpSocket::errorOccurred, this, &WsSocket::onTcpError);
+}
+
+void WsSocket::dropTcp() {
+    if (!tcp_) return;
+    tcp_->disconnect(this);
+    tcp_->abort();
+    tcp_->deleteLater();
+    tcp_ = nullptr;
+}
+
+// A failure before any connection: the socket stays unconnected.
+void WsSocket::failOpen(QAbstractSocket::SocketError error, const QString& text) {
+    ownError_ = error;
+    ownErrorString_ = text;
+    emit this->error(error);
+}
+
+// A refused handshake ends the TCP connection (disconnected), then reports
+// the error, in the order a refused TCP connection reports its own.
+void WsSocket::failHandshake(const QString& text) {
+    ownError_ = QAbstractSocket::ConnectionRefusedError;
+    ownErrorString_ = text;
+    aborting_ = true;
+    tcp_->abort();
+    emit error(ownError_);
+}
+
+void WsSocket::onTcpConnected() {
+    tcp_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    key_ = WsHandshake::newKey();
+    const QByteArray text = WsHandshake::clientRequest(request_, key_);
+    if (text.isEmpty()) {
+        failHandshake(QStringLiteral("the WebSocket request cannot be written (a line break in a header)"));
+        return;
+    }
+    tcp_->write(text);
+}
+
+void WsSocket::onTcpStateChanged(QAbstractSocket::SocketState tcpState) {
+    if (tcpState == QAbstractSocket::ClosingState && state_ == QAbstractSocket::ConnectedState)
+        state_ = QAbstractSocket::ClosingState;
+    if (tcpState != QAbstractSocket::UnconnectedState || state_ == QAbstractSocket::UnconnectedState) return;
+    // What came with the peer's end of the connection (say its close frame).
+    if (!aborting_ && !readingDone_ && state_ != QAbstractSocket::ConnectingState && tcp_->bytesAvailable() > 0)
+        readFrames(tcp_->readAll());
+    if (state_ == QAbstractSocket::UnconnectedState) return;
+    state_ = QAbstractSocket::UnconnectedState;
+    closeWait_.stop();
+    emit disconnected();
+}
+
+void WsSocket::onTcpError(QAbstractSocket::SocketError error) {
+    // The peer ending the connection once a close frame is out completes
+    // the closing handshake; it is no error.
+    if (closeSent_ && error == QAbstractSocket::RemoteHostClosedError) {
+        endedByPeer_ = true;
+        return;
+    }
+    emit this->error(error);
+}
+
+void WsSocket::onReadyRead() {
+    if (state_ == QAbstractSocket::ConnectingState) {
+        readHandshakeAnswer();
+        return;
+    }
+    const QByteArray bytes = tcp_->readAll();
+    if (!readingDone_) readFrames(bytes);  // else discarded until the peer closes or the wait ends
+}
+
+void WsSocket::readHandshakeAnswer() {
+    answer_ += tcp_->readAll();
+    const int end = WsHandshake::headLength(answer_);
+    if (end < 0) {
+        if (answer_.size() > WsHandshake::kMaxHeadBytes) failHandshake(QStringLiteral("WebSocket handshake answer too long"));
+        return;
+    }
+    const QString problem = WsHandshake::checkAnswer(answer_.left(end), key_, request_);
+    if (!problem.isEmpty()) {
+        failHandshake(problem);
+        return;
+    }
+    const QByteArray early = answer_.mid(end);  // the server may send its first frames with its answer
+    answer_.clear();
+    QTcpSocket* const tcp = tcp_;
+    state_ = QAbstractSocket::ConnectedState;
+    emit connected();
+    if (tcp_ == tcp && !readingDone_ && !early.isEmpty()) readFrames(early);
+}
+
+void WsSocket::readFrames(const QByteArray& bytes) {
+    QTcpSocket* const tcp = tcp_;  // a slot may abort or reopen this socket
+    decoder_.feed(bytes);
+    while (tcp && tcp_ == tcp && !readingDone_) {
+        const std::optional<WsEvent> event = decoder_.next();
+        if (!event) break;
+        onEvent(*event);
+    }
+}
+
+void WsSocket::onEvent(const WsEvent& event) {
+    switch (event.kind) {
+    case WsEvent::Text:
+        if (!closeSent_) emit textMessageReceived(QString::fromUtf8(event.payload));
+        break;
+    case WsEvent::Binary:
+        if (!closeSent_) emit binaryMessageReceived(event.payload);
+        break;
+    case WsEvent::Ping:
+        if (!closeSent_) sendFrame(OpCodePong, event.payload);
+        break;
+    case WsEvent::Pong:
+        break;
+    case WsEvent::Close:
+        onCloseFrame(event.payload);
+        break;
+    case WsEvent::Error:
+        fail(event.fault);
+        break;
+    }
+}
+
+// The peer's close frame: answered with the same code when this side had
+// not closed yet; either way the closing handshake is complete.
+void WsSocket::onCloseFrame(const QByteArray& payload) {
+    const WsClose::Received received = WsClose::read(payload);
+    if (received.fault) {
+        fail(*received.fault);
+        return;
+    }
+    readingDone_ = true;
+    if (!closeSent_) {
+        closeCode_ = received.code;
+        closeReason_ = received.reason;
+        sendClose(received.code, QString());
+    }
+    tcp_->disconnectFromHost();
+}
+
+// A protocol fault in what the peer sent: close with its code, then read
+// nothing more. The TCP connection ends when the peer, having read the
+// close frame, ends it, or after the wait: closing it at once with unread
+// bytes pending would reset it, and the peer might never see the code.
+void WsSocket::fail(const WsFault& fault) {
+    readingDone_ = true;
+    if (closeSent_) return;
+    closeCode_ = fault.code;
+    closeReason_ = fault.text;
+    sendClose(fault.code, fault.text);
+}
+
+void WsSocket::sendClose(CloseCode code, const QString& reason) {
+    sendFrame(OpCodeClose, WsClose::payload(code, reason));
+    tcp_->flush();
+    closeSent_ = true;
+    if (state_ == QAbstractSocket::ConnectedState) state_ = QAbstractSocket::ClosingState;
+    closeWait_.start(kCloseWaitMs);
+}
+
+qint64 WsSocket::sendFrame(OpCode op, const QByteArray& payload) {
+    const std::optional<quint32> key =
+        client_ ? std::optional<quint32>(QRandomGenerator::global()->generate()) : std::nullopt;
+    tcp_->write(WsFrame::encode(op, payload, true, key));
+    return payload.size();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include "obsws/websocket/WsDecoder.h"
+#include "obsws/websocket/WsProtocol.h"
+
+class QTcpSocket;
+
+// A WebSocket connection (RFC 6455) over a QTcpSocket, for builds without
+// QtWebSockets. Its methods and signals are named as QWebSocket's, and it
+// has the part of them this program uses. Plain ws:// only: the tool talks
+// to OBS on this machine (127.0.0.1), so there is no TLS. No extension is
+// offered. Pings are answered; each message goes out in one frame.
+//
+// As with QWebSocket: error() and errorString() are the TCP socket's unless
+// the WebSocket layer failed (a handshake answer refused, an unsupported
+// URL), and the peer ending the connection after the close frames is no
+// error; closeCode() is 1000 until a close frame is sent or received; a
+// protocol fault in what the peer sends closes with the fault's code (1002,
+// 1007, 1009) and that code and its description become closeCode() and
+// closeReason().
+class WsSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit WsSocket(QObject* parent = nullptr);
+    ~WsSocket() override;  // a connected socket says 1001 (going away) first
+
+    void open(const QUrl& url);
+    void open(const QNetworkRequest& request);
+    // The number of payload bytes queued, 0 when not connected.
+    qint64 sendTextMessage(const QString& message);
+    qint64 sendBinaryMessage(const QByteArray& data);
+    // Starts the closing handshake: the TCP connection ends once the peer's
+    // close frame arrives, or after kCloseWaitMs without it.
+    void close(WsProtocol::CloseCode code = WsProtocol::CloseCodeNormal, const QString& reason = QString());
+    void abort();
+    bool flush();
+
+    QAbstractSocket::SocketState state() const { return state_; }
+    WsProtocol::CloseCode closeCode() const { return closeCode_; }
+    QString closeReason() const { return closeReason_; }
+    QAbstractSocket::SocketError error() const;
+    QString errorString() const;
+    // The client's request: as given to open(), or as received on the server's side.
+    QNetworkRequest request() const { return request_; }
+    void setMaxAllowedIncomingMessageSize(quint64 bytes) { decoder_.setMaxMessageSize(bytes); }
+    void setMaxAllowedIncomingFrameSize(quint64 bytes) { decoder_.setMaxFrameSize(bytes); }
+
+    static constexpr int kCloseWaitMs = 5000;
+
+signals:
+    void connected();
+    void disconnected();
+    void error(QAbstractSocket::SocketError error);
+    void textMessageReceived(const QString& message);
+    void binaryMessageReceived(const QByteArray& message);
+
+private:
+    friend class WsServer;
+    // The server's side of a connection whose handshake WsServer answered;
+    // `early` holds what the client sent after its request.
+    WsSocket(QTcpSocket* tcp, const QNetworkRequest& request, const QByteArray& early, QObject* parent);
+
+    void attach(QTcpSocket* tcp);
+    void dropTcp();
+    void failOpen(QAbstractSocket::SocketError error, const QString& text);
+    void failHandshake(const QString& text);
+    void onTcpConnected();
+    void onTcpStateChanged(QAbstractSocket::SocketState tcpState);
+    void onTcpError(QAbstractSocket::SocketError error);
+    void onReadyRead();
+    void readHandshakeAnswer();
+    void readFrames(const QByteArray& bytes);
+    void onEvent(const WsEvent& event);
+    void onCloseFrame(const QByteArray& payload);
+    void sendClose(WsProtocol::CloseCode code, const QString& reason);
+    void fail(const WsFault& fault);
+    qint64 sendFrame(WsProtocol::OpCode op, const QByteArray& payload);
+
+    bool client_;  // masks what it sends and reads a server's frames
+    QTcpSocket* tcp_ = nullptr;
+    QNetworkRequest request_;
+    QByteArray key_;
+    QByteArray answer_;  // the server's handshake answer as far as read
+    WsDecoder decoder_;
+    QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
+    bool closeSent_ = false;
+    bool readingDone_ = false;  // the peer's close frame came or a fault was found: the rest is discarded
+    bool aborting_ = false;
+    bool endedByPeer_ = false;  // the peer ended the TCP connection after this side's close frame
+    WsProtocol::CloseCode closeCode_ = WsProtocol::CloseCodeNormal;
+    QString closeReason_;
+    QAbstractSocket::SocketError ownError_ = QAbstractSocket::UnknownSocketError;
+    QString ownErrorString_;
+    QTimer closeWait_;
+};
