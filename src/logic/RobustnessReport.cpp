@@ -54,7 +54,9 @@ struct PictureResult {
 struct Scoring {
     const ConfCoordinate& table;
     const std::vector<cv::Mat>& templates;  // grey, per template of the catalogue
-    bool perturb;
+    const Options& options;
+
+    bool cancelled() const { return options.cancel && options.cancel->load(); }
 };
 
 // The picture at `path` as the tool would take it; empty, with `skipped`
@@ -86,13 +88,14 @@ std::vector<Sample> scoreTest(const cv::Mat& frame, const Scoring& how, size_t u
         s.status = j.status;
         s.score = j.score;
         s.matched = j.matched(test.accuracy);
-        if (s.matched && how.perturb) {
+        if (s.matched && how.options.perturb) {
             const PerturbedLowest lowest = lowestPerturbed(frame, how.table, test, region, how.templates[u]);
             s.perturbedLowest = lowest.score;
             s.perturbation = lowest.perturbation;
         }
         samples.push_back(s);
     }
+    if (how.options.testDone) how.options.testDone();
     return samples;
 }
 
@@ -100,7 +103,9 @@ bool isSelectionTest(const TemplateTest& t) {
     return !t.isPickNumber() && (t.screen == ScreenStep::Test::Sensyutu || t.screen == ScreenStep::Test::Sensyutu2);
 }
 
-PictureResult scorePicture(const std::string& path, const Scoring& how) {
+// The picture's samples; none when a cancel came before one of its template
+// tests, so that a cancel waits for at most one test and its perturbations.
+std::optional<PictureResult> scorePicture(const std::string& path, const Scoring& how) {
     const auto& tests = TemplateCatalogue::all();
     PictureResult r;
     const cv::Mat frame = readFrame(path, r.skipped);
@@ -111,6 +116,7 @@ PictureResult scorePicture(const std::string& path, const Scoring& how) {
     bool selectionScreen = false;
     for (size_t u = 0; u < tests.size(); ++u) {
         if (tests[u].isPickNumber()) continue;
+        if (how.cancelled()) return std::nullopt;
         r.samples[u] = scoreTest(frame, how, u, 1);
         if (isSelectionTest(tests[u]) && r.samples[u].front().matched) selectionScreen = true;
     }
@@ -122,8 +128,11 @@ PictureResult scorePicture(const std::string& path, const Scoring& how) {
     // frame).
     r.selection = selectionScreen && !ImageRecognition::probesLit(frame);
     if (!r.selection) return r;
-    for (size_t u = 0; u < tests.size(); ++u)
-        if (tests[u].isPickNumber()) r.samples[u] = scoreTest(frame, how, u, tests[u].regions.size());
+    for (size_t u = 0; u < tests.size(); ++u) {
+        if (!tests[u].isPickNumber()) continue;
+        if (how.cancelled()) return std::nullopt;
+        r.samples[u] = scoreTest(frame, how, u, tests[u].regions.size());
+    }
     return r;
 }
 
@@ -131,17 +140,19 @@ PictureResult scorePicture(const std::string& path, const Scoring& how) {
 
 // Every picture scored, spread over the cores: each picture is decoded and
 // scored on its own, and each worker takes the next picture not yet taken.
-std::vector<PictureResult> scoreAll(const std::vector<std::string>& pictures, const Scoring& how,
-                                    const Options& options) {
+std::vector<PictureResult> scoreAll(const std::vector<std::string>& pictures, const Scoring& how) {
+    const Options& options = how.options;
     std::vector<PictureResult> results(pictures.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (;;) {
-            if (options.cancel && options.cancel->load()) return;
+            if (how.cancelled()) return;
             const size_t i = next.fetch_add(1);
             if (i >= pictures.size()) return;
             try {
-                results[i] = scorePicture(pictures[i], how);
+                std::optional<PictureResult> scored = scorePicture(pictures[i], how);
+                if (!scored) return;  // cancelled: the picture stays not done
+                results[i] = std::move(*scored);
             } catch (const std::exception&) {
                 // OpenCV refusing a picture it decoded: skip it like an
                 // unreadable one.
@@ -220,8 +231,8 @@ Report build(const std::vector<std::string>& pictures, const ConfCoordinate& tab
     TemplateReader reader;
     std::vector<cv::Mat> templates;
     for (const auto& t : TemplateCatalogue::all()) templates.push_back(reader.grey(TemplateCatalogue::path(t, folders)));
-    const Scoring how{table, templates, options.perturb};
-    return reportOf(pictures, scoreAll(pictures, how, options), templates);
+    const Scoring how{table, templates, options};
+    return reportOf(pictures, scoreAll(pictures, how), templates);
 }
 
 // ---- Command line

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -31,11 +32,15 @@ namespace RobustnessReport {
 struct Options {
     bool perturb = true;
     int threads = 0;  // pictures scored at once; 0: one per processor core
-    // Set from another thread to stop after the pictures under way; the
+    // Set from another thread to stop: each worker ends after the template
+    // test under way (with its perturbations), leaving its picture out. The
     // report then has `cancelled` and covers only part of the pictures.
     const std::atomic<bool>* cancel = nullptr;
     // Counts the pictures done, for a progress display on another thread.
     std::atomic<int>* done = nullptr;
+    // Called on a worker thread after each template test of a picture, with
+    // its perturbations, is scored; several workers may call it at once.
+    std::function<void()> testDone;
 };
 
 // The .jpg, .jpeg and .png files (any letter case) directly in `folder`, in
