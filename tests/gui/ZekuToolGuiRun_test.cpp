@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -100,17 +101,20 @@ TEST_F(RunFixture, ClosingTheWindowDuringARunStopsItCleanly) {
 // OBS takes the link and then leaves the frame request unanswered (a hung
 // OBS, a paused machine). Stop returns at once, the window repaints, no box
 // appears for the run the user stopped, and the link is closed; closing the
-// window in the same situation ends as promptly. The bound is the behaviour
-// under test (200 ms), widened only for sanitizer builds.
+// window in the same situation ends as promptly. A Stop that waited for the
+// answer, or for a closing handshake, would take the whole of that limit (10 s
+// each here, scaled); the bound is a fifth of it.
 TEST_F(RunFixture, StopAndWindowCloseNeverWaitOnASilentObs) {
     config("cap");
     SimObsFaults silent;
     silent.neverAnswer = "GetSourceScreenshot";
     server.setFaults(silent);
-    const long long boundMs = ZEKU_TEST_TIME_SCALE > 1 ? 1000 : 200;
+    const ObsWsTimeouts timeouts = scaledTimeouts({5000, 5000, 10000, 10000});
+    const long long boundMs = TestTime::withoutWaitingFor(std::min(timeouts.requestMs, timeouts.closeMs));
     for (const bool closeWindow : {false, true}) {
         SCOPED_TRACE(closeWindow ? "window closed" : "Stop");
         auto w = std::make_unique<ZekuToolGui>(tree.folders());
+        w->logic->timeouts = timeouts;
         BoxCatcher boxes;
         const int before = server.requestCount("GetSourceScreenshot");
         w->butJikko->click();

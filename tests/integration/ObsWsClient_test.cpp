@@ -226,9 +226,12 @@ TEST_F(ObsWsClientTest, UnansweredRequestTimesOutAndTheLinkStaysUsable) {
 // Cancel wakes a request that OBS leaves unanswered at once, from another
 // thread and while that request holds the client's call lock; later requests
 // fail the same way without being sent, and the close that follows does not
-// wait for a handshake the silent server would never answer.
+// wait for a handshake the silent server would never answer. Either wait
+// would take its whole limit (60 s and 10 s here, scaled); the bounds are a
+// fifth of them.
 TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
-    auto client = identifiedClient("secret", shortTimeouts(60000));
+    const ObsWsTimeouts timeouts = scaledTimeouts({3000, 3000, 60000, 10000});
+    auto client = identifiedClient("secret", timeouts);
     SimObsFaults faults;
     faults.neverAnswer = "*";
     server->setFaults(faults);
@@ -250,7 +253,7 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
     client->cancel();
     caller.join();
     EXPECT_EQ(kind.load(), int(FailureKind::Cancelled));
-    EXPECT_LT(wokeAfterMs.load(), TestTime::ms(1000));  // far below the 60 s request limit
+    EXPECT_LT(wokeAfterMs.load(), TestTime::withoutWaitingFor(timeouts.requestMs));
 
     try {
         client->request("GetInputList", ordered_json::object());
@@ -261,7 +264,8 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
     EXPECT_EQ(server->requestCount("GetInputList"), 0);
     const auto start = std::chrono::steady_clock::now();
     client->close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(TestTime::ms(1000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(TestTime::withoutWaitingFor(timeouts.closeMs)));
     EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
 }
 

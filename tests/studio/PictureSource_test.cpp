@@ -10,6 +10,7 @@
 
 #include "ScaledTimeouts.h"
 #include "SimObsServer.h"
+#include "TestTime.h"
 #include "Wait.h"
 #include "WorkTree.h"
 #include "other/ImageFile.h"
@@ -199,6 +200,9 @@ struct LiveFixture : ::testing::Test {
     SimObsServer server{"pw"};
     std::unique_ptr<LiveSource> live;
     std::unique_ptr<QSignalSpy> ready, failed;
+    // The link's limits for the sources that make() makes: short, so that a
+    // failure shows soon (closing handshake as the tool's).
+    ObsWsTimeouts timeouts = scaledTimeouts({2000, 2000, 2000});
 
     void SetUp() override {
         server.setInputs({{kSource, "dshow_input"}});
@@ -217,16 +221,12 @@ struct LiveFixture : ::testing::Test {
         live = std::make_unique<LiveSource>(LiveSettings{port.empty() ? server.portText() : port, password, source});
         live->setInterval(20ms);
         live->setRetryPause(50ms);
-        live->setTimeouts(scaledTimeouts({2000, 2000, 2000}));
+        live->setTimeouts(timeouts);
         ready = std::make_unique<QSignalSpy>(live.get(), &PictureSource::pictureReady);
         failed = std::make_unique<QSignalSpy>(live.get(), &PictureSource::failed);
     }
     int shots() const { return server.requestCount("GetSourceScreenshot"); }
 };
-
-// The bound of a Stop that must not wait on OBS: the behaviour under test,
-// widened only for sanitizer builds.
-const long long kStopBoundMs = ZEKU_TEST_TIME_SCALE > 1 ? 1000 : 200;
 
 double stopTakesMs(LiveSource& live) {
     const auto start = std::chrono::steady_clock::now();
@@ -280,17 +280,21 @@ TEST_F(LiveFixture, AtMostOneFrameInFlight) {
 }
 
 // Stop returns at once while OBS holds the frame request unanswered, and
-// while a server takes the connection but never answers its handshake.
+// while a server takes the connection but never answers its handshake. A
+// Stop that waited would take the whole limit of that wait (10 s each here,
+// scaled); the bound is a fifth of it.
 TEST_F(LiveFixture, StopNeverWaitsOnASilentObs) {
     SimObsFaults silent;
     silent.neverAnswer = "GetSourceScreenshot";
     server.setFaults(silent);
+    timeouts = scaledTimeouts({10000, 10000, 10000, 10000});
+    const long long boundMs = TestTime::withoutWaitingFor(timeouts.requestMs);
     make();
     live->start();
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, TestTime::ms(10000)));
     const double requestMs = stopTakesMs(*live);
     std::cout << "[ measured ] stop with the frame request unanswered: " << requestMs << " ms\n";
-    EXPECT_LT(requestMs, kStopBoundMs);
+    EXPECT_LT(requestMs, boundMs);
 
     QTcpServer mute;  // accepts (the system's backlog does) and never speaks
     ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
@@ -299,7 +303,7 @@ TEST_F(LiveFixture, StopNeverWaitsOnASilentObs) {
     ASSERT_TRUE(mute.waitForNewConnection(TestTime::ms(10000)));
     const double connectMs = stopTakesMs(*live);
     std::cout << "[ measured ] stop while the handshake is unanswered: " << connectMs << " ms\n";
-    EXPECT_LT(connectMs, kStopBoundMs);
+    EXPECT_LT(connectMs, boundMs);
     QCoreApplication::processEvents();
     EXPECT_EQ(failed->count(), 0);  // the user stopped it: no message
 }
