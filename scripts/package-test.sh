@@ -53,6 +53,7 @@ grep -q '^Exec=zekuToolSV-launcher$' "$root/usr/share/applications/zekuToolSV.de
 grep -q '^Exec=zekuToolSV-launcher --studio$' "$root/usr/share/applications/zekuStudio.desktop" || die "studio desktop entry Exec"
 pass "the package holds the programs, the template, the desktop entry and the icon"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt5widgets5' || die "no dependency on the Qt libraries: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Depends | grep -q 'qttranslations5-l10n' || die "no dependency on Qt's translations: $(dpkg-deb -f "$deb" Depends)"
 pass "dependencies: $(dpkg-deb -f "$deb" Depends | tr -d '\n' | cut -c1-120)..."
 
 # A free local port for the simulated server.

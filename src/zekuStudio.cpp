@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -15,6 +14,7 @@
 #include "other/Failure.h"
 #include "other/LogCategories.h"
 #include "other/ProcessSetup.h"
+#include "other/ProgramStart.h"
 #include "other/UserTexts.h"
 #include "other/WorkFolders.h"
 #include "studio/StudioWindow.h"
@@ -23,29 +23,25 @@ namespace {
 
 namespace T = UserTexts::Studio;
 
-bool wantsReport(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     qSetMessagePattern(QString::fromLatin1(LogCategories::pattern));
     CommandLine::useShortName(argv, "zekuStudio");
-    // The report needs no display: it runs on a core application, so that
-    // it works over ssh and in scripts.
+    // Help, the version and the report need no display: they run on a core
+    // application, so that they work over ssh and in scripts.
     std::unique_ptr<QCoreApplication> app;
-    if (wantsReport(argc, argv))
+    if (ProgramStart::wantsTextOnly(argc, argv, {QStringLiteral("report")}))
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
+    ProgramStart::installQtJapanese();
     ProcessSetup::quietOpenCvLogs();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(T::description));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     const QCommandLineOption reportOption(QStringLiteral("report"), QString::fromUtf8(T::reportOption),
                                           QString::fromUtf8(T::folderValue));
     const QCommandLineOption plainOption(QStringLiteral("no-perturbations"),
@@ -55,6 +51,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("[PATH]"));
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
     const QStringList args = parser.positionalArguments();
     if (args.size() > 1 || (parser.isSet(reportOption) && !args.isEmpty()))
         return CommandLine::usage(parser, QString::fromUtf8(T::tooManyArguments));

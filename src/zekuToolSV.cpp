@@ -1,10 +1,15 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <memory>
+
 #include "gui/ZekuToolGui.h"
+#include "other/CommandLine.h"
 #include "other/Failure.h"
 #include "other/LogCategories.h"
 #include "other/ProcessSetup.h"
+#include "other/ProgramStart.h"
 #include "other/UserTexts.h"
 
 namespace {
@@ -19,11 +24,38 @@ int startupFailed(const Failure& failure) {
 #endif
     return 1;
 }
+
+// The command line: help and the version, or nothing. Returns the status to
+// end with, or -1 to go on and show the window.
+int commandLine() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(UserTexts::toolDescription));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
+    if (!parser.positionalArguments().isEmpty())
+        return CommandLine::usage(parser, QString::fromUtf8(UserTexts::noArguments) +
+                                              parser.positionalArguments().join(QLatin1Char(' ')));
+    return -1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     qSetMessagePattern(QString::fromLatin1(LogCategories::pattern));
+    CommandLine::useShortName(argv, "zekuToolSV");
+    // Help and the version need no display: they are answered on a core
+    // application, so that they work over ssh and in scripts.
+    if (ProgramStart::wantsTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        ProgramStart::installQtJapanese();
+        return commandLine();
+    }
     QApplication app(argc, argv);
+    ProgramStart::installQtJapanese();
+    const int status = commandLine();
+    if (status >= 0) return status;
     ProcessSetup::forRecognition();
     std::unique_ptr<ZekuToolGui> window;
     try {

@@ -3,6 +3,8 @@
 // runs the tool beside this program with <user folder>/work as its current
 // directory, passing the command line on. With --studio as its first
 // argument it starts the calibration studio instead, in the same folder.
+// Help and the version are the program's own: asked for them, it runs the
+// program as it is, without a window or the user's folder.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,14 +12,18 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <memory>
 
 #include "launcher/UserFolder.h"
+#include "other/ProgramStart.h"
 
 namespace {
 
 int fail(const QString& message) {
     std::fprintf(stderr, "zekuToolSV-launcher: %s\n", message.toLocal8Bit().constData());
-    QMessageBox::critical(nullptr, QStringLiteral("エラー"), QStringLiteral("起動できません。\n") + message);
+    // A box only where there is a window to show it in.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QStringLiteral("エラー"), QStringLiteral("起動できません。\n") + message);
     return 1;
 }
 
@@ -41,7 +47,28 @@ int main(int argc, char** argv) {
 
     // No organisation name: the user folder is <data home>/zekuToolSV.
     QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
-    QApplication app(argc, argv);
+    // What prints text only (help, the version, the studio's report) needs
+    // no display, here as in the program it starts.
+    const bool helpOnly = ProgramStart::wantsTextOnly(argc, argv);
+    std::unique_ptr<QCoreApplication> owned;
+    if (ProgramStart::wantsTextOnly(argc, argv, {QStringLiteral("report")}))
+        owned = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        owned = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *owned;
+    ProgramStart::installQtJapanese();
+
+    const QString tool = programPath(QCoreApplication::applicationDirPath(),
+                                     studio ? QStringLiteral("zekuStudio") : QStringLiteral("zekuToolSV"));
+    if (!QFileInfo(tool).isExecutable())
+        return fail(QStringLiteral("ツールが見つかりません: ") + QDir::toNativeSeparators(tool));
+    if (helpOnly) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(tool, forwarded);
+        if (!process.waitForFinished(-1)) return fail(QStringLiteral("ツールを起動できません: ") + process.errorString());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+    }
 
     const QString templateDir = UserFolder::bundledTemplate(QCoreApplication::applicationDirPath());
     const QString userDir = UserFolder::userFolder();
@@ -49,10 +76,6 @@ int main(int argc, char** argv) {
     const UserFolder::CopyResult copy = UserFolder::copyMissing(templateDir, userDir);
     if (!copy.ok()) return fail(copy.error);
 
-    const QString tool = programPath(QCoreApplication::applicationDirPath(),
-                                     studio ? QStringLiteral("zekuStudio") : QStringLiteral("zekuToolSV"));
-    if (!QFileInfo(tool).isExecutable())
-        return fail(QStringLiteral("ツールが見つかりません: ") + QDir::toNativeSeparators(tool));
     const QString work = userDir + QStringLiteral("/work");
     if (!QFileInfo(work).isDir())
         return fail(QStringLiteral("作業フォルダがありません: ") + QDir::toNativeSeparators(work));

@@ -1,10 +1,34 @@
 #include "other/CommandLine.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cstdio>
+
+#include "other/UserTexts.h"
+
+#ifndef ZEKU_VERSION
+#define ZEKU_VERSION "0"
+#endif
+
+namespace {
+
+// The argument named in one of the parser's own error texts (`english`, with
+// %1 for the argument), as Qt words it in English or in its translation;
+// empty when `text` is not that error.
+QString argumentIn(const QString& text, const char* english) {
+    const QString forms[] = {QString::fromLatin1(english), QCoreApplication::translate("QCommandLineParser", english)};
+    for (const QString& form : forms) {
+        const QStringList parts = form.split(QStringLiteral("%1"));
+        if (parts.size() != 2) continue;
+        const int around = parts[0].size() + parts[1].size();
+        if (text.size() > around && text.startsWith(parts[0]) && text.endsWith(parts[1]))
+            return text.mid(parts[0].size(), text.size() - around);
+    }
+    return QString();
+}
+
+}  // namespace
 
 namespace CommandLine {
 
@@ -13,6 +37,13 @@ void useShortName(char** argv, const char* name) { argv[0] = const_cast<char*>(n
 QCommandLineOption addHelp(QCommandLineParser& parser) {
     QCommandLineOption option(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                               QStringLiteral("この使い方を表示します。"));
+    parser.addOption(option);
+    return option;
+}
+
+QCommandLineOption addVersion(QCommandLineParser& parser) {
+    QCommandLineOption option(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                              QString::fromUtf8(UserTexts::CommandLine::versionOption));
     parser.addOption(option);
     return option;
 }
@@ -29,12 +60,13 @@ QString errorText(const QCommandLineParser& parser) {
         if (number) return QStringLiteral("負の数は使えません: -") + unknown.join(QString());
         return QStringLiteral("不明なオプションです: ") + shown.join(QStringLiteral(", "));
     }
+    // The parser's own texts, English or as Qt's translation words them, in
+    // the tool's words.
     const QString text = parser.errorText();
-    const QRegularExpressionMatch missing = QRegularExpression(QStringLiteral("^Missing value after '(.*)'")).match(text);
-    if (missing.hasMatch()) return QStringLiteral("%1 の後に値がありません").arg(missing.captured(1));
-    const QRegularExpressionMatch unexpected =
-        QRegularExpression(QStringLiteral("^Unexpected value after '(.*)'")).match(text);
-    if (unexpected.hasMatch()) return QStringLiteral("%1 は値を取りません").arg(unexpected.captured(1));
+    const QString missing = argumentIn(text, "Missing value after '%1'.");
+    if (!missing.isEmpty()) return QStringLiteral("%1 の後に値がありません").arg(missing);
+    const QString unexpected = argumentIn(text, "Unexpected value after '%1'.");
+    if (!unexpected.isEmpty()) return QStringLiteral("%1 は値を取りません").arg(unexpected);
     return text;
 }
 
@@ -47,6 +79,12 @@ int usage(const QCommandLineParser& parser, const QString& problem) {
 
 int help(const QCommandLineParser& parser) {
     std::fputs(parser.helpText().toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int version() {
+    std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), ZEKU_VERSION);
     std::fflush(stdout);
     return 0;
 }

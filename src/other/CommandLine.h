@@ -3,9 +3,10 @@
 #include <QCommandLineParser>
 #include <QString>
 
-// What the programs beside the tool share around QCommandLineParser: a help
-// option described in Japanese, parse errors in Japanese, and the usage text
-// printed on a wrong command line (status 2).
+// What the programs share around QCommandLineParser: help and version
+// options described in Japanese, parse errors in Japanese, and the usage
+// text printed on a wrong command line (status 2). The headings of the help
+// text are Qt's own, Japanese once ProgramStart::installQtJapanese ran.
 namespace CommandLine {
 
 // Shows the program's own name in the usage line instead of the path it was
@@ -14,6 +15,8 @@ void useShortName(char** argv, const char* name);
 
 // Adds -h/--help with a Japanese description and returns it.
 QCommandLineOption addHelp(QCommandLineParser& parser);
+// Adds -v/--version with a Japanese description and returns it.
+QCommandLineOption addVersion(QCommandLineParser& parser);
 
 // The parser's last error in Japanese (unknown option, missing or unexpected
 // value), or its own text when it is of another kind.
@@ -25,5 +28,7 @@ int usage(const QCommandLineParser& parser, const QString& problem);
 
 // Prints the help text to standard output; returns 0.
 int help(const QCommandLineParser& parser);
+// Prints "<program> <version>" to standard output; returns 0.
+int version();
 
 }  // namespace CommandLine

@@ -408,11 +408,37 @@ std::string saveTemplateFailed(const Failure& f) {
 
 std::string templateSaved(const std::string& path) { return "テンプレート「" + path + "」を保存しました。"; }
 
+std::string fitOffer(const std::string& region, const std::string& through, int margin) {
+    const std::string room = "周囲" + std::to_string(margin) + "ピクセル";
+    if (!through.empty())
+        return "領域 " + region + " を合わせる（" + through + " での切り出しから、" + room + "）";
+    return "領域 " + region + " をこの切り出しに合わせる（" + room + "）";
+}
+
+std::string fitDone(const std::string& region) { return "領域 " + region + " はこの切り出しに合っています"; }
+
+std::string fitNote(int margin) {
+    return "安定性レポートのずれ（最大" + std::to_string(margin) +
+           "ピクセル）でもテンプレートが領域に収まるよう、切り出しの周りに余白を取ります。「元に戻す」（Ctrl+Z）で戻せます。";
+}
+
+std::string chosenByRegion(const std::string& region, const std::string& file) {
+    return "切り出した位置の領域 " + region + " から、テンプレート " + file + " を選びました。";
+}
+
+std::string noTemplateIn(const std::string& region) {
+    return "領域 " + region + " で比べるテンプレートはありません。作るテンプレートを選んでください。";
+}
+
 }  // namespace UserTexts::StudioScores
 
 namespace UserTexts::Studio {
 
 std::string probeLabel(int n) { return "白検出" + std::to_string(n + 1); }
+
+std::string regionAdded(const std::string& region) {
+    return "領域 " + region + " を追加しました。「保存」で領域ファイルに書き込みます。";
+}
 
 std::string pixelAt(int x, int y, int red, int green, int blue) {
     return "X " + std::to_string(x) + "  Y " + std::to_string(y) + "  色 R " + std::to_string(red) + " G " +

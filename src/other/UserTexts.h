@@ -13,6 +13,11 @@
 namespace UserTexts {
 
 inline constexpr const char* errorTitle = "エラー";
+// The tool's command line.
+inline constexpr const char* toolDescription =
+    "ぜくぜくツールSV: OBS Studioの映像からゲーム画面を判別し、パーティ画像と対戦の残り時間を配信に書き出します。\n"
+    "起動したフォルダ(json/ のあるフォルダ)を作業フォルダとして使います。";
+inline constexpr const char* noArguments = "引数は取りません: ";
 inline constexpr const char* sourceMessage =
     "認識ソースがOBS上に存在しません。OBSに映像キャプチャデバイスが配置されているか、認識ソースが間違っていないか確認してください";
 inline constexpr const char* connectionMessage =
@@ -50,6 +55,13 @@ std::string saveFailed(const Failure& failure);
 std::string screenshotFailed(const std::string& path);
 
 }  // namespace UserTexts
+
+// The command lines of every program.
+namespace UserTexts::CommandLine {
+
+inline constexpr const char* versionOption = "バージョンを表示します。";
+
+}  // namespace UserTexts::CommandLine
 
 // The robustness report over a folder of screenshots (command line and the
 // studio's report view).
@@ -211,6 +223,20 @@ std::string saveTemplateFailed(const Failure& failure);
 // Shown after a successful save.
 std::string templateSaved(const std::string& path);
 
+// Cut and fit: the offer to set the region around a cut.
+// The button: set `region` around the cut with `margin` pixels of room; a
+// region fitted through another slot's cut (banme1 from a cut in banme3)
+// names that slot's region `through`.
+std::string fitOffer(const std::string& region, const std::string& through, int margin);
+// The button once the region already lies so.
+std::string fitDone(const std::string& region);
+// Why the room: the report's shifts; and how to take it back.
+std::string fitNote(int margin);
+// The template was chosen by the region that holds the cut.
+std::string chosenByRegion(const std::string& region, const std::string& file);
+// The region the cut lies in has no template.
+std::string noTemplateIn(const std::string& region);
+
 }  // namespace UserTexts::StudioScores
 
 // The calibration studio's window: its title, actions, lists and boxes.
@@ -222,13 +248,19 @@ inline constexpr const char* windowTitle = "ぜくぜくツールSV 調整スタ
 inline constexpr const char* regionColumn = "領域";
 inline constexpr const char* boundNames[4] = {"上", "下", "左", "右"};
 inline constexpr const char* derivedSuffix = "（banme1から）";
+// A region the tool looks up that the file lacks: listed without bounds.
+inline constexpr const char* unsetSuffix = "（未設定）";
+inline constexpr const char* unsetBound = "－";
+inline constexpr const char* unsetNote =
+    "この領域は領域ファイルにありません。一覧で選んだまま画像の上で長方形をドラッグすると、その位置で追加されます"
+    "（テンプレートを切り出して「領域を合わせる」でも追加できます）。「保存」でファイルに書き込みます。";
 inline constexpr const char* cutFromRegion = "この領域をテンプレートに切り出す";
 inline constexpr const char* noRegionSelected = "一覧か画像で領域を選んでください。";
 inline constexpr const char* derivedNote =
     "banme2～banme6 は banme1 を115ピクセルずつ下にずらした位置です。banme1 を動かしてください。";
 inline constexpr const char* negativeNote =
-    "マウスで動かす、矢印キーで1ピクセルずつ（Shiftで10ピクセル、Ctrlで大きさ）動かす、または数値を入力します。"
-    "負の値は下端・右端から数えた位置です。";
+    "マウスで動かす、矢印キー（画像でもこの一覧でも）で1ピクセルずつ（Shiftで10ピクセル、Ctrlで大きさ）動かす、"
+    "または数値を入力します。負の値は下端・右端から数えた位置です。";
 
 // Actions of the tool bar and the menus.
 inline constexpr const char* openFile = "画像を開く…";
@@ -237,6 +269,8 @@ inline constexpr const char* live = "OBSから取り込む";
 inline constexpr const char* pause = "一時停止";
 inline constexpr const char* previous = "前の画像";
 inline constexpr const char* next = "次の画像";
+inline constexpr const char* first = "最初の画像";
+inline constexpr const char* last = "最後の画像";
 inline constexpr const char* fit = "全体を表示";
 inline constexpr const char* save = "保存";
 inline constexpr const char* undo = "元に戻す";
@@ -252,6 +286,11 @@ inline constexpr const char* regionsDock = "領域";
 inline constexpr const char* scoresTab = "スコア";
 inline constexpr const char* templatesTab = "テンプレート";
 inline constexpr const char* reportTab = "安定性レポート";
+
+// The mark of the rectangle a template was cut from.
+inline constexpr const char* cutMark = "切り出し";
+// A region drawn where the file had none.
+std::string regionAdded(const std::string& region);
 
 inline constexpr const char* noPicture =
     "画像がありません。「画像を開く」「フォルダを開く」または「OBSから取り込む」で画面を表示してください。";

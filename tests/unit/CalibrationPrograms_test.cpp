@@ -38,10 +38,10 @@ TEST(CalibrationProgramsTest, BadArgumentsAndMissingFiles) {
         const char* text;
     };
     const Case cases[] = {
-        {"regionoverlay", {}, 2, "Usage: regionoverlay"},
+        {"regionoverlay", {}, 2, "使い方: regionoverlay"},
         {"regionoverlay", {"--scale", "big", "a.jpg", "w", "o.png"}, 2, "--scale must be a number"},
         {"regionoverlay", {"/nonexistent/shot.jpg", "/nonexistent", "o.png"}, 1, "region file"},
-        {"replay", {"/nonexistent"}, 2, "Usage: replay"},
+        {"replay", {"/nonexistent"}, 2, "使い方: replay"},
         {"replay", {"/nonexistent", "/tmp/x", "a.jpg"}, 1, "work folder not found"},
         {"templatecutter", {"shot.jpg", "abc", "0", "10", "10", "out.jpg"}, 2, "LEFT must be a whole number"},
         {"templatecutter", {"shot.jpg", "0", "0", "10", "10", "--into", "/tmp", "nosuch"}, 2,
@@ -83,7 +83,7 @@ TEST(CalibrationProgramsTest, HelpListsTheOptions) {
         ASSERT_TRUE(p.waitForFinished(TestTime::ms(30000))) << program;
         EXPECT_EQ(p.exitCode(), 0) << program;
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: ") + program + " [options]")) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("使い方: ") + program + " [オプション]")) << out.toStdString();
         for (const QString& w : words) EXPECT_TRUE(out.contains(w)) << program << ": " << w.toStdString();
     }
 }

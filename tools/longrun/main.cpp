@@ -16,6 +16,7 @@
 
 
 #include "other/CommandLine.h"
+#include "other/ProgramStart.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "logic/Logic.h"
@@ -43,6 +44,7 @@ int openFds() {
 int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "longrun");
     QCoreApplication app(argc, argv);
+    ProgramStart::installQtJapanese();
     ProcessSetup::forRecognition();
 
     QCommandLineParser parser;
@@ -50,11 +52,13 @@ int main(int argc, char** argv) {
         "本物の認識ループを模擬OBSサーバーに対して PASSES 回まわし、常駐メモリと開いているファイル数を表にします。\n"
         "Runs the real recognition loop against the simulated OBS server and samples memory and open files."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     parser.addPositionalArgument(QStringLiteral("PASSES"), QStringLiteral("認識の回数(既定 20000)"), QStringLiteral("[PASSES]"));
     parser.addPositionalArgument(QStringLiteral("PASSES_PER_SCREEN"), QStringLiteral("1画面あたりの回数(既定 25)"),
                                  QStringLiteral("[PASSES_PER_SCREEN]"));
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 2) return CommandLine::usage(parser, QStringLiteral("引数は2つまでです"));
     bool passesOk = true, perScreenOk = true;

@@ -7,12 +7,14 @@
 
 #include "Calibration.h"
 #include "other/CommandLine.h"
+#include "other/ProgramStart.h"
 #include "other/ProcessSetup.h"
 #include "RegionOverlay.h"
 
 int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "regionoverlay");
     QCoreApplication app(argc, argv);
+    ProgramStart::installQtJapanese();
     ProcessSetup::quietOpenCvLogs();
 
     QCommandLineParser parser;
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
         "Draws every region of WORKDIR/json/coordinate.json over SCREENSHOT into OUT.png\n"
         "and warns about regions that cannot work."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     const QCommandLineOption scaleOption(QStringLiteral("scale"),
                                          QStringLiteral("画像を F 倍にします(例: 0.5 で幅960ピクセル)。"),
                                          QStringLiteral("F"));
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
     return Calibration::runProgram(parser, "regionoverlay", [&] {
         double scale = 1.0;
         if (parser.isSet(scaleOption)) {

@@ -9,6 +9,7 @@
 
 #include "Calibration.h"
 #include "other/CommandLine.h"
+#include "other/ProgramStart.h"
 #include "other/ProcessSetup.h"
 #include "Replay.h"
 #include "logic/TemplateCatalogue.h"
@@ -16,6 +17,7 @@
 int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "replay");
     QCoreApplication app(argc, argv);
+    ProgramStart::installQtJapanese();
     ProcessSetup::quietOpenCvLogs();
 
     QCommandLineParser parser;
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
         QStringLiteral(")は OUTDIR に書き出します。OBSは要らず、残り時間は送りません。\n"
                        "Runs the tool's recognition over the screenshots and prints every score and state change."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     parser.addPositionalArgument(QStringLiteral("WORKDIR"), QStringLiteral("作業フォルダ"));
     parser.addPositionalArgument(QStringLiteral("OUTDIR"), QStringLiteral("出力画像を書き出すフォルダ"));
     parser.addPositionalArgument(QStringLiteral("FRAME_OR_FOLDER"), QStringLiteral("スクリーンショットかそのフォルダ"),
@@ -38,6 +41,7 @@ int main(int argc, char** argv) {
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
     std::vector<std::string> args;
     for (const QString& a : parser.positionalArguments()) args.push_back(a.toStdString());
     if (args.size() < 3)

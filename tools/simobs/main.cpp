@@ -17,6 +17,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "other/CommandLine.h"
+#include "other/ProgramStart.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "other/DataFileError.h"
@@ -90,6 +91,7 @@ std::string firstLine(const std::string& path) {
 int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "simobs");
     QCoreApplication app(argc, argv);
+    ProgramStart::installQtJapanese();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
         "  simobs --write-demo-shots DIR\n"
         "Runs a simulated OBS Studio WebSocket server on 127.0.0.1."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     const QCommandLineOption configOption(
         QStringLiteral("config"), QStringLiteral("ツールの設定ファイルからポート、パスワード、ソース名を読みます。"),
         QStringLiteral("SETTINGS_FILE"));
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
     if (!parser.positionalArguments().isEmpty())
         return CommandLine::usage(parser, QStringLiteral("余分な引数があります: ") + parser.positionalArguments().join(' '));
 

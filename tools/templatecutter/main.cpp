@@ -8,6 +8,7 @@
 
 #include "Calibration.h"
 #include "other/CommandLine.h"
+#include "other/ProgramStart.h"
 #include "other/ProcessSetup.h"
 #include "TemplateCutter.h"
 #include "logic/TemplateCatalogue.h"
@@ -25,6 +26,7 @@ bool endsWithJpg(std::string s) {
 int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "templatecutter");
     QCoreApplication app(argc, argv);
+    ProgramStart::installQtJapanese();
     ProcessSetup::quietOpenCvLogs();
 
     QCommandLineParser parser;
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
                        "Cuts a rectangle out of SCREENSHOT into OUT.jpg, or with --into straight into the\n"
                        "template folders of WORKDIR."));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     const QCommandLineOption intoOption(
         QStringLiteral("into"), QStringLiteral("作業フォルダ WORKDIR のテンプレートの場所に、名前 NAME(最後の引数)で書き込みます。"),
         QStringLiteral("WORKDIR"));
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
     const bool into = parser.isSet(intoOption);
     const bool whiteOnBlack = parser.isSet(whiteOption);
     std::vector<std::string> positional;
