@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building, running and testing need,
+# and gives the compiler cache a size limit of 5 GB unless one is set.
 # Usage: scripts/install-deps.sh [--test]   (--test adds OBS Studio, Xvfb and the fuzzing toolchain)
 set -euo pipefail
 SUDO=""
@@ -7,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 BUILD_PKGS=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qtbase5-dev libqt5websockets5-dev
   libopencv-dev
   nlohmann-json3-dev libsimdjson-dev
@@ -29,4 +30,10 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+# The builds compile through ccache (CMakeLists.txt), in its own folder; a
+# limit the user has set (configuration file or environment) is kept.
+if ccache -p 2>/dev/null | grep -q '^(default) max_size '; then
+  ccache --max-size 5G >/dev/null
 fi

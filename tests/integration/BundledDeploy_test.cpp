@@ -7,6 +7,7 @@
 
 #include "DemoScreens.h"
 #include "ErrorLog.h"
+#include "Programs.h"
 #include "WorkTree.h"
 #include "gui/ZekuToolGui.h"
 #include "logic/Logic.h"
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(BundledDeploy, DemoDataRecognisesADemoMatch) {
     WorkTree tree;
-    fs::copy(ZEKU_SOURCE_DIR "/deploy", tree.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(sourcePath("deploy"), tree.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     ZekuToolGui window(tree.folders());  // the bundled settings and region file start the tool
     EXPECT_EQ(window.dicTxtBox[0].second->text(), QStringLiteral("4460"));
 

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "Programs.h"
 #include "TestTime.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -104,7 +105,8 @@ TEST(ThreadSanitizerSuppressions, ReportRacesInQtThreadsAndNothingThatQtOrders) 
         SCOPED_TRACE(probe.name);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TSAN_OPTIONS", "suppressions=" ZEKU_SOURCE_DIR "/tests/sanitizers/tsan.supp exitcode=66");
+        env.insert("TSAN_OPTIONS", QString::fromStdString("suppressions=" + sourcePath("tests/sanitizers/tsan.supp") +
+                                                           " exitcode=66"));
         env.insert(kProbeVariable, QString::fromUtf8(probe.name));
         p.setProcessEnvironment(env);
         p.start(QCoreApplication::applicationFilePath(),

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Programs.h"
 #include "WorkTree.h"
 #include "logic/ImageRecognition.h"
 #include "logic/RegionDocument.h"
@@ -242,7 +243,7 @@ TEST(RegionSave, RoundTripKeepsOrderUnknownMembersAndNotation) {
 }
 
 TEST(RegionSave, ShippedFileIsWrittenBackByteForByte) {
-    const std::string path = std::string(ZEKU_SOURCE_DIR) + "/deploy/work/json/coordinate.json";
+    const std::string path = sourcePath("deploy/work/json/coordinate.json");
     WorkTree tree;
     tree.writeFile("work/json/coordinate.json", ConfCoordinate::readFileText(path));
     RegionDocument doc = RegionDocument::load(tree.folders().regionFile());
