@@ -213,7 +213,7 @@ void WsSocket::readHandshakeAnswer() {
 void WsSocket::readFrames(const QByteArray& bytes) {
     QTcpSocket* const tcp = tcp_;  // a slot may abort or reopen this socket
     decoder_.feed(bytes);
-    while (tcp && tcp_ == tcp && !readingDone_) {
+    while (tcp && tcp_ == tcp && !readingDone_ && state_ != QAbstractSocket::UnconnectedState) {
         const std::optional<WsEvent> event = decoder_.next();
         if (!event) break;
         onEvent(*event);
