@@ -54,7 +54,7 @@ using QtClientQtServer = Pair<QWebSocket, QWebSocketServer>;
 
 QByteArray pattern(int size, int seed) {
     QByteArray b(size, '\0');
-    for (int i = 0; i < size; ++i) b[i] = char((i * 131 + seed) >> 3);
+    for (int i = 0; i < size; ++i) b[i] = char((uint(i) * 131u + uint(seed)) >> 3);
     return b;
 }
 
@@ -76,6 +76,9 @@ void closeWith(S& s, int code, const QString& reason) {
 template <class P>
 class WsInterop : public ::testing::Test {
 protected:
+    // Qt's server gives its sockets no parent: the taker deletes them.
+    ~WsInterop() override { delete accepted; }
+
     // A connected pair: the client's request offers a subprotocol, as the OBS client does.
     void connectPair() {
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0)) << server.errorString().toStdString();
