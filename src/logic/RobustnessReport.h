@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,8 @@
 //
 // The pieces: the perturbations (ReportPerturbations.h), the rows with their
 // verdicts (ReportTally.h), the CSV (ReportCsv.h); here, the pictures scored
-// on worker threads and the command line.
+// on worker threads. Its command line, which words its errors, is the
+// studio's (studio/ReportCommand.h).
 namespace RobustnessReport {
 
 struct Options {
@@ -53,14 +53,5 @@ std::vector<std::string> picturesIn(const std::string& folder);
 // A picture that cannot be read, or is not of the frame's size, is skipped.
 Report build(const std::vector<std::string>& pictures, const ConfCoordinate& table, const WorkFolders& folders,
              const Options& options = {});
-
-// The report of the pictures in `pictureFolder` (the screenshot folder of
-// `folders` when empty) with the region file and templates of `folders`:
-// the CSV on `out` and 0; or a Japanese error on `err` and a non-zero status
-// for a missing folder, a folder without usable pictures, or a region file
-// that is missing or unusable. Skipped pictures and missing templates are
-// noted on `err` in Japanese.
-int runReport(const WorkFolders& folders, const std::string& pictureFolder, std::ostream& out, std::ostream& err,
-              const Options& options = {});
 
 }  // namespace RobustnessReport

@@ -25,9 +25,9 @@
 #include "logic/ImageRecognition.h"
 #include "logic/RobustnessReport.h"
 #include "logic/TemplateCatalogue.h"
-#include "other/UserTexts.h"
 #include "studio/ReportRows.h"
 #include "studio/ReportView.h"
+#include "texts/ReportTexts.h"
 
 namespace fs = std::filesystem;
 namespace RR = RobustnessReport;

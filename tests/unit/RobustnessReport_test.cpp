@@ -20,7 +20,8 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
-#include "other/UserTexts.h"
+#include "studio/ReportCommand.h"
+#include "texts/ReportTexts.h"
 
 namespace fs = std::filesystem;
 namespace RR = RobustnessReport;
