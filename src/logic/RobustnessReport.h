@@ -49,12 +49,19 @@ std::vector<std::string> picturesIn(const std::string& folder);
 Report build(const std::vector<std::string>& pictures, const ConfCoordinate& table, const WorkFolders& folders,
              const Options& options = {});
 
+// The line on the capture's colour range that the reader of `report` needs
+// (Japanese): for a folder that looks limited range, or for pictures on which
+// thresholded templates match only once stretched to full range, why the
+// result and surrender screens go unrecognised and what to change; empty
+// otherwise.
+std::string rangeLine(const Report& report);
+
 // The report of the pictures in `pictureFolder` (the screenshot folder of
 // `folders` when empty) with the region file and templates of `folders`:
 // the CSV on `out` and 0; or a Japanese error on `err` and a non-zero status
 // for a missing folder, a folder without usable pictures, or a region file
-// that is missing or unusable. Skipped pictures and missing templates are
-// noted on `err` in Japanese.
+// that is missing or unusable. Skipped pictures, missing templates and the
+// colour-range line are noted on `err` in Japanese, so that `out` stays CSV.
 int runReport(const WorkFolders& folders, const std::string& pictureFolder, std::ostream& out, std::ostream& err,
               const Options& options = {});
 

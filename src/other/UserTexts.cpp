@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "logic/CaptureHealth.h"
+#include "logic/Checklist.h"
 #include "logic/ScreenStep.h"
+#include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "obsws/ObsWsErrors.h"
 
@@ -170,6 +173,7 @@ std::string verdictLabel(const std::string& verdict) {
     if (verdict == "ok") return "良好";
     if (verdict == "fragile") return "危うい";
     if (verdict == "unused") return "一致なし";
+    if (verdict == "limited_range") return "色範囲のため一致なし";
     return verdict;
 }
 
@@ -178,6 +182,11 @@ std::string advice(const std::string& verdict, bool matchTooClose, bool missTooC
     if (verdict == "unused")
         return "このテンプレートに一致するスクリーンショットがありません。この画面のスクリーンショットを撮り足すか、"
                "テンプレートと領域が合っているか確かめてください。";
+    if (verdict == "limited_range")
+        return "スクリーンショットの白が" + std::to_string(CaptureHealth::limitedWhite) +
+               "付近で止まっているため、二値化テストはどのテンプレートでも一致できません。"
+               "テンプレートを切り直す前に、キャプチャの色範囲を直してください。" +
+               Capture::rangeSetting();
     if (verdict == "ok") return "基準まで十分な余裕があります。";
     std::string text;
     auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
@@ -300,6 +309,121 @@ std::string folderLabel(const std::string& fileName, int index, int count) {
 }
 
 }  // namespace UserTexts::StudioPicture
+
+// ---- The capture's colour range.
+
+namespace UserTexts::Capture {
+
+namespace {
+
+std::string joinedBy(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : separator) + p;
+    return out;
+}
+
+// The thresholded templates of the catalogue: "katimake.jpg・kousan.jpg".
+std::string thresholdedTemplates() {
+    std::vector<std::string> files;
+    for (const auto& t : TemplateCatalogue::all())
+        if (t.thresholded) files.push_back(t.file);
+    return joinedBy(files, "・");
+}
+
+std::string whiteStops() {
+    return "白が" + std::to_string(CaptureHealth::limitedWhite) + "付近で止まっています（限定範囲 " +
+           std::to_string(CaptureHealth::limitedBlack) + "〜" + std::to_string(CaptureHealth::limitedWhite) +
+           " のまま映っています）。";
+}
+
+}  // namespace
+
+std::string rangeSetting() {
+    return "OBSの映像キャプチャデバイスのプロパティで「色範囲」をキャプチャカードが送る範囲に合わせる"
+           "（多くは「リミテッド」）か、ゲーム機やキャプチャカードのRGB範囲を「フル」にしてください。";
+}
+
+std::string healthLine(const CaptureHealth::Health& h) {
+    std::string line = "明るさ " + std::to_string(h.levels.darkest) + "〜" + std::to_string(h.levels.brightest) +
+                       "　二値化テストの領域で" + std::to_string(TemplateScore::brightThreshold) + "を超える明るさ: ";
+    std::vector<std::string> regions;
+    for (const auto& r : h.thresholded)
+        regions.push_back(r.region + (r.present ? (r.canFire() ? " あり" : " なし") : " 領域なし"));
+    line += joinedBy(regions, "、");
+    if (h.range == CaptureHealth::Range::Limited)
+        line += "\n" + whiteStops() + "このままでは二値化テスト（" + thresholdedTemplates() +
+                "）はどんなテンプレートでも一致せず、勝敗画面と降参画面を判別できません。" + rangeSetting();
+    return line;
+}
+
+std::string folderLimited() {
+    return "どのスクリーンショットも" + whiteStops() + "このままでは二値化テスト（" + thresholdedTemplates() +
+           "）が一致せず、勝敗画面と降参画面を判別できません。テンプレートを切り直しても直りません。" + rangeSetting();
+}
+
+std::string picturesLimited(const std::vector<std::string>& pictures, const std::vector<std::string>& templates) {
+    return "次のスクリーンショットは" + whiteStops() + "色範囲を直すと " + joinedBy(templates, "・") +
+           " が一致します: " + joinedBy(pictures, "、") + "。" + rangeSetting();
+}
+
+}  // namespace UserTexts::Capture
+
+// ---- The checklist.
+
+namespace UserTexts::Checklist {
+
+using ::Checklist::Item;
+using ::Checklist::Kind;
+
+std::string screenName(const TemplateCatalogue::TemplateTest& test) {
+    if (test.isPickNumber()) return "選出番号" + std::to_string(test.pickNumber);
+    using ScreenStep::Test;
+    switch (test.screen) {
+    case Test::Sensyutu: return "選出画面";
+    case Test::Sensyutu2: return "選出画面（2つ目の形）";
+    case Test::SensyutuOwari: return "選出中の画面";
+    case Test::Aitewomiru: return "対戦開始の画面";
+    case Test::Katimake: return "勝敗画面";
+    case Test::Kousan: return "降参画面";
+    }
+    return test.file;
+}
+
+std::string itemText(const Item& item) {
+    switch (item.kind) {
+    case Kind::CaptureLimited:
+        return "スクリーンショットの白が" + std::to_string(CaptureHealth::limitedWhite) +
+               "付近で止まっています。キャプチャの色範囲を直してください";
+    case Kind::NoScreenshots: return "スクリーンショットがありません";
+    case Kind::ScreenshotMissing:
+        return item.test->isPickNumber() ? screenName(*item.test) + "が出ているスクリーンショットがありません"
+                                         : screenName(*item.test) + "のスクリーンショットがありません";
+    case Kind::RegionUnset: return "領域「" + item.region + "」が未設定です";
+    case Kind::RegionAtDemoValue: return "領域「" + item.region + "」がデモの値のままです";
+    case Kind::TemplateMissing: return "テンプレート「" + item.test->file + "」（" + screenName(*item.test) + "）がありません";
+    }
+    return std::string();
+}
+
+std::string itemDetail(const Item& item) {
+    switch (item.kind) {
+    case Kind::CaptureLimited: return Capture::folderLimited();
+    case Kind::NoScreenshots:
+        return "ツールの「スクショ」でゲームの各画面を撮り、「フォルダを開く…」でそのフォルダを開いてください。";
+    case Kind::ScreenshotMissing:
+        return "フォルダのどの画像でも「" + item.test->file + "」が一致しません。その画面のスクリーンショットを撮り足すか、"
+               "撮ってあるならテンプレートと領域が合っているか確かめてください。";
+    case Kind::RegionUnset:
+        return "ツールは領域ファイルからこの領域を読みます。画像の上で位置を決めて保存してください。";
+    case Kind::RegionAtDemoValue:
+        return "同梱のデモ画面に合わせた値です。自分のキャプチャのスクリーンショットで位置を合わせてください。";
+    case Kind::TemplateMissing:
+        return screenName(*item.test) + "のスクリーンショットを表示し、画像の上で範囲を選んで切り出し、保存してください。";
+    }
+    return std::string();
+}
+
+}  // namespace UserTexts::Checklist
 
 // ---- The calibration studio: live scores and template cutting. ----
 

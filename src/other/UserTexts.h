@@ -70,10 +70,10 @@ std::string description();
 // A perturbation of the report by its name ("brightness-5%" -> "明るさ -5%");
 // the name itself when it is not one of the report's.
 std::string perturbationLabel(const std::string& name);
-// "ok", "fragile", "unused" in words for the report view.
+// "ok", "fragile", "unused", "limited_range" in words for the report view.
 std::string verdictLabel(const std::string& verdict);
 // What to do about a template of the report, one sentence per cause: its
-// verdict ("ok", "fragile", "unused"), whether its lowest match or its
+// verdict ("ok", "fragile", "unused", "limited_range"), whether its lowest match or its
 // highest miss lies too close to the accuracy, and the perturbation that
 // takes a match below the accuracy (empty when none does).
 std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
@@ -87,7 +87,10 @@ inline constexpr const char* viewChooseFolder = "スクリーンショットの�
 inline constexpr const char* viewRun = "実行";
 inline constexpr const char* viewCancel = "中止";
 // The columns of the view's table, left to right.
-inline constexpr const char* viewColumns[] = {"テンプレート", "一致数", "一致の最低", "不一致の最高", "揺らぎでの最低", "判定"};
+inline constexpr const char* viewColumns[] = {"テンプレート", "一致数",  "一致の最低", "不一致の最高",
+                                              "揺らぎでの最低", "判定", "限定範囲では"};
+// The last column's mark: a limited-range capture would lose a match.
+inline constexpr const char* viewSilenced = "一致しなくなる";
 inline constexpr const char* viewPickRow = "テンプレートの行を選ぶと、直し方と余裕が最も小さい画像を表示します。";
 // While the report runs.
 std::string viewRunning(int pictures);
@@ -111,6 +114,56 @@ std::string viewAccuracy(double accuracy);
 std::string problemLabel(const std::string& problem);
 
 }  // namespace UserTexts::Report
+
+// ---- The capture's colour range (CaptureHealth): the studio's line for a
+// picture and the report's words.
+namespace CaptureHealth {
+struct Health;
+}
+namespace TemplateCatalogue {
+struct TemplateTest;
+}
+
+namespace UserTexts::Capture {
+
+// What to change when the capture's white stops near 235.
+std::string rangeSetting();
+// The studio's line for a picture: its darkest and brightest grey level, and
+// for each thresholded test's region whether pixels survive the test's
+// threshold; on a picture that looks limited range, why that matters and what
+// to change (a second line).
+std::string healthLine(const CaptureHealth::Health& health);
+// The report's line for a folder whose pictures all look limited range.
+std::string folderLimited();
+// The report's line for pictures of a folder on which thresholded templates
+// match only once the colour range is stretched back to full range: the
+// pictures' file names and the templates' files.
+std::string picturesLimited(const std::vector<std::string>& pictures, const std::vector<std::string>& templates);
+// A row's words for a template that a limited-range capture would silence.
+inline constexpr const char* silencedIfLimited =
+    "参考: キャプチャが限定範囲（16〜235）になると、このテンプレートは一致しなくなります。";
+
+}  // namespace UserTexts::Capture
+
+// ---- The studio's checklist of what is left to calibrate (Checklist).
+namespace Checklist {
+struct Item;
+}
+
+namespace UserTexts::Checklist {
+
+inline constexpr const char* dockTitle = "残りの作業";
+inline constexpr const char* nothingLeft = "残りの作業はありません。配信の前に「安定性レポート」で確かめてください。";
+inline constexpr const char* looking = "スクリーンショットを調べています…";
+// The screen that a template of the catalogue recognises: "勝敗画面"; for a
+// pick-number template, the pick number shown beside a slot.
+std::string screenName(const TemplateCatalogue::TemplateTest& test);
+// One item, short: "勝敗画面のスクリーンショットがありません".
+std::string itemText(const ::Checklist::Item& item);
+// What to do about it (a tool tip).
+std::string itemDetail(const ::Checklist::Item& item);
+
+}  // namespace UserTexts::Checklist
 
 // ---- The calibration studio's picture: screenshot files, folders of
 // screenshots and the live picture from OBS.
