@@ -4,7 +4,6 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <system_error>
 #include <thread>
 
@@ -13,8 +12,6 @@
 #include "logic/ImageRecognition.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
-#include "other/Failure.h"
-#include "other/UserTexts.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +53,9 @@ struct PictureResult {
 struct Scoring {
     const ConfCoordinate& table;
     const std::vector<cv::Mat>& templates;  // grey, per template of the catalogue
-    bool perturb;
+    const Options& options;
+
+    bool cancelled() const { return options.cancel && options.cancel->load(); }
 };
 
 // The picture at `path` as the tool would take it; empty, with `skipped`
@@ -88,7 +87,7 @@ Sample sampleOf(const cv::Mat& frame, const Scoring& how, const TemplateTest& te
     s.status = j.status;
     s.score = j.score;
     s.matched = j.matched(test.accuracy);
-    if (s.matched && how.perturb) {
+    if (s.matched && how.options.perturb) {
         const PerturbedLowest lowest = lowestPerturbed(frame, how.table, test, region, grey);
         s.perturbedLowest = lowest.score;
         s.perturbation = lowest.perturbation;
@@ -108,6 +107,7 @@ std::vector<Sample> scoreTest(const cv::Mat& frame, const Scoring& how, size_t u
     std::vector<Sample> samples;
     for (size_t k = 0; k < regions; ++k)
         samples.push_back(sampleOf(frame, how, test, test.regions[k], how.templates[u], range));
+    if (how.options.testDone) how.options.testDone();
     return samples;
 }
 
@@ -115,7 +115,9 @@ bool isSelectionTest(const TemplateTest& t) {
     return !t.isPickNumber() && (t.screen == ScreenStep::Test::Sensyutu || t.screen == ScreenStep::Test::Sensyutu2);
 }
 
-PictureResult scorePicture(const std::string& path, const Scoring& how) {
+// The picture's samples; none when a cancel came before one of its template
+// tests, so that a cancel waits for at most one test and its perturbations.
+std::optional<PictureResult> scorePicture(const std::string& path, const Scoring& how) {
     const auto& tests = TemplateCatalogue::all();
     PictureResult r;
     const cv::Mat frame = readFrame(path, r.skipped);
@@ -127,6 +129,7 @@ PictureResult scorePicture(const std::string& path, const Scoring& how) {
     bool selectionScreen = false;
     for (size_t u = 0; u < tests.size(); ++u) {
         if (tests[u].isPickNumber()) continue;
+        if (how.cancelled()) return std::nullopt;
         r.samples[u] = scoreTest(frame, how, u, 1, r.range);
         if (isSelectionTest(tests[u]) && r.samples[u].front().matched) selectionScreen = true;
     }
@@ -138,8 +141,11 @@ PictureResult scorePicture(const std::string& path, const Scoring& how) {
     // frame).
     r.selection = selectionScreen && !ImageRecognition::probesLit(frame);
     if (!r.selection) return r;
-    for (size_t u = 0; u < tests.size(); ++u)
-        if (tests[u].isPickNumber()) r.samples[u] = scoreTest(frame, how, u, tests[u].regions.size(), r.range);
+    for (size_t u = 0; u < tests.size(); ++u) {
+        if (!tests[u].isPickNumber()) continue;
+        if (how.cancelled()) return std::nullopt;
+        r.samples[u] = scoreTest(frame, how, u, tests[u].regions.size(), r.range);
+    }
     return r;
 }
 
@@ -147,17 +153,19 @@ PictureResult scorePicture(const std::string& path, const Scoring& how) {
 
 // Every picture scored, spread over the cores: each picture is decoded and
 // scored on its own, and each worker takes the next picture not yet taken.
-std::vector<PictureResult> scoreAll(const std::vector<std::string>& pictures, const Scoring& how,
-                                    const Options& options) {
+std::vector<PictureResult> scoreAll(const std::vector<std::string>& pictures, const Scoring& how) {
+    const Options& options = how.options;
     std::vector<PictureResult> results(pictures.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (;;) {
-            if (options.cancel && options.cancel->load()) return;
+            if (how.cancelled()) return;
             const size_t i = next.fetch_add(1);
             if (i >= pictures.size()) return;
             try {
-                results[i] = scorePicture(pictures[i], how);
+                std::optional<PictureResult> scored = scorePicture(pictures[i], how);
+                if (!scored) return;  // cancelled: the picture stays not done
+                results[i] = std::move(*scored);
             } catch (const std::exception&) {
                 // OpenCV refusing a picture it decoded: skip it like an
                 // unreadable one.
@@ -250,80 +258,8 @@ Report build(const std::vector<std::string>& pictures, const ConfCoordinate& tab
     TemplateReader reader;
     std::vector<cv::Mat> templates;
     for (const auto& t : TemplateCatalogue::all()) templates.push_back(reader.grey(TemplateCatalogue::path(t, folders)));
-    const Scoring how{table, templates, options.perturb};
-    return reportOf(pictures, scoreAll(pictures, how, options), templates);
-}
-
-std::string rangeLine(const Report& report) {
-    if (report.range == CaptureHealth::Range::Limited) return UserTexts::Capture::folderLimited();
-    if (report.limitedPictures.empty()) return std::string();
-    std::vector<std::string> names, templates;
-    for (const auto& p : report.limitedPictures) names.push_back(fs::u8path(p).filename().u8string());
-    for (const Row& row : report.rows)
-        if (row.matchesInFullRange > 0) templates.push_back(row.templ);
-    return UserTexts::Capture::picturesLimited(names, templates);
-}
-
-// ---- Command line
-
-namespace {
-
-// The region table as the tool builds it (the region file and the derived
-// pick-number regions), or none with the error on `err`.
-std::optional<ConfCoordinate> tableOf(const WorkFolders& folders, std::ostream& err) {
-    try {
-        return ImageRecognition(folders).coords;
-    } catch (const Failure& f) {
-        err << UserTexts::Report::cannotReport(f) << "\n";
-        return std::nullopt;
-    }
-}
-
-// Notes on `err` what the report left out: skipped pictures, missing templates.
-void noteLeftOut(const Report& report, const WorkFolders& folders, std::ostream& err) {
-    namespace T = UserTexts::Report;
-    for (const Skipped& s : report.skipped)
-        err << (s.why == Skipped::Why::WrongSize ? T::pictureWrongSize(s.picture, s.cols, s.rows)
-                                                  : T::pictureUnreadable(s.picture))
-            << "\n";
-    if (report.pictures.empty()) return;
-    const auto& tests = TemplateCatalogue::all();
-    for (size_t u = 0; u < tests.size(); ++u) {
-        const auto& problems = report.rows[u].problems;
-        if (std::find(problems.begin(), problems.end(), "missing") != problems.end())
-            err << T::templateMissing(TemplateCatalogue::path(tests[u], folders)) << "\n";
-    }
-}
-
-}  // namespace
-
-int runReport(const WorkFolders& folders, const std::string& pictureFolder, std::ostream& out, std::ostream& err,
-              const Options& options) {
-    namespace T = UserTexts::Report;
-    const std::string folder = pictureFolder.empty() ? folders.screenshots() : pictureFolder;
-    std::error_code ec;
-    if (!fs::is_directory(fs::u8path(folder), ec)) {
-        err << T::folderMissing(folder) << "\n";
-        return 1;
-    }
-    const std::vector<std::string> pictures = picturesIn(folder);
-    if (pictures.empty()) {
-        err << T::noPictures(folder) << "\n";
-        return 1;
-    }
-    const std::optional<ConfCoordinate> table = tableOf(folders, err);
-    if (!table) return 1;
-    const Report report = build(pictures, *table, folders, options);
-    noteLeftOut(report, folders, err);
-    if (report.pictures.empty()) {
-        err << T::noUsablePictures(folder) << "\n";
-        return 1;
-    }
-    const std::string range = rangeLine(report);
-    if (!range.empty()) err << range << "\n";
-    writeCsv(report, out);
-    out.flush();
-    return out ? 0 : 1;
+    const Scoring how{table, templates, options};
+    return reportOf(pictures, scoreAll(pictures, how), templates);
 }
 
 }  // namespace RobustnessReport

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include <iosfwd>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,17 +25,22 @@
 //
 // The pieces: the perturbations (ReportPerturbations.h), the rows with their
 // verdicts (ReportTally.h), the CSV (ReportCsv.h); here, the pictures scored
-// on worker threads and the command line.
+// on worker threads. Its command line, which words its errors, is the
+// studio's (studio/ReportCommand.h).
 namespace RobustnessReport {
 
 struct Options {
     bool perturb = true;
     int threads = 0;  // pictures scored at once; 0: one per processor core
-    // Set from another thread to stop after the pictures under way; the
+    // Set from another thread to stop: each worker ends after the template
+    // test under way (with its perturbations), leaving its picture out. The
     // report then has `cancelled` and covers only part of the pictures.
     const std::atomic<bool>* cancel = nullptr;
     // Counts the pictures done, for a progress display on another thread.
     std::atomic<int>* done = nullptr;
+    // Called on a worker thread after each template test of a picture, with
+    // its perturbations, is scored; several workers may call it at once.
+    std::function<void()> testDone;
 };
 
 // The .jpg, .jpeg and .png files (any letter case) directly in `folder`, in
@@ -48,21 +53,5 @@ std::vector<std::string> picturesIn(const std::string& folder);
 // A picture that cannot be read, or is not of the frame's size, is skipped.
 Report build(const std::vector<std::string>& pictures, const ConfCoordinate& table, const WorkFolders& folders,
              const Options& options = {});
-
-// The line on the capture's colour range that the reader of `report` needs
-// (Japanese): for a folder that looks limited range, or for pictures on which
-// thresholded templates match only once stretched to full range, why the
-// result and surrender screens go unrecognised and what to change; empty
-// otherwise.
-std::string rangeLine(const Report& report);
-
-// The report of the pictures in `pictureFolder` (the screenshot folder of
-// `folders` when empty) with the region file and templates of `folders`:
-// the CSV on `out` and 0; or a Japanese error on `err` and a non-zero status
-// for a missing folder, a folder without usable pictures, or a region file
-// that is missing or unusable. Skipped pictures, missing templates and the
-// colour-range line are noted on `err` in Japanese, so that `out` stays CSV.
-int runReport(const WorkFolders& folders, const std::string& pictureFolder, std::ostream& out, std::ostream& err,
-              const Options& options = {});
 
 }  // namespace RobustnessReport

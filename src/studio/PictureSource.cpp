@@ -5,8 +5,8 @@
 #include "logic/FrameGrab.h"
 #include "logic/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
-#include "other/UserTexts.h"
 #include "studio/ImageConvert.h"
+#include "texts/StudioTexts.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "other/UserTexts.h"
+#include "texts/StudioTexts.h"
 
 namespace {
 

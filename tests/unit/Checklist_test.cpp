@@ -8,7 +8,7 @@
 
 #include "logic/Checklist.h"
 #include "logic/TemplateCatalogue.h"
-#include "other/UserTexts.h"
+#include "texts/StudioTexts.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,7 +22,8 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
-#include "other/UserTexts.h"
+#include "studio/ReportCommand.h"
+#include "texts/ReportTexts.h"
 
 namespace fs = std::filesystem;
 namespace RR = RobustnessReport;
@@ -424,7 +426,7 @@ TEST(RobustnessReport, ColourRangeOfTheFolderNamesTheCause) {
         std::vector<std::string> limitedNames;
         for (const auto& p : report.limitedPictures) limitedNames.push_back(fs::u8path(p).filename().u8string());
         EXPECT_EQ(limitedNames, c.limitedPictures);
-        const std::string line = RR::rangeLine(report);
+        const std::string line = UserTexts::Report::rangeLine(report);
         if (*c.line) {
             EXPECT_NE(line.find(c.line), std::string::npos) << line;
         } else {
@@ -434,6 +436,52 @@ TEST(RobustnessReport, ColourRangeOfTheFolderNamesTheCause) {
         const std::string csv = csvOf(report);
         EXPECT_NE(csv.find(",problem,silenced_by_limited_range\r\n"), std::string::npos);
         EXPECT_EQ(csv.find(",yes\r\n") != std::string::npos, c.silenced.find("yes") != std::string::npos);
+    }
+}
+
+// ---- Stopping
+
+TEST(RobustnessReport, CancelStopsAfterTheTemplateTestUnderWay) {
+    Deploy d;
+    DemoScreens::writeTemplates(d.root());
+    d.regions(DemoScreens::regions());
+    // A selection picture takes every template test (six screens, four pick
+    // numbers), the menu only the six screen tests.
+    d.picture("1-picks.png", DemoScreens::selection({2, 0}));
+    d.picture("2-menu.png", DemoScreens::menu());
+    d.picture("3-picks.png", DemoScreens::selection({1, 3}));
+    const size_t screenTests = 6, allTests = TemplateCatalogue::all().size();
+    struct Case {
+        const char* name;
+        size_t cancelAfter;  // template tests done when the cancel is raised
+        size_t pictures;     // pictures then in the report
+    };
+    const std::vector<Case> cases = {
+        {"among the first picture's screen tests", 1, 0},
+        {"among its pick-number tests", screenTests + 1, 0},
+        {"after its last test", allTests, 1},
+        {"among the menu's tests", allTests + 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false};
+        size_t tests = 0;
+        RR::Options options;
+        options.threads = 1;
+        options.cancel = &cancel;
+        options.testDone = [&] {
+            if (++tests == c.cancelAfter) cancel = true;
+        };
+        const RR::Report report = d.report(options);
+        // Not one test more: the test under way finished with its
+        // perturbations, and its picture was left out unless it was complete.
+        EXPECT_EQ(tests, c.cancelAfter);
+        EXPECT_TRUE(report.cancelled);
+        ASSERT_EQ(report.pictures.size(), c.pictures);
+        if (c.pictures > 0) {
+            EXPECT_EQ(report.selectionPictures, 1);
+            EXPECT_TRUE(rowOf(report, "banme1.jpg").perturbedLowest);
+        }
     }
 }
 

@@ -4,166 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "logic/CaptureHealth.h"
+#include "logic/Checklist.h"
+#include "logic/ScreenStep.h"
+#include "logic/TemplateScore.h"
 #include "other/Failure.h"
 #include "other/Situation.h"
 
-// Every text that the user reads in a message box, in one place. Widget-free,
-// so that any program of the tool can word a Failure the same way. The core
-// reports kinds (Failure); the words for them are chosen here.
-namespace UserTexts {
-
-inline constexpr const char* errorTitle = "エラー";
-inline constexpr const char* sourceMessage =
-    "認識ソースがOBS上に存在しません。OBSに映像キャプチャデバイスが配置されているか、認識ソースが間違っていないか確認してください";
-inline constexpr const char* connectionMessage =
-    "OBSに接続できませんでした。\n"
-    "ポート、パスワードが誤っている可能性があります。\n"
-    "停止ボタンを押して、ポートとパスワードを確認してください。";
-
-// One Japanese sentence (or two) for a failure, by its kind, naming the file,
-// region or source concerned where the failure carries one. Never contains
-// the technical description (what()).
-std::string describe(const Failure& failure);
-
-// The line naming why the link failed, for the causes the client can tell
-// (wrong password, link closed, no answer, message too large); empty for
-// any other kind.
-std::string causeLine(FailureKind cause);
-
-// The connection message, followed by the cause line on a line of its own
-// when the cause is known.
-std::string connectionMessageFor(FailureKind cause);
-
-// A run that ended on a failure other than the link's identification.
-std::string recognitionStopped(const Failure& failure);
-// Whatever ended a run: the source message when OBS has no such source, the
-// connection message when the link lost (or never had) its identification,
-// otherwise recognitionStopped.
-std::string runEnded(const Failure& failure);
-// Start failed for a reason other than the link (the match time, ...).
-std::string startFailed(const Failure& failure);
-// The program cannot start (settings file, region file, ...).
-std::string startupFailed(const Failure& failure);
-// Save could not write the settings file.
-std::string saveFailed(const Failure& failure);
-// The screenshot file could not be written.
-std::string screenshotFailed(const std::string& path);
-
-}  // namespace UserTexts
-
-// The robustness report over a folder of screenshots (command line and the
-// studio's report view).
-namespace UserTexts::Report {
-
-std::string folderMissing(const std::string& folder);
-std::string noPictures(const std::string& folder);
-std::string noUsablePictures(const std::string& folder);
-// The region file (or another start-up file) is missing or unusable.
-std::string cannotReport(const Failure& failure);
-// Notes on pictures and templates the report had to leave out.
-std::string pictureUnreadable(const std::string& path);
-std::string pictureWrongSize(const std::string& path, int cols, int rows);
-std::string templateMissing(const std::string& path);
-// What the report's command line does, for its help text.
-std::string description();
-
-// A perturbation of the report by its name ("brightness-5%" -> "明るさ -5%");
-// the name itself when it is not one of the report's.
-std::string perturbationLabel(const std::string& name);
-// "ok", "fragile", "unused", "limited_range" in words for the report view.
-std::string verdictLabel(const std::string& verdict);
-// What to do about a template of the report, one sentence per cause: its
-// verdict ("ok", "fragile", "unused", "limited_range"), whether its lowest match or its
-// highest miss lies too close to the accuracy, and the perturbation that
-// takes a match below the accuracy (empty when none does).
-std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
-                   const std::string& breakingPerturbation);
-
-
-// ---- The studio's report view.
-inline constexpr const char* viewFolderLabel = "画像フォルダ";
-inline constexpr const char* viewBrowse = "参照…";
-inline constexpr const char* viewChooseFolder = "スクリーンショットのフォルダを選んでください";
-inline constexpr const char* viewRun = "実行";
-inline constexpr const char* viewCancel = "中止";
-// The columns of the view's table, left to right.
-inline constexpr const char* viewColumns[] = {"テンプレート", "一致数",  "一致の最低", "不一致の最高",
-                                              "揺らぎでの最低", "判定", "限定範囲では"};
-// The last column's mark: a limited-range capture would lose a match.
-inline constexpr const char* viewSilenced = "一致しなくなる";
-inline constexpr const char* viewPickRow = "テンプレートの行を選ぶと、直し方と余裕が最も小さい画像を表示します。";
-// While the report runs.
-std::string viewRunning(int pictures);
-// The report is complete: `pictures` scored, `selection` of them on the selection screen.
-std::string viewFinished(int pictures, int selection);
-// The report was stopped after `pictures` of `total` pictures.
-std::string viewCancelled(int pictures, int total);
-// A template file that is missing; its row says "一致なし".
-std::string viewTemplateMissing(const std::string& path);
-// The report could not start its worker.
-std::string viewCannotStart();
-// Where a row's smallest margin lies: which margin ("match", "miss",
-// "perturbed"), its value, the perturbation's label for "perturbed", and the
-// picture's file name and region.
-std::string viewSmallestMargin(const std::string& marginOf, double margin, const std::string& perturbation,
-                               const std::string& picture, const std::string& region);
-// The accuracy of a template, for the line above its advice.
-std::string viewAccuracy(double accuracy);
-// What kept a template from being scored somewhere: "missing",
-// "too_large:REGION", "empty_region:REGION", "no_region:REGION".
-std::string problemLabel(const std::string& problem);
-
-}  // namespace UserTexts::Report
-
-// ---- The capture's colour range (CaptureHealth): the studio's line for a
-// picture and the report's words.
-namespace CaptureHealth {
-struct Health;
-}
-namespace TemplateCatalogue {
-struct TemplateTest;
-}
-
-namespace UserTexts::Capture {
-
-// What to change when the capture's white stops near 235.
-std::string rangeSetting();
-// The studio's line for a picture: its darkest and brightest grey level, and
-// for each thresholded test's region whether pixels survive the test's
-// threshold; on a picture that looks limited range, why that matters and what
-// to change (a second line).
-std::string healthLine(const CaptureHealth::Health& health);
-// The report's line for a folder whose pictures all look limited range.
-std::string folderLimited();
-// The report's line for pictures of a folder on which thresholded templates
-// match only once the colour range is stretched back to full range: the
-// pictures' file names and the templates' files.
-std::string picturesLimited(const std::vector<std::string>& pictures, const std::vector<std::string>& templates);
-// A row's words for a template that a limited-range capture would silence.
-inline constexpr const char* silencedIfLimited =
-    "参考: キャプチャが限定範囲（16〜235）になると、このテンプレートは一致しなくなります。";
-
-}  // namespace UserTexts::Capture
-
-// ---- The studio's checklist of what is left to calibrate (Checklist).
-namespace Checklist {
-struct Item;
-}
-
-namespace UserTexts::Checklist {
-
-inline constexpr const char* dockTitle = "残りの作業";
-inline constexpr const char* nothingLeft = "残りの作業はありません。配信の前に「安定性レポート」で確かめてください。";
-inline constexpr const char* looking = "スクリーンショットを調べています…";
-// The screen that a template of the catalogue recognises: "勝敗画面"; for a
-// pick-number template, the pick number shown beside a slot.
-std::string screenName(const TemplateCatalogue::TemplateTest& test);
-// One item, short: "勝敗画面のスクリーンショットがありません".
-std::string itemText(const ::Checklist::Item& item);
-// What to do about it (a tool tip).
-std::string itemDetail(const ::Checklist::Item& item);
-
-}  // namespace UserTexts::Checklist
+// The calibration studio's words: its picture, its scores and template
+// cutting, its window and its command line. The report view's are in
+// ReportTexts.h.
 
 // ---- The calibration studio's picture: screenshot files, folders of
 // screenshots and the live picture from OBS.
@@ -189,13 +39,6 @@ std::string folderLabel(const std::string& fileName, int index, int count);  // 
 }  // namespace UserTexts::StudioPicture
 
 // ---- The calibration studio: live scores and template cutting. ----
-
-namespace TemplateScore {
-enum class Status;
-}
-namespace ScreenStep {
-enum class Action;
-}
 
 namespace UserTexts::StudioScores {
 
@@ -264,7 +107,29 @@ std::string saveTemplateFailed(const Failure& failure);
 // Shown after a successful save.
 std::string templateSaved(const std::string& path);
 
+// The line above the scores on the picture's levels: its darkest and
+// brightest grey level, and for each thresholded test's region whether pixels
+// survive the test's threshold; on a picture that looks limited range, why
+// that matters and what to change (a second line).
+std::string healthLine(const CaptureHealth::Health& health);
+
 }  // namespace UserTexts::StudioScores
+
+// ---- The checklist of what is left to calibrate (Checklist).
+namespace UserTexts::Checklist {
+
+inline constexpr const char* dockTitle = "残りの作業";
+inline constexpr const char* nothingLeft = "残りの作業はありません。配信の前に「安定性レポート」で確かめてください。";
+inline constexpr const char* looking = "スクリーンショットを調べています…";
+// The screen that a template of the catalogue recognises: "勝敗画面"; for a
+// pick-number template, the pick number shown beside a slot.
+std::string screenName(const TemplateCatalogue::TemplateTest& test);
+// One item, short: "勝敗画面のスクリーンショットがありません".
+std::string itemText(const ::Checklist::Item& item);
+// What to do about it (a tool tip).
+std::string itemDetail(const ::Checklist::Item& item);
+
+}  // namespace UserTexts::Checklist
 
 // The calibration studio's window: its title, actions, lists and boxes.
 namespace UserTexts::Studio {
