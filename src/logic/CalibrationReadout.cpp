@@ -65,6 +65,7 @@ Readout read(const cv::Mat& frame, const ConfCoordinate& table, const WorkFolder
         for (const std::string& region : t.regions) r.tests.push_back(scoreRow(frame, table, t, region, grey));
     }
     r.probesLit = ImageRecognition::probesLit(frame);
+    r.health = CaptureHealth::measure(frame, table);
 
     // The tool's answers, from the rows: a test that cannot run ends the step.
     auto passes = [&r](const TemplateTest& t, const std::string& region) {

@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/CaptureHealth.h"
 #include "logic/ScreenLayout.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"
@@ -18,7 +19,8 @@
 // Everything the calibration studio reads off one frame, by the tool's own
 // rules: the score of every template test, what one step of the screen state
 // machine would do from each state, and the pick numbers with the pick list
-// and strip they would give. Nothing is written.
+// and strip they would give, and whether its colour range lets the
+// thresholded tests fire. Nothing is written.
 namespace CalibrationReadout {
 
 // One template of the catalogue in one of its regions.
@@ -56,6 +58,7 @@ struct Readout {
     std::array<int, 4> picks{-1, -1, -1, -1};             // the pick list the tool would build
     int pickCount = 0;
     cv::Mat strip;  // PickStrip::compose preview (empty when nothing picked / no party)
+    CaptureHealth::Health health;  // the frame's levels and colour range
 
     // The row of `test` in `region`, or nullptr.
     const TestRow* row(const TemplateCatalogue::TemplateTest& test, const std::string& region) const;

@@ -48,7 +48,8 @@ std::vector<std::string> cellsOf(const Row& r) {
     return {r.templ, std::to_string(r.matches), number(r.lowestMatch), number(r.highestMiss), verdictName(r.verdict),
             number(r.accuracy), std::to_string(r.samples), number(r.matchMargin()), number(r.missMargin()),
             number(r.perturbedLowest), r.perturbation, joined(by), number(r.smallestMarginValue()),
-            marginName(r.smallestMargin()), at.picture, at.region, joined(r.problems)};
+            marginName(r.smallestMargin()), at.picture, at.region, joined(r.problems),
+            r.silencedByLimitedRange() ? "yes" : ""};
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ std::vector<std::string> cellsOf(const Row& r) {
 void writeCsv(const Report& report, std::ostream& out) {
     writeLine(out, {"template", "matches", "lowest_match", "highest_miss", "verdict", "accuracy", "samples",
                     "match_margin", "miss_margin", "perturbed_lowest", "perturbation", "fragile_by", "smallest_margin",
-                    "smallest_margin_of", "picture", "region", "problem"});
+                    "smallest_margin_of", "picture", "region", "problem", "silenced_by_limited_range"});
     for (const Row& r : report.rows) writeLine(out, cellsOf(r));
 }
 

@@ -12,8 +12,9 @@ namespace RobustnessReport {
 // line break quoted, quotes doubled). Columns: template, matches,
 // lowest_match, highest_miss, verdict, accuracy, samples, match_margin,
 // miss_margin, perturbed_lowest, perturbation, fragile_by, smallest_margin,
-// smallest_margin_of, picture, region, problem. Numbers have 3 decimals; a
-// cell without a value is empty.
+// smallest_margin_of, picture, region, problem, silenced_by_limited_range
+// ("yes" when a limited-range capture would lose one of the template's
+// matches). Numbers have 3 decimals; a cell without a value is empty.
 void writeCsv(const Report& report, std::ostream& out);
 // One CSV field, quoted when it needs to be.
 std::string csvField(const std::string& text);

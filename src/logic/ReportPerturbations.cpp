@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/CaptureHealth.h"
 #include "other/Crop.h"
 
 namespace RobustnessReport {
@@ -69,6 +70,16 @@ const std::vector<Perturbation>& perturbations() {
         return l;
     }();
     return list;
+}
+
+const Perturbation& limitedRange() {
+    static const Perturbation p{"limited-range", [](const cv::Mat& m) { return CaptureHealth::toLimited(m); }};
+    return p;
+}
+
+const Perturbation& fullRange() {
+    static const Perturbation p{"full-range", [](const cv::Mat& m) { return CaptureHealth::toFull(m); }};
+    return p;
 }
 
 namespace {

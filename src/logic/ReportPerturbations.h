@@ -41,6 +41,13 @@ struct Perturbation {
 // quality 70.
 const std::vector<Perturbation>& perturbations();
 
+// The capture's colour range set the other way, which is no small change and
+// not among the perturbations: the picture as a limited-range capture shows it
+// (CaptureHealth::toLimited, "limited-range"), and a limited-range picture
+// stretched back to full range (CaptureHealth::toFull, "full-range").
+const Perturbation& limitedRange();
+const Perturbation& fullRange();
+
 // The tool's score of `test` in `region` of the frame changed by
 // `perturbation`: the same as TemplateScore::judge on perturbation.apply(frame),
 // but only the part of the frame around the region is changed, which costs a

@@ -16,6 +16,7 @@ const char* verdictName(Verdict v) {
     case Verdict::Ok: return "ok";
     case Verdict::Fragile: return "fragile";
     case Verdict::Unused: return "unused";
+    case Verdict::LimitedRange: return "limited_range";
     }
     return "";
 }
@@ -113,6 +114,7 @@ Row emptyRow(const TemplateCatalogue::TemplateTest& test) {
     row.templ = test.file;
     row.accuracy = test.accuracy;
     row.pickNumber = test.isPickNumber();
+    row.thresholded = test.thresholded;
     return row;
 }
 
@@ -123,6 +125,8 @@ void count(Row& row, const Sample& sample, const Place& at) {
         return;
     }
     ++row.samples;
+    if (sample.lostInLimitedRange) ++row.lostInLimitedRange;
+    if (sample.matchesInFullRange) ++row.matchesInFullRange;
     if (sample.matched) {
         countMatch(row, sample, at);
     } else if (!row.highestMiss || sample.score > *row.highestMiss) {
@@ -144,6 +148,11 @@ void settle(Row& row) {
     row.fragileByPerturbation = row.perturbedLowest && *row.perturbedLowest < row.accuracy;
     row.verdict =
         (row.fragileByMatch || row.fragileByMiss || row.fragileByPerturbation) ? Verdict::Fragile : Verdict::Ok;
+}
+
+void settleRange(Row& row, CaptureHealth::Range folder) {
+    if (!row.thresholded || row.matches > 0 || row.samples == 0) return;
+    if (folder == CaptureHealth::Range::Limited || row.matchesInFullRange > 0) row.verdict = Verdict::LimitedRange;
 }
 
 }  // namespace RobustnessReport

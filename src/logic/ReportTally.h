@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/CaptureHealth.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 
@@ -19,8 +20,12 @@ enum class Verdict {
     Ok,       // both margins at least marginLimit, and no perturbation takes a match below the accuracy
     Fragile,  // a margin below marginLimit, or a perturbation takes a match below the accuracy
     Unused,   // matches no picture
+    // A thresholded template that matches no picture because the capture is
+    // in limited range: the folder looks limited range, or the template
+    // matches some of its pictures once they are stretched to full range.
+    LimitedRange,
 };
-// "ok", "fragile", "unused".
+// "ok", "fragile", "unused", "limited_range".
 const char* verdictName(Verdict v);
 
 // Which of a template's margins is meant.
@@ -45,6 +50,7 @@ struct Row {
     bool pickNumber = false;
     int samples = 0;  // scores taken: pictures, or for a pick-number template picture x slot
     int matches = 0;  // of them, at or above the accuracy
+    bool thresholded = false;
     std::optional<double> lowestMatch;
     Place lowestMatchAt;
     std::optional<double> highestMiss;
@@ -54,6 +60,12 @@ struct Row {
     Place perturbedLowestAt;
     Verdict verdict = Verdict::Unused;
     bool fragileByMatch = false, fragileByMiss = false, fragileByPerturbation = false;
+    // Of the matches, those lost once the picture is mapped to limited range
+    // (for information: a limited-range capture would silence the template).
+    int lostInLimitedRange = 0;
+    // Of the misses on pictures that do not show full range, those that
+    // match once the picture is stretched to full range.
+    int matchesInFullRange = 0;
     // What kept the template from being scored somewhere, once each:
     // "missing" (the template file), "too_large:REGION", "empty_region:REGION",
     // "no_region:REGION".
@@ -67,6 +79,7 @@ struct Row {
     MarginOf smallestMargin() const;
     std::optional<double> smallestMarginValue() const;
     const Place& smallestMarginAt() const;
+    bool silencedByLimitedRange() const { return lostInLimitedRange > 0; }
 };
 
 // A picture that the report could not use.
@@ -83,6 +96,11 @@ struct Report {
     std::vector<Skipped> skipped;
     int selectionPictures = 0;  // pictures on which the pick numbers were scored
     bool cancelled = false;
+    // The colour range the pictures show (CaptureHealth::folderRange), and
+    // the pictures on which a thresholded template matches only once they
+    // are stretched to full range, in name order.
+    CaptureHealth::Range range = CaptureHealth::Range::Unknown;
+    std::vector<std::string> limitedPictures;
 };
 
 // One score of one template in one region of one picture.
@@ -95,6 +113,11 @@ struct Sample {
     // was scored.
     double perturbedLowest = 0;
     int perturbation = -1;
+    // A match lost on the picture mapped to limited range; a miss of a
+    // thresholded template, on a picture that does not show full range, that
+    // matches once the picture is stretched to full range.
+    bool lostInLimitedRange = false;
+    bool matchesInFullRange = false;
 };
 
 // The row of `test` before anything is counted.
@@ -105,5 +128,9 @@ Row emptyRow(const TemplateCatalogue::TemplateTest& test);
 void count(Row& row, const Sample& sample, const Place& at);
 // Sets the verdict and the fragile flags from what was counted.
 void settle(Row& row);
+// After settle, with the colour range of the folder: a thresholded template
+// that was scored but matches nothing gets LimitedRange when the folder looks
+// limited range or when it matches pictures stretched to full range.
+void settleRange(Row& row, CaptureHealth::Range folder);
 
 }  // namespace RobustnessReport

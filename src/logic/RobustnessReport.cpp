@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "logic/CaptureHealth.h"
 #include "logic/FrameGrab.h"
 #include "logic/ImageRecognition.h"
 #include "logic/ScreenLayout.h"
@@ -40,6 +41,7 @@ struct PictureResult {
     bool used = false;  // decoded and of the frame's size
     Skipped skipped;
     bool selection = false;
+    CaptureHealth::Range range = CaptureHealth::Range::Unknown;  // the colour range the picture shows
     // Per template of the catalogue, one sample per region scored: the
     // screen templates always, the pick-number templates on selection
     // pictures only (otherwise none).
@@ -73,25 +75,38 @@ cv::Mat readFrame(const std::string& path, Skipped& skipped) {
     return frame;
 }
 
-// The samples of template `u` in its first `regions` regions; each match is
-// scored again under the perturbations when the report perturbs.
-std::vector<Sample> scoreTest(const cv::Mat& frame, const Scoring& how, size_t u, size_t regions) {
+// The sample of `test` in `region` of a picture that shows `range`. A match
+// is scored again under the perturbations when the report perturbs, and on
+// the picture mapped to limited range; a miss of a thresholded test, on a
+// picture that does not show full range, on the picture stretched to full
+// range.
+Sample sampleOf(const cv::Mat& frame, const Scoring& how, const TemplateTest& test, const std::string& region,
+                const cv::Mat& grey, CaptureHealth::Range range) {
+    const TemplateScore::Judgement j = TemplateScore::judge(frame, how.table, test, region, grey);
+    Sample s;
+    s.status = j.status;
+    s.score = j.score;
+    s.matched = j.matched(test.accuracy);
+    if (s.matched && how.options.perturb) {
+        const PerturbedLowest lowest = lowestPerturbed(frame, how.table, test, region, grey);
+        s.perturbedLowest = lowest.score;
+        s.perturbation = lowest.perturbation;
+    }
+    if (s.matched)
+        s.lostInLimitedRange =
+            !judgePerturbed(frame, how.table, test, region, grey, limitedRange()).matched(test.accuracy);
+    else if (test.thresholded && j.status == TemplateScore::Status::Scored && range != CaptureHealth::Range::Full)
+        s.matchesInFullRange = judgePerturbed(frame, how.table, test, region, grey, fullRange()).matched(test.accuracy);
+    return s;
+}
+
+// The samples of template `u` in its first `regions` regions.
+std::vector<Sample> scoreTest(const cv::Mat& frame, const Scoring& how, size_t u, size_t regions,
+                              CaptureHealth::Range range) {
     const TemplateTest& test = TemplateCatalogue::all()[u];
     std::vector<Sample> samples;
-    for (size_t k = 0; k < regions; ++k) {
-        const std::string& region = test.regions[k];
-        const TemplateScore::Judgement j = TemplateScore::judge(frame, how.table, test, region, how.templates[u]);
-        Sample s;
-        s.status = j.status;
-        s.score = j.score;
-        s.matched = j.matched(test.accuracy);
-        if (s.matched && how.options.perturb) {
-            const PerturbedLowest lowest = lowestPerturbed(frame, how.table, test, region, how.templates[u]);
-            s.perturbedLowest = lowest.score;
-            s.perturbation = lowest.perturbation;
-        }
-        samples.push_back(s);
-    }
+    for (size_t k = 0; k < regions; ++k)
+        samples.push_back(sampleOf(frame, how, test, test.regions[k], how.templates[u], range));
     if (how.options.testDone) how.options.testDone();
     return samples;
 }
@@ -109,12 +124,13 @@ std::optional<PictureResult> scorePicture(const std::string& path, const Scoring
     if (frame.empty()) return r;
     r.used = true;
     r.samples.resize(tests.size());
+    r.range = CaptureHealth::rangeOf(CaptureHealth::levels(frame));
 
     bool selectionScreen = false;
     for (size_t u = 0; u < tests.size(); ++u) {
         if (tests[u].isPickNumber()) continue;
         if (how.cancelled()) return std::nullopt;
-        r.samples[u] = scoreTest(frame, how, u, 1);
+        r.samples[u] = scoreTest(frame, how, u, 1, r.range);
         if (isSelectionTest(tests[u]) && r.samples[u].front().matched) selectionScreen = true;
     }
     // The pick numbers are scored where the tool would read them from a
@@ -128,7 +144,7 @@ std::optional<PictureResult> scorePicture(const std::string& path, const Scoring
     for (size_t u = 0; u < tests.size(); ++u) {
         if (!tests[u].isPickNumber()) continue;
         if (how.cancelled()) return std::nullopt;
-        r.samples[u] = scoreTest(frame, how, u, tests[u].regions.size());
+        r.samples[u] = scoreTest(frame, how, u, tests[u].regions.size(), r.range);
     }
     return r;
 }
@@ -192,6 +208,15 @@ std::vector<Row> rowsOf(const std::vector<std::string>& pictures, const std::vec
     return rows;
 }
 
+// Whether a thresholded template matches the picture once it is stretched
+// to full range.
+bool matchesOnlyInFullRange(const PictureResult& r) {
+    for (const auto& samples : r.samples)
+        for (const Sample& s : samples)
+            if (s.matchesInFullRange) return true;
+    return false;
+}
+
 Report reportOf(const std::vector<std::string>& pictures, std::vector<PictureResult> results,
                 const std::vector<cv::Mat>& templates) {
     Report report;
@@ -207,9 +232,14 @@ Report reportOf(const std::vector<std::string>& pictures, std::vector<PictureRes
         }
         report.pictures.push_back(pictures[i]);
         if (results[i].selection) ++report.selectionPictures;
+        if (matchesOnlyInFullRange(results[i])) report.limitedPictures.push_back(pictures[i]);
         used.push_back(std::move(results[i]));
     }
+    std::vector<CaptureHealth::Range> ranges;
+    for (const auto& r : used) ranges.push_back(r.range);
+    report.range = CaptureHealth::folderRange(ranges);
     report.rows = rowsOf(report.pictures, used);
+    for (Row& row : report.rows) settleRange(row, report.range);
     // A missing template is named also where nothing was scored with it.
     for (size_t u = 0; u < templates.size(); ++u) {
         auto& problems = report.rows[u].problems;

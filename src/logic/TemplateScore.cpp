@@ -6,11 +6,6 @@
 
 namespace TemplateScore {
 
-namespace {
-// Grey values at or below this become 0 in the thresholded test's crop.
-constexpr double kBrightThreshold = 240;
-}  // namespace
-
 cv::Mat plainGrey(const cv::Mat& bgr) {
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_RGB2GRAY);
@@ -20,7 +15,7 @@ cv::Mat plainGrey(const cv::Mat& bgr) {
 cv::Mat nitikaCrop(const cv::Mat& bgrCrop) {
     cv::Mat grey;
     cv::cvtColor(bgrCrop, grey, cv::COLOR_BGR2GRAY);
-    cv::threshold(grey, grey, kBrightThreshold, 255, cv::THRESH_TOZERO);
+    cv::threshold(grey, grey, brightThreshold, 255, cv::THRESH_TOZERO);
     return grey;
 }
 

@@ -15,6 +15,9 @@
 // template, or a template wider or higher than the crop.
 namespace TemplateScore {
 
+// The thresholded test keeps only the grey values above this one (THRESH_TOZERO).
+inline constexpr int brightThreshold = 240;
+
 // Plain test: crop and template both converted with COLOR_RGB2GRAY (the
 // red-first code on blue-first data, the same weights on both sides).
 double plain(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate);

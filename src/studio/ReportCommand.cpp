@@ -67,6 +67,8 @@ int runReport(const WorkFolders& folders, const std::string& pictureFolder, std:
         err << T::noUsablePictures(folder) << "\n";
         return 1;
     }
+    const std::string range = T::rangeLine(report);
+    if (!range.empty()) err << range << "\n";
     writeCsv(report, out);
     out.flush();
     return out ? 0 : 1;

@@ -14,8 +14,9 @@ namespace RobustnessReport {
 // `folders` when empty) with the region file and templates of `folders`:
 // the CSV on `out` and 0; or a Japanese error on `err` and a non-zero status
 // for a missing folder, a folder without usable pictures, or a region file
-// that is missing or unusable. Skipped pictures and missing templates are
-// noted on `err` in Japanese.
+// that is missing or unusable. Skipped pictures, missing templates and the
+// line on the capture's colour range are noted on `err` in Japanese, so that
+// `out` stays CSV.
 int runReport(const WorkFolders& folders, const std::string& pictureFolder, std::ostream& out, std::ostream& err,
               const Options& options = {});
 

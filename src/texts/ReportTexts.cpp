@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include <filesystem>
+#include <vector>
+
+#include "logic/CaptureHealth.h"
+#include "logic/TemplateCatalogue.h"
 #include "texts/ToolTexts.h"
 
 namespace UserTexts::Report {
@@ -59,6 +64,7 @@ std::string verdictLabel(const std::string& verdict) {
     if (verdict == "ok") return "良好";
     if (verdict == "fragile") return "危うい";
     if (verdict == "unused") return "一致なし";
+    if (verdict == "limited_range") return "色範囲のため一致なし";
     return verdict;
 }
 
@@ -67,6 +73,11 @@ std::string advice(const std::string& verdict, bool matchTooClose, bool missTooC
     if (verdict == "unused")
         return "このテンプレートに一致するスクリーンショットがありません。この画面のスクリーンショットを撮り足すか、"
                "テンプレートと領域が合っているか確かめてください。";
+    if (verdict == "limited_range")
+        return "スクリーンショットの白が" + std::to_string(CaptureHealth::limitedWhite) +
+               "付近で止まっているため、二値化テストはどのテンプレートでも一致できません。"
+               "テンプレートを切り直す前に、キャプチャの色範囲を直してください。" +
+               rangeSetting();
     if (verdict == "ok") return "基準まで十分な余裕があります。";
     std::string text;
     auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
@@ -144,6 +155,53 @@ std::string problemLabel(const std::string& problem) {
     if (kind == "empty_region") return "領域「" + region + "」の切り抜きが空になるため、試せませんでした。";
     if (kind == "no_region") return "領域「" + region + "」が座標ファイルにないため、試せませんでした。";
     return problem;
+}
+
+// ---- The capture's colour range.
+
+namespace {
+
+std::string joinedBy(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : separator) + p;
+    return out;
+}
+
+// The thresholded templates of the catalogue: "katimake.jpg・kousan.jpg".
+std::string thresholdedTemplates() {
+    std::vector<std::string> files;
+    for (const auto& t : TemplateCatalogue::all())
+        if (t.thresholded) files.push_back(t.file);
+    return joinedBy(files, "・");
+}
+
+std::string whiteStops() {
+    return "白が" + std::to_string(CaptureHealth::limitedWhite) + "付近で止まっています（限定範囲 " +
+           std::to_string(CaptureHealth::limitedBlack) + "〜" + std::to_string(CaptureHealth::limitedWhite) +
+           " のまま映っています）。";
+}
+
+}  // namespace
+
+std::string rangeSetting() {
+    return "OBSの映像キャプチャデバイスのプロパティで「色範囲」をキャプチャカードが送る範囲に合わせる"
+           "（多くは「リミテッド」）か、ゲーム機やキャプチャカードのRGB範囲を「フル」にしてください。";
+}
+
+std::string folderLimited() {
+    return "どのスクリーンショットも" + whiteStops() + "このままでは二値化テスト（" + thresholdedTemplates() +
+           "）が一致せず、勝敗画面と降参画面を判別できません。テンプレートを切り直しても直りません。" + rangeSetting();
+}
+
+std::string rangeLine(const RobustnessReport::Report& report) {
+    if (report.range == CaptureHealth::Range::Limited) return folderLimited();
+    if (report.limitedPictures.empty()) return std::string();
+    std::vector<std::string> names, templates;
+    for (const auto& p : report.limitedPictures) names.push_back(std::filesystem::u8path(p).filename().u8string());
+    for (const auto& row : report.rows)
+        if (row.matchesInFullRange > 0) templates.push_back(row.templ);
+    return "次のスクリーンショットは" + whiteStops() + "色範囲を直すと " + joinedBy(templates, "・") +
+           " が一致します: " + joinedBy(names, "、") + "。" + rangeSetting();
 }
 
 }  // namespace UserTexts::Report

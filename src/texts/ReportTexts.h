@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "logic/RobustnessReport.h"
 #include "other/Failure.h"
 
 // The robustness report over a folder of screenshots (command line and the
@@ -23,14 +24,29 @@ std::string description();
 // A perturbation of the report by its name ("brightness-5%" -> "明るさ -5%");
 // the name itself when it is not one of the report's.
 std::string perturbationLabel(const std::string& name);
-// "ok", "fragile", "unused" in words for the report view.
+// "ok", "fragile", "unused", "limited_range" in words for the report view.
 std::string verdictLabel(const std::string& verdict);
 // What to do about a template of the report, one sentence per cause: its
-// verdict ("ok", "fragile", "unused"), whether its lowest match or its
+// verdict ("ok", "fragile", "unused", "limited_range"), whether its lowest match or its
 // highest miss lies too close to the accuracy, and the perturbation that
 // takes a match below the accuracy (empty when none does).
 std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
                    const std::string& breakingPerturbation);
+
+// ---- The capture's colour range.
+// What to change when the capture's white stops near 235.
+std::string rangeSetting();
+// For a folder whose pictures all look limited range: why the result and
+// surrender screens go unrecognised, and what to change.
+std::string folderLimited();
+// The line on the colour range that the reader of `report` needs: for a
+// folder that looks limited range (folderLimited), or for pictures on which
+// thresholded templates match only once stretched to full range (their file
+// names, the templates, what to change); empty otherwise.
+std::string rangeLine(const RobustnessReport::Report& report);
+// A row's words for a template that a limited-range capture would silence.
+inline constexpr const char* silencedIfLimited =
+    "参考: キャプチャが限定範囲（16〜235）になると、このテンプレートは一致しなくなります。";
 
 
 // ---- The studio's report view.
@@ -40,7 +56,10 @@ inline constexpr const char* viewChooseFolder = "スクリーンショットの�
 inline constexpr const char* viewRun = "実行";
 inline constexpr const char* viewCancel = "中止";
 // The columns of the view's table, left to right.
-inline constexpr const char* viewColumns[] = {"テンプレート", "一致数", "一致の最低", "不一致の最高", "揺らぎでの最低", "判定"};
+inline constexpr const char* viewColumns[] = {"テンプレート",   "一致数", "一致の最低",  "不一致の最高",
+                                              "揺らぎでの最低", "判定",   "限定範囲では"};
+// The last column's mark: a limited-range capture would lose a match.
+inline constexpr const char* viewSilenced = "一致しなくなる";
 inline constexpr const char* viewPickRow = "テンプレートの行を選ぶと、直し方と余裕が最も小さい画像を表示します。";
 // While the report runs.
 std::string viewRunning(int pictures);

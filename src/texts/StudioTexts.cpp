@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "texts/ReportTexts.h"
 #include "texts/ToolTexts.h"
 
 // ---- The calibration studio's picture.
@@ -173,6 +174,34 @@ std::string noTemplateIn(const std::string& region) {
     return "領域 " + region + " で比べるテンプレートはありません。作るテンプレートを選んでください。";
 }
 
+namespace {
+
+std::string joinedBy(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : separator) + p;
+    return out;
+}
+
+}  // namespace
+
+std::string healthLine(const CaptureHealth::Health& h) {
+    std::string line = "明るさ " + std::to_string(h.levels.darkest) + "〜" + std::to_string(h.levels.brightest) +
+                       "　二値化テストの領域で" + std::to_string(TemplateScore::brightThreshold) + "を超える明るさ: ";
+    std::vector<std::string> regions;
+    std::vector<std::string> templates;
+    for (const auto& r : h.thresholded) {
+        regions.push_back(r.region + (r.present ? (r.canFire() ? " あり" : " なし") : " 領域なし"));
+        templates.push_back(r.test->file);
+    }
+    line += joinedBy(regions, "、");
+    if (h.range == CaptureHealth::Range::Limited)
+        line += "\n白が" + std::to_string(CaptureHealth::limitedWhite) + "付近で止まっています（限定範囲 " +
+                std::to_string(CaptureHealth::limitedBlack) + "〜" + std::to_string(CaptureHealth::limitedWhite) +
+                " のまま映っています）。このままでは二値化テスト（" + joinedBy(templates, "・") +
+                "）はどんなテンプレートでも一致せず、勝敗画面と降参画面を判別できません。" + Report::rangeSetting();
+    return line;
+}
+
 }  // namespace UserTexts::StudioScores
 
 namespace UserTexts::Studio {
@@ -207,3 +236,62 @@ std::string cannotStart(const Failure& failure) {
 }
 
 }  // namespace UserTexts::Studio
+
+// ---- The checklist.
+namespace UserTexts::Checklist {
+
+using ::Checklist::Item;
+using ::Checklist::Kind;
+
+std::string screenName(const TemplateCatalogue::TemplateTest& test) {
+    if (test.isPickNumber()) return "選出番号" + std::to_string(test.pickNumber);
+    using ScreenStep::Test;
+    switch (test.screen) {
+    case Test::Sensyutu: return "選出画面";
+    case Test::Sensyutu2: return "選出画面（2つ目の形）";
+    case Test::SensyutuOwari: return "選出中の画面";
+    case Test::Aitewomiru: return "対戦開始の画面";
+    case Test::Katimake: return "勝敗画面";
+    case Test::Kousan: return "降参画面";
+    }
+    return test.file;
+}
+
+std::string itemText(const Item& item) {
+    switch (item.kind) {
+    case Kind::CaptureLimited:
+        return "スクリーンショットの白が" + std::to_string(CaptureHealth::limitedWhite) +
+               "付近で止まっています。キャプチャの色範囲を直してください";
+    case Kind::NoScreenshots: return "スクリーンショットがありません";
+    case Kind::ScreenshotMissing:
+        return item.test->isPickNumber() ? screenName(*item.test) + "が出ているスクリーンショットがありません"
+                                         : screenName(*item.test) + "のスクリーンショットがありません";
+    case Kind::RegionUnset: return "領域「" + item.region + "」が未設定です";
+    case Kind::RegionAtDemoValue: return "領域「" + item.region + "」がデモの値のままです";
+    case Kind::TemplateMissing:
+        return "テンプレート「" + item.test->file + "」（" + screenName(*item.test) + "）がありません";
+    }
+    return std::string();
+}
+
+std::string itemDetail(const Item& item) {
+    switch (item.kind) {
+    case Kind::CaptureLimited: return Report::folderLimited();
+    case Kind::NoScreenshots:
+        return "ツールの「スクショ」でゲームの各画面を撮り、「フォルダを開く…」でそのフォルダを開いてください。";
+    case Kind::ScreenshotMissing:
+        return "フォルダのどの画像でも「" + item.test->file +
+               "」が一致しません。その画面のスクリーンショットを撮り足すか、"
+               "撮ってあるならテンプレートと領域が合っているか確かめてください。";
+    case Kind::RegionUnset:
+        return "ツールは領域ファイルからこの領域を読みます。画像の上で位置を決めて保存してください。";
+    case Kind::RegionAtDemoValue:
+        return "同梱のデモ画面に合わせた値です。自分のキャプチャのスクリーンショットで位置を合わせてください。";
+    case Kind::TemplateMissing:
+        return screenName(*item.test) +
+               "のスクリーンショットを表示し、画像の上で範囲を選んで切り出し、保存してください。";
+    }
+    return std::string();
+}
+
+}  // namespace UserTexts::Checklist

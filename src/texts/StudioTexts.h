@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "logic/CaptureHealth.h"
+#include "logic/Checklist.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateScore.h"
 #include "other/Failure.h"
@@ -119,7 +121,29 @@ std::string chosenByRegion(const std::string& region, const std::string& file);
 // The region the cut lies in has no template.
 std::string noTemplateIn(const std::string& region);
 
+// The line above the scores on the picture's levels: its darkest and
+// brightest grey level, and for each thresholded test's region whether pixels
+// survive the test's threshold; on a picture that looks limited range, why
+// that matters and what to change (a second line).
+std::string healthLine(const CaptureHealth::Health& health);
+
 }  // namespace UserTexts::StudioScores
+
+// ---- The checklist of what is left to calibrate (Checklist).
+namespace UserTexts::Checklist {
+
+inline constexpr const char* dockTitle = "残りの作業";
+inline constexpr const char* nothingLeft = "残りの作業はありません。配信の前に「安定性レポート」で確かめてください。";
+inline constexpr const char* looking = "スクリーンショットを調べています…";
+// The screen that a template of the catalogue recognises: "勝敗画面"; for a
+// pick-number template, the pick number shown beside a slot.
+std::string screenName(const TemplateCatalogue::TemplateTest& test);
+// One item, short: "勝敗画面のスクリーンショットがありません".
+std::string itemText(const ::Checklist::Item& item);
+// What to do about it (a tool tip).
+std::string itemDetail(const ::Checklist::Item& item);
+
+}  // namespace UserTexts::Checklist
 
 // The calibration studio's window: its title, actions, lists and boxes.
 namespace UserTexts::Studio {

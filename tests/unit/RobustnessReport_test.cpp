@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DemoScreens.h"
+#include "logic/CaptureHealth.h"
 #include "logic/ImageRecognition.h"
 #include "logic/RobustnessReport.h"
 #include "logic/TemplateCatalogue.h"
@@ -355,6 +357,88 @@ TEST(RobustnessReport, PickNumbersAreScoredOnlyWhereTheSelectionIsRecognised) {
     EXPECT_TRUE(none.pictures.empty());
 }
 
+// ---- The capture's colour range
+
+// Folders of the demo screens saved as the tool saves screenshots (JPEG of
+// quality 95), as a capture in full range shows them, as one in limited
+// range (16-235) shows them, and mixed.
+TEST(RobustnessReport, ColourRangeOfTheFolderNamesTheCause) {
+    using Screen = std::pair<const char*, cv::Mat>;
+    const std::vector<Screen> screens = {
+        {"1-selection.jpg", DemoScreens::selection({0, 1, 2, 3})}, {"2-second-form.jpg", DemoScreens::selection({}, true)},
+        {"3-end.jpg", DemoScreens::selectionEnd()},                {"4-battle-start.jpg", DemoScreens::battleStart()},
+        {"5-result.jpg", DemoScreens::result()},                   {"6-surrender.jpg", DemoScreens::surrender()},
+    };
+    auto limited = [](const cv::Mat& m) { return CaptureHealth::toLimited(m); };
+    auto same = [](const cv::Mat& m) { return m; };
+    struct Case {
+        const char* name;
+        std::function<cv::Mat(const cv::Mat&)> capture;  // how the capture shows every screen
+        std::map<std::string, std::function<cv::Mat(const cv::Mat&)>> but;  // and some screens otherwise (none: left out)
+        // Per template of the catalogue, in its order.
+        std::string verdicts;
+        std::string silenced;  // the information column
+        CaptureHealth::Range range;
+        std::vector<std::string> limitedPictures;
+        const char* line;  // in the report's colour-range line; empty: no line
+    };
+    const std::string plainOk = "ok ok ok ok ";
+    const std::string picksOk = " ok ok ok ok";
+    const std::vector<Case> cases = {
+        {"full range", same, {}, plainOk + "ok ok" + picksOk, "- - - - yes yes - - - -", CaptureHealth::Range::Full,
+         {}, ""},
+        {"full range without the result screen", same, {{"5-result.jpg", nullptr}}, plainOk + "unused ok" + picksOk,
+         "- - - - - yes - - - -", CaptureHealth::Range::Full, {}, ""},
+        {"limited range", limited, {}, plainOk + "limited_range limited_range" + picksOk, "- - - - - - - - - -",
+         CaptureHealth::Range::Limited, {"5-result.jpg", "6-surrender.jpg"},
+         "どのスクリーンショットも白が235付近で止まっています"},
+        {"limited range without the result screens", limited, {{"5-result.jpg", nullptr}, {"6-surrender.jpg", nullptr}},
+         plainOk + "limited_range limited_range" + picksOk, "- - - - - - - - - -", CaptureHealth::Range::Limited, {},
+         "「色範囲」"},
+        // One screenshot taken while the capture was set wrong.
+        {"mixed", same, {{"5-result.jpg", limited}}, plainOk + "limited_range ok" + picksOk, "- - - - - yes - - - -",
+         CaptureHealth::Range::Full, {"5-result.jpg"}, "色範囲を直すと katimake.jpg が一致します: 5-result.jpg。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Deploy d;
+        DemoScreens::writeTemplates(d.root());
+        d.regions(DemoScreens::regions());
+        for (const auto& [name, screen] : screens) {
+            const auto other = c.but.find(name);
+            if (other != c.but.end() && !other->second) continue;
+            const cv::Mat shown = other != c.but.end() ? other->second(screen) : c.capture(screen);
+            const auto bytes = DemoScreens::toJpeg(shown, 95);
+            Deploy::write(d.pictures() + "/" + name, std::string(bytes.begin(), bytes.end()));
+        }
+        // The colour range does not depend on the perturbations.
+        RR::Options options;
+        options.perturb = false;
+        const RR::Report report = d.report(options);
+        std::string verdicts, silenced;
+        for (const RR::Row& row : report.rows) {
+            verdicts += (verdicts.empty() ? "" : " ") + std::string(RR::verdictName(row.verdict));
+            silenced += (silenced.empty() ? "" : " ") + std::string(row.silencedByLimitedRange() ? "yes" : "-");
+        }
+        EXPECT_EQ(verdicts, c.verdicts) << csvOf(report);
+        EXPECT_EQ(silenced, c.silenced) << csvOf(report);
+        EXPECT_EQ(report.range, c.range);
+        std::vector<std::string> limitedNames;
+        for (const auto& p : report.limitedPictures) limitedNames.push_back(fs::u8path(p).filename().u8string());
+        EXPECT_EQ(limitedNames, c.limitedPictures);
+        const std::string line = UserTexts::Report::rangeLine(report);
+        if (*c.line) {
+            EXPECT_NE(line.find(c.line), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(line, "");
+        }
+        // The CSV: the verdict where it was, the mark in a column of its own at the end.
+        const std::string csv = csvOf(report);
+        EXPECT_NE(csv.find(",problem,silenced_by_limited_range\r\n"), std::string::npos);
+        EXPECT_EQ(csv.find(",yes\r\n") != std::string::npos, c.silenced.find("yes") != std::string::npos);
+    }
+}
+
 // ---- Stopping
 
 TEST(RobustnessReport, CancelStopsAfterTheTemplateTestUnderWay) {
@@ -437,9 +521,9 @@ TEST(RobustnessReport, CommandLinePrintsOneRowPerTemplate) {
     ASSERT_EQ(rows.size(), TemplateCatalogue::all().size() + 1);
     EXPECT_EQ(rows[0].rfind("template,matches,lowest_match,highest_miss,verdict,", 0), 0u) << rows[0];
     EXPECT_EQ(rows[1], "sensyutu.jpg,1,1.000,,ok,0.800,1,0.200,,,,,0.200,match," + RR::csvField(folder + "/a.png") +
-                           ",sensyutu,");
+                           ",sensyutu,,");
     // A missing template is unused, says why, and is noted in Japanese.
-    EXPECT_EQ(rows[2], "sensyutu2.jpg,0,,,unused,0.800,0,,,,,,,,,,missing");
+    EXPECT_EQ(rows[2], "sensyutu2.jpg,0,,,unused,0.800,0,,,,,,,,,,missing,");
     EXPECT_NE(err.str().find("sensyutu2.jpg」が見つかりません"), std::string::npos) << err.str();
 }
 

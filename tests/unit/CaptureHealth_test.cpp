@@ -1,0 +1,181 @@
+// The capture's colour range: levels of pictures drawn here, saved as the
+// tool's screenshots are (JPEG of quality 95), in full and in limited range.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "DemoScreens.h"
+#include "logic/CaptureHealth.h"
+#include "logic/TemplateCatalogue.h"
+#include "logic/TemplateScore.h"
+#include "other/ConfCoordinate.h"
+#include "other/Crop.h"
+
+namespace CH = CaptureHealth;
+
+namespace {
+
+ConfCoordinate demoTable() {
+    ConfCoordinate t = ConfCoordinate::empty("demo");
+    t.readText(DemoScreens::regions().dump());
+    return t;
+}
+
+cv::Mat screenshot(const cv::Mat& frame) { return DemoScreens::jpegRoundTrip(frame, 95); }
+
+// The worst case for ringing: the whole frame small white text on black.
+cv::Mat textPage() {
+    cv::Mat m(DemoScreens::height, DemoScreens::width, CV_8UC3, cv::Scalar::all(0));
+    for (int i = 0; i < 30; ++i)
+        cv::putText(m, "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789", {10, 30 + 35 * i},
+                    cv::FONT_HERSHEY_SIMPLEX, 0.5 + 0.05 * (i % 10), cv::Scalar::all(255), 1 + i % 3,
+                    i % 2 ? cv::LINE_AA : cv::LINE_8);
+    return m;
+}
+
+const CH::RegionLight& lightOf(const CH::Health& h, const std::string& region) {
+    for (const auto& l : h.thresholded)
+        if (l.region == region) return l;
+    throw std::runtime_error("no thresholded region " + region);
+}
+
+}  // namespace
+
+TEST(CaptureHealth, RangeOfScreenshotsInFullAndLimitedRange) {
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+        CH::Range range;
+        bool resultFires, surrenderFires;  // the thresholded tests' regions "syoubuni" and "kousan"
+    };
+    const cv::Mat result = DemoScreens::result(), surrender = DemoScreens::surrender();
+    const std::vector<Case> cases = {
+        {"result, full", screenshot(result), CH::Range::Full, true, false},
+        {"surrender, full", screenshot(surrender), CH::Range::Full, false, true},
+        {"result, limited", screenshot(CH::toLimited(result)), CH::Range::Limited, false, false},
+        {"surrender, limited", screenshot(CH::toLimited(surrender)), CH::Range::Limited, false, false},
+        {"selection with a white dialog, limited", screenshot(CH::toLimited(DemoScreens::selection({0, 2}, false, true))),
+         CH::Range::Limited, false, false},
+        {"white text page, limited", screenshot(CH::toLimited(textPage())), CH::Range::Limited, false, false},
+        // Light grey text (230) but no white: nothing to tell from.
+        {"menu, full", screenshot(DemoScreens::menu()), CH::Range::Unknown, false, false},
+        {"battle, full", screenshot(DemoScreens::battle()), CH::Range::Unknown, false, false},
+        {"battle, limited", screenshot(CH::toLimited(DemoScreens::battle())), CH::Range::Unknown, false, false},
+    };
+    const ConfCoordinate table = demoTable();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CH::Health h = CH::measure(c.picture, table);
+        EXPECT_STREQ(CH::rangeName(h.range), CH::rangeName(c.range));
+        EXPECT_EQ(h.levels.pixels, 1920LL * 1080);
+        EXPECT_LE(h.levels.darkest, h.levels.brightest);
+        ASSERT_EQ(h.thresholded.size(), 2u);
+        EXPECT_EQ(lightOf(h, "syoubuni").canFire(), c.resultFires);
+        EXPECT_EQ(lightOf(h, "kousan").canFire(), c.surrenderFires);
+        if (c.range == CH::Range::Limited) {
+            // JPEG lifted some pixels above the threshold; they are left out.
+            EXPECT_GT(h.levels.aboveThreshold, 0);
+            EXPECT_GE(h.levels.brightest, CH::nearLimitedWhite);
+            EXPECT_LE(h.levels.brightest, TemplateScore::brightThreshold);
+        }
+        if (c.range == CH::Range::Full) {
+            EXPECT_EQ(h.levels.brightest, 255);
+        }
+    }
+}
+
+// What the regions say agrees with the tool's thresholded tests: the
+// demo's templates match the full-range screens and never the limited ones,
+// while a plain test keeps its score.
+TEST(CaptureHealth, RegionsThatCannotFireMatchNothing) {
+    const ConfCoordinate table = demoTable();
+    const auto& katimake = TemplateCatalogue::screen(ScreenStep::Test::Katimake);
+    const auto& sensyutu = TemplateCatalogue::screen(ScreenStep::Test::Sensyutu);
+    const cv::Mat full = screenshot(DemoScreens::result()), limited = screenshot(CH::toLimited(DemoScreens::result()));
+    const cv::Mat templ = TemplateScore::plainGrey(
+        DemoScreens::jpegRoundTrip(DemoScreens::result())(Crop::rect(table.at("syoubuni"), 1080, 1920)));
+    auto score = [&](const cv::Mat& frame) {
+        return TemplateScore::judge(frame, table, katimake, "syoubuni", templ);
+    };
+    const auto onFull = score(full), onLimited = score(limited);
+    EXPECT_TRUE(onFull.matched(katimake.accuracy)) << onFull.score;
+    EXPECT_FALSE(onLimited.matched(katimake.accuracy)) << onLimited.score;
+    EXPECT_TRUE(lightOf(CH::measure(full, table), "syoubuni").canFire());
+    EXPECT_FALSE(lightOf(CH::measure(limited, table), "syoubuni").canFire());
+
+    const cv::Mat selection = screenshot(DemoScreens::selection({}));
+    const cv::Mat banner = TemplateScore::plainGrey(selection(Crop::rect(table.at("sensyutu"), 1080, 1920)));
+    const auto plainFull = TemplateScore::judge(selection, table, sensyutu, "sensyutu", banner);
+    const auto plainLimited = TemplateScore::judge(CH::toLimited(selection), table, sensyutu, "sensyutu", banner);
+    EXPECT_GT(plainLimited.score, 0.99);
+    EXPECT_NEAR(plainLimited.score, plainFull.score, 0.01);
+}
+
+TEST(CaptureHealth, MissingAndEmptyRegionsAreNotPresent) {
+    ConfCoordinate table = ConfCoordinate::empty("t");
+    table.addCoord("syoubuni", 500, 400, 0, 100);  // bottom above top: empty
+    const CH::Health h = CH::measure(screenshot(DemoScreens::result()), table);
+    for (const auto& l : h.thresholded) {
+        SCOPED_TRACE(l.region);
+        EXPECT_FALSE(l.present);
+        EXPECT_FALSE(l.canFire());
+    }
+    EXPECT_EQ(CH::measure(cv::Mat(), table).range, CH::Range::Unknown);
+}
+
+TEST(CaptureHealth, LevelMappings) {
+    struct Case {
+        int in, limited;
+    };
+    for (const Case& c : std::vector<Case>{{0, 16}, {255, 235}, {128, 126}, {240, 222}}) {
+        SCOPED_TRACE(c.in);
+        const cv::Mat m(1, 1, CV_8UC3, cv::Scalar::all(c.in));
+        EXPECT_EQ(CH::toLimited(m).at<cv::Vec3b>(0, 0), cv::Vec3b::all(uchar(c.limited)));
+        // And back within a level; below black and above white saturate.
+        EXPECT_NEAR(CH::toFull(CH::toLimited(m)).at<cv::Vec3b>(0, 0)[0], c.in, 1);
+    }
+    EXPECT_EQ(CH::toFull(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(8))).at<cv::Vec3b>(0, 0), cv::Vec3b::all(0));
+    EXPECT_EQ(CH::toFull(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(245))).at<cv::Vec3b>(0, 0), cv::Vec3b::all(255));
+}
+
+TEST(CaptureHealth, LevelsLeaveOutTheRingingShare) {
+    // 2000 x 10 pixels: 10 may be ringing at either end.
+    cv::Mat m(10, 2000, CV_8UC3, cv::Scalar::all(120));
+    auto set = [&](int count, int level) {
+        for (int i = 0; i < count; ++i) m.at<cv::Vec3b>(i / 2000, i % 2000) = cv::Vec3b::all(uchar(level));
+    };
+    set(10, 250);  // exactly the allowance: left out
+    CH::Levels l = CH::levels(m);
+    EXPECT_EQ(l.brightest, 120);
+    EXPECT_EQ(l.aboveThreshold, 10);
+    EXPECT_FALSE(l.thresholdReached());
+    set(11, 250);  // one more: counted
+    l = CH::levels(m);
+    EXPECT_EQ(l.brightest, 250);
+    EXPECT_TRUE(l.thresholdReached());
+    EXPECT_EQ(CH::rangeOf(l), CH::Range::Full);
+    // A level at the threshold itself is dropped by the test.
+    set(11, TemplateScore::brightThreshold);
+    l = CH::levels(m);
+    EXPECT_EQ(l.aboveThreshold, 0);
+    EXPECT_EQ(CH::rangeOf(l), CH::Range::Limited);
+    EXPECT_EQ(l.darkest, 120);
+}
+
+TEST(CaptureHealth, FolderRange) {
+    using R = CH::Range;
+    struct Case {
+        std::vector<R> pictures;
+        R folder;
+    };
+    for (const Case& c : std::vector<Case>{{{}, R::Unknown},
+                                           {{R::Unknown, R::Unknown}, R::Unknown},
+                                           {{R::Unknown, R::Limited}, R::Limited},
+                                           {{R::Limited, R::Full, R::Unknown}, R::Full},
+                                           {{R::Full}, R::Full}}) {
+        EXPECT_EQ(CH::folderRange(c.pictures), c.folder) << c.pictures.size();
+    }
+}
