@@ -34,6 +34,7 @@ QColor verdictColour(RR::Verdict verdict) {
     case RR::Verdict::Ok: return QColor(0xc8, 0xe6, 0xc9);
     case RR::Verdict::Fragile: return QColor(0xff, 0xc0, 0x80);
     case RR::Verdict::Unused: return QColor(0xe0, 0xe0, 0xe0);
+    case RR::Verdict::LimitedRange: return QColor(0xf4, 0xa6, 0xa6);
     }
     return QColor();
 }
@@ -55,7 +56,8 @@ void fill(QTableWidget* table, const RR::Report& report) {
                                  score(row.lowestMatch),
                                  score(row.highestMiss),
                                  perturbed,
-                                 q(T::verdictLabel(RR::verdictName(row.verdict)))};
+                                 q(T::verdictLabel(RR::verdictName(row.verdict))),
+                                 row.silencedByLimitedRange() ? QString::fromUtf8(T::viewSilenced) : QString()};
         const QColor background = verdictColour(row.verdict);
         for (int c = 0; c < int(std::size(cells)); ++c) {
             QTableWidgetItem* item = cell(cells[c], c >= 1 && c <= 3 ? right : Qt::AlignLeft | Qt::AlignVCenter);
@@ -80,6 +82,7 @@ QString details(const RR::Row& row) {
                                          T::perturbationLabel(row.perturbation),
                                          QFileInfo(q(at.picture)).fileName().toStdString(), at.region));
     }
+    if (row.silencedByLimitedRange()) lines << QString::fromUtf8(T::silencedIfLimited);
     return lines.join(QLatin1Char('\n'));
 }
 

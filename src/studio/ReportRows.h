@@ -12,7 +12,8 @@ class QTableWidget;
 // the row chosen.
 namespace ReportRows {
 
-// The background of a row: ok green, fragile orange, unused grey.
+// The background of a row: ok green, fragile orange, unused grey, no match
+// for the colour range red.
 QColor verdictColour(RobustnessReport::Verdict verdict);
 
 // Fills `table` with one row per row of `report`, in its order (the columns
@@ -21,7 +22,8 @@ QColor verdictColour(RobustnessReport::Verdict verdict);
 void fill(QTableWidget* table, const RobustnessReport::Report& report);
 
 // What the view says under the table for `row`: the accuracy, what kept the
-// template from being scored, the advice, and where the smallest margin lies.
+// template from being scored, the advice, where the smallest margin lies,
+// and whether a limited-range capture would silence it.
 QString details(const RobustnessReport::Row& row);
 
 }  // namespace ReportRows

@@ -48,6 +48,14 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     status_->setObjectName(QStringLiteral("status"));
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    range_ = new QLabel(this);
+    range_->setObjectName(QStringLiteral("range"));
+    range_->setWordWrap(true);
+    range_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    range_->setMargin(4);
+    range_->setStyleSheet(QStringLiteral("background: %1; color: black;")
+                              .arg(ReportRows::verdictColour(RR::Verdict::LimitedRange).name()));
+    range_->hide();
     // Skipped pictures and missing templates: possibly many, so a few lines
     // that scroll.
     notes_ = new QPlainTextEdit(this);
@@ -81,6 +89,7 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     layout->addLayout(top);
     layout->addWidget(progress_);
     layout->addWidget(status_);
+    layout->addWidget(range_);
     layout->addWidget(notes_);
     layout->addWidget(rows_, 1);
     layout->addWidget(details_);
@@ -127,6 +136,8 @@ void ReportView::clearResult() {
     ReportRows::fill(rows_, report_);
     notes_->clear();
     notes_->hide();
+    range_->clear();
+    range_->hide();
     details_->setText(q(T::viewPickRow));
     // Idle: an empty bar without a count.
     progress_->setRange(0, 1);
@@ -223,6 +234,8 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
     for (const auto& n : notes) lines << q(n);
     notes_->setPlainText(lines.join(QLatin1Char('\n')));
     notes_->setVisible(!notes.empty());
+    range_->setText(q(T::rangeLine(report_)));
+    range_->setVisible(!range_->text().isEmpty());
 
     const int pictures = int(report_.pictures.size());
     if (report_.cancelled) {

@@ -77,6 +77,7 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* range_ = nullptr;  // the report's line on the capture's colour range
     QPlainTextEdit* notes_ = nullptr;
     QTableWidget* rows_ = nullptr;
     QLabel* details_ = nullptr;

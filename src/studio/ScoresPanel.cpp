@@ -56,8 +56,14 @@ QColor ScoresPanel::passColour() { return QColor(0xc6, 0xef, 0xce); }
 QColor ScoresPanel::failColour() { return QColor(0xf8, 0xc9, 0xc9); }
 QColor ScoresPanel::otherColour() { return QColor(0xdd, 0xdd, 0xdd); }
 QColor ScoresPanel::stopColour() { return QColor(0xff, 0xe0, 0xa0); }
+QColor ScoresPanel::limitedColour() { return QColor(0xff, 0xc0, 0x80); }
 
 ScoresPanel::ScoresPanel(QWidget* parent) : QWidget(parent) {
+    health_ = new QLabel(this);
+    health_->setObjectName(QStringLiteral("health"));
+    health_->setWordWrap(true);
+    health_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    health_->setMargin(4);
     table_ = readOnlyTable(ColumnCount,
                            {u(T::columnTemplate), u(T::columnRegion), u(T::columnStatus), u(T::columnScore),
                             u(T::columnAccuracy), u(T::columnResult)},
@@ -105,10 +111,16 @@ ScoresPanel::ScoresPanel(QWidget* parent) : QWidget(parent) {
     split->setStretchFactor(1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(health_);
     layout->addWidget(split);
 }
 
 void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
+    health_->setText(q(T::healthLine(readout.health)));
+    const bool limited = readout.health.range == CaptureHealth::Range::Limited;
+    health_->setStyleSheet(limited ? QStringLiteral("background: %1; color: black;").arg(limitedColour().name())
+                                   : QString());
+
     table_->setRowCount(static_cast<int>(readout.tests.size()));
     int row = 0;
     for (const CalibrationReadout::TestRow& t : readout.tests) {

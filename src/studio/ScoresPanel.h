@@ -7,7 +7,8 @@
 
 #include "logic/CalibrationReadout.h"
 
-// The live scores of the current picture: a table of every template test of
+// The live scores of the current picture: a line on its levels and colour
+// range (the advice when it looks limited range), a table of every template test of
 // the catalogue in every region it is tested in, with its score and the
 // tool's answer; below it, what the screen state machine would do from each
 // state, the pick numbers read beside the party slots and the pick strip
@@ -27,8 +28,11 @@ public:
     static QColor otherColour();
     // A step from a state that ends with an error.
     static QColor stopColour();
+    // The line of a picture that looks limited range.
+    static QColor limitedColour();
 
     // The parts, for the studio's tests.
+    QLabel* healthLabel() const { return health_; }
     QTableWidget* table() const { return table_; }
     QTableWidget* statesTable() const { return states_; }
     QLabel* slotsLabel() const { return slots_; }
@@ -39,6 +43,7 @@ private:
     // Makes the states table as high as its rows at the current width.
     void fitStates();
 
+    QLabel* health_;
     QTableWidget* table_;
     QTableWidget* states_;
     QLabel* slots_;

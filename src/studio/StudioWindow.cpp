@@ -19,6 +19,7 @@
 #include "logic/TemplateCut.h"
 #include "other/Crop.h"
 #include "other/Failure.h"
+#include "studio/ChecklistPanel.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
 #include "studio/ReadoutWorker.h"
@@ -60,6 +61,14 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     regionDock->setWidget(regions_);
     regionDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::LeftDockWidgetArea, regionDock);
+
+    // What is left to do, under the regions.
+    checklist_ = new ChecklistPanel(folders_, [this]() -> const RegionDocument& { return doc_; }, this);
+    auto* checklistDock = new QDockWidget(q(UserTexts::Checklist::dockTitle), this);
+    checklistDock->setObjectName(QStringLiteral("checklist"));
+    checklistDock->setWidget(checklist_);
+    checklistDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::LeftDockWidgetArea, checklistDock);
 
     tabs_ = new QTabWidget(this);
     scores_ = new ScoresPanel(tabs_);
@@ -114,7 +123,10 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
             }
         cutRectangle(doc_.inFrame(name.toStdString(), ScreenLayout::frameWidth, ScreenLayout::frameHeight));
     });
-    connect(templates_, &TemplatePanel::templateSaved, this, [this](const QString&) { readScores(); });
+    connect(templates_, &TemplatePanel::templateSaved, this, [this](const QString&) {
+        readScores();
+        checklist_->refresh();
+    });
     connect(report_, &ReportView::placeRequested, this, [this](const QString& picture, const QString& region) {
         openFile(picture);
         select(region);
@@ -126,6 +138,7 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     // Wide enough for the names in the list and for every column of the
     // scores and the report; the picture takes the rest.
     resizeDocks({regionDock, rightDock}, {290, 640}, Qt::Horizontal);
+    resizeDocks({regionDock, checklistDock}, {620, 230}, Qt::Vertical);
 
 }
 
@@ -226,6 +239,7 @@ void StudioWindow::openFolder(const QString& folder) {
     setSource(std::move(source));
     // The report looks at the folder the user works with.
     report_->setFolder(folder);
+    checklist_->setFolder(folder);
     dir->load();
 }
 
@@ -288,6 +302,7 @@ void StudioWindow::regionsChanged() {
     redo_->setEnabled(doc_.canRedo());
     save_->setEnabled(doc_.modified());
     setWindowTitle(q(T::titleFor(doc_.path(), doc_.modified())));
+    if (checklist_) checklist_->refresh();
     readScores();
 }
 

@@ -13,6 +13,7 @@
 #include "other/WorkFolders.h"
 #include "studio/ReadoutWorker.h"
 
+class ChecklistPanel;
 class PictureView;
 class PictureSource;
 class RegionPanel;
@@ -58,6 +59,7 @@ public:
     ScoresPanel* scoresPanel() const { return scores_; }
     TemplatePanel* templatePanel() const { return templates_; }
     ReportView* reportView() const { return report_; }
+    ChecklistPanel* checklistPanel() const { return checklist_; }
     PictureSource* source() const { return source_.get(); }
 
     // How a question with a yes/no/cancel answer is asked (a box; tests
@@ -97,6 +99,7 @@ private:
     ScoresPanel* scores_ = nullptr;
     TemplatePanel* templates_ = nullptr;
     ReportView* report_ = nullptr;
+    ChecklistPanel* checklist_ = nullptr;
     ReadoutWorker* worker_ = nullptr;
     QLabel* pixel_ = nullptr;
     QLabel* sourceLabel_ = nullptr;

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -22,6 +24,7 @@
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
 #include "Wait.h"
+#include "logic/CaptureHealth.h"
 #include "logic/ImageRecognition.h"
 #include "logic/RobustnessReport.h"
 #include "logic/TemplateCatalogue.h"
@@ -136,7 +139,7 @@ TEST_F(ReportViewTest, RunShowsOneRowPerTemplateColouredByVerdict) {
     QTableWidget* t = table(*view);
     const auto& tests = TemplateCatalogue::all();
     ASSERT_EQ(t->rowCount(), int(tests.size()));
-    ASSERT_EQ(t->columnCount(), 6);
+    ASSERT_EQ(t->columnCount(), 7);
     std::set<RR::Verdict> seen;
     for (int r = 0; r < t->rowCount(); ++r) {
         const RR::Row& row = report.rows[size_t(r)];
@@ -170,6 +173,12 @@ TEST_F(ReportViewTest, RunShowsOneRowPerTemplateColouredByVerdict) {
     EXPECT_EQ(t->item(text, 2)->text(), QString::number(*textRow.lowestMatch, 'f', 3));
     EXPECT_EQ(t->item(text, 4)->text(), QString::number(*textRow.perturbedLowest, 'f', 3) + "（明るさ -5%）");
     EXPECT_EQ(t->item(rowOf(*view, "banme3.jpg"), 2)->text(), "-");
+    // A full-range folder: no line on the colour range; the last column marks
+    // the thresholded templates that a limited-range capture would silence.
+    EXPECT_TRUE(view->findChild<QLabel*>("range")->isHidden());
+    EXPECT_EQ(t->item(text, 6)->text(), q(T::viewSilenced));
+    EXPECT_EQ(t->item(rowOf(*view, "kousan.jpg"), 6)->text(), q(T::viewSilenced));
+    EXPECT_EQ(t->item(rowOf(*view, "sensyutu.jpg"), 6)->text(), "");
 
     keepScreenshot(*view, "report-view");
 }
@@ -373,4 +382,40 @@ TEST_F(ReportViewStopTest, DestroyingTheViewMidReportReturnsPromptly) {
                            << " s, stop " << std::chrono::duration<double>(stop).count() << " s";
     // The report's hand-over to the destroyed view is dropped with it.
     QCoreApplication::processEvents();
+}
+
+// Screenshots of a capture in limited range: the thresholded templates name
+// the colour range as the cause, in their own colour, and a line above the
+// table says what to change.
+TEST_F(ReportViewTest, LimitedRangeFolderNamesTheColourRange) {
+    const std::string folder = tree.path("limited");
+    fs::create_directories(folder);
+    for (const auto& [name, screen] : std::vector<std::pair<std::string, cv::Mat>>{
+             {"1-selection.jpg", DemoScreens::selection({2, 0})},
+             {"2-result.jpg", DemoScreens::result()},
+             {"3-surrender.jpg", DemoScreens::surrender()}}) {
+        const auto bytes = DemoScreens::toJpeg(CaptureHealth::toLimited(screen), 95);
+        std::ofstream(folder + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    auto view = makeView();
+    view->setFolder(q(folder));
+    view->show();
+    ASSERT_TRUE(run(*view));
+    QTableWidget* t = table(*view);
+    for (const char* templ : {"katimake.jpg", "kousan.jpg"}) {
+        SCOPED_TRACE(templ);
+        const int r = rowOf(*view, templ);
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(t->item(r, 5)->text(), QString::fromUtf8("色範囲のため一致なし"));
+        EXPECT_EQ(t->item(r, 0)->background().color(), ReportRows::verdictColour(RR::Verdict::LimitedRange));
+        clickRow(*view, r);
+        EXPECT_TRUE(view->findChild<QLabel*>("details")->text().contains(QString::fromUtf8("「色範囲」")));
+    }
+    EXPECT_EQ(t->item(rowOf(*view, "sensyutu.jpg"), 5)->text(), q(T::verdictLabel("ok")));
+    const QLabel* range = view->findChild<QLabel*>("range");
+    EXPECT_FALSE(range->isHidden());
+    EXPECT_EQ(range->text(), q(T::rangeLine(view->report())));
+    EXPECT_TRUE(range->text().contains(QString::fromUtf8("「リミテッド」"))) << range->text().toStdString();
+    keepScreenshot(*view, "report-view-limited");
 }

@@ -10,6 +10,7 @@
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
 #include "logic/CalibrationReadout.h"
+#include "logic/CaptureHealth.h"
 #include "logic/ImageRecognition.h"
 #include "studio/ScoresPanel.h"
 
@@ -110,6 +111,42 @@ TEST_F(ScoresPanelTest, TableShowsEveryRowInTheColourOfItsResult) {
     EXPECT_TRUE(panel.stripLabel()->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_EQ(panel.stripLabel()->text(), q("選出画像はありません。"));
     EXPECT_TRUE(panel.picksLabel()->text().contains(q("選出番号は読みません")));
+}
+
+// The line above the table: the levels, and on a screenshot of a capture in
+// limited range (saved as the tool saves them) why the result screen cannot
+// be recognised and what to change.
+TEST_F(ScoresPanelTest, HealthLineNamesTheColourRangeOnALimitedCapture) {
+    const ConfCoordinate table = ImageRecognition(tree.folders()).coords;
+    ScoresPanel panel;
+    panel.resize(760, 900);
+    struct Case {
+        const char* name;
+        cv::Mat screen;
+        const char* says;
+        bool limited;
+    };
+    const std::vector<Case> cases = {
+        {"full", DemoScreens::result(), "〜255　二値化テストの領域で240を超える明るさ: syoubuni あり、kousan なし",
+         false},
+        {"limited", CaptureHealth::toLimited(DemoScreens::result()), "syoubuni なし、kousan なし\n白が235付近で止まっています",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream sink;
+        std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+        const auto r = CalibrationReadout::read(DemoScreens::jpegRoundTrip(c.screen, 95), table, tree.folders(), reader);
+        std::cout.rdbuf(old);
+        panel.showReadout(r);
+        const QString line = panel.healthLabel()->text();
+        EXPECT_TRUE(line.startsWith(q("明るさ "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(q(c.says))) << line.toStdString();
+        EXPECT_EQ(line.contains(q("「色範囲」")), c.limited);
+        EXPECT_EQ(panel.healthLabel()->styleSheet().isEmpty(), !c.limited);
+        if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+            panel.grab().save(QString::fromUtf8(dir) + QStringLiteral("/ScoresPanel-") + c.name + ".png");
+    }
 }
 
 }  // namespace

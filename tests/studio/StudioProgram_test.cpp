@@ -8,6 +8,7 @@
 #include "CalibrationTree.h"
 #include "Programs.h"
 #include "TestTime.h"
+#include "logic/CaptureHealth.h"
 #include "logic/TemplateCatalogue.h"
 
 namespace {
@@ -53,6 +54,29 @@ TEST_F(StudioReportTest, PrintsOneCsvRowPerTemplate) {
     // surrender is not.
     EXPECT_TRUE(r.out.contains(QStringLiteral("\r\nkousan.jpg,0,")));
     EXPECT_FALSE(r.out.contains(QStringLiteral("\r\naitewomiru.jpg,0,")));
+}
+
+// Screenshots of a capture in limited range: the CSV names the colour range
+// in the verdicts of the thresholded templates, the advice goes with the
+// other notes to standard error, and standard output stays CSV.
+TEST_F(StudioReportTest, LimitedRangeFolderNamesTheColourRange) {
+    shot("selection", CaptureHealth::toLimited(DemoScreens::selection({0, 1})));
+    shot("result", CaptureHealth::toLimited(DemoScreens::result()));
+    const StudioRun r = runStudio(tree.work(), {QStringLiteral("--report"), QString::fromStdString(tree.path("shots")),
+                                                QStringLiteral("--no-perturbations")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + static_cast<int>(TemplateCatalogue::all().size()));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(",problem,silenced_by_limited_range"))) << lines[0].toStdString();
+    for (const QString& line : lines.mid(1)) {
+        const QStringList cells = line.split(',');
+        const auto* test = TemplateCatalogue::find(cells[0].toStdString());
+        ASSERT_NE(test, nullptr) << line.toStdString();
+        if (test->thresholded) EXPECT_EQ(cells[4], QStringLiteral("limited_range")) << line.toStdString();
+        else EXPECT_NE(cells[4], QStringLiteral("limited_range")) << line.toStdString();
+    }
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("白が235付近で止まっています"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("「色範囲」"))) << r.err.toStdString();
 }
 
 TEST_F(StudioReportTest, ErrorsAreJapaneseWithANonZeroStatus) {

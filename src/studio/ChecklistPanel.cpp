@@ -1,0 +1,157 @@
+#include "studio/ChecklistPanel.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+#include "launcher/UserFolder.h"
+#include "logic/TemplateCut.h"
+#include "other/ConfCoordinate.h"
+#include "texts/StudioTexts.h"
+
+namespace T = UserTexts::Checklist;
+namespace RR = RobustnessReport;
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const char* s) { return QString::fromUtf8(s); }
+}  // namespace
+
+ChecklistPanel::ChecklistPanel(const WorkFolders& folders, std::function<const RegionDocument&()> document,
+                               QWidget* parent)
+    : QWidget(parent), folders_(folders), document_(std::move(document)), folder_(q(folders.screenshots())) {
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setWordWrap(true);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("items"));
+    list_->setWordWrap(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(status_);
+    layout->addWidget(list_, 1);
+
+    // One look at the folder a moment after the last of a series of edits.
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(800);
+    connect(pause_, &QTimer::timeout, this, &ChecklistPanel::startLook);
+
+    // The demo's regions are those of the bundled template, as installed.
+    const QString bundled = UserFolder::bundledTemplateFound(QCoreApplication::applicationDirPath());
+    if (!bundled.isEmpty()) setDemoRegionFile(q(WorkFolders((bundled + QStringLiteral("/work")).toStdString()).regionFile()));
+    showItems();
+    pause_->start();
+}
+
+ChecklistPanel::~ChecklistPanel() {
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void ChecklistPanel::setDemoRegionFile(const QString& path) {
+    demo_.clear();
+    if (!path.isEmpty()) {
+        try {
+            demo_ = ConfCoordinate(path.toStdString()).dicCoord;
+        } catch (const std::exception&) {
+            // Without the demo's file no region counts as the demo's.
+        }
+    }
+    showItems();
+}
+
+void ChecklistPanel::setFolder(const QString& folder) {
+    if (folder != folder_) screenshots_.reset();
+    folder_ = folder;
+    pause_->stop();
+    startLook();
+}
+
+void ChecklistPanel::refresh() {
+    showItems();
+    pause_->start();
+}
+
+bool ChecklistPanel::looking() const { return running_ || pending_ || pause_->isActive(); }
+
+void ChecklistPanel::setPause(int milliseconds) { pause_->setInterval(milliseconds); }
+
+void ChecklistPanel::startLook() {
+    if (running_) {
+        // The running look is out of date: it stops, and a new one follows.
+        pending_ = true;
+        cancel_ = true;
+        return;
+    }
+    pending_ = false;
+    std::vector<std::string> pictures = RR::picturesIn(folder_.toStdString());
+    if (pictures.empty()) {
+        screenshots_ = Checklist::Screenshots{};
+        showItems();
+        emit updated(true);
+        return;
+    }
+    ConfCoordinate table = document_().table();
+    cancel_ = false;
+    running_ = true;
+    try {
+        worker_ = std::thread([this, pictures = std::move(pictures), table = std::move(table), folders = folders_,
+                               folder = folder_] {
+            RR::Options options;
+            options.perturb = false;
+            options.threads = 1;  // in the background: one core is enough
+            options.cancel = &cancel_;
+            std::optional<RR::Report> report;
+            try {
+                report = RR::build(pictures, table, folders, options);
+            } catch (const std::exception&) {
+                // Out of memory or a library failure: the screenshots stay unknown.
+            }
+            QMetaObject::invokeMethod(
+                this, [this, report = std::move(report), folder] { finishLook(report, folder); },
+                Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        running_ = false;
+    }
+    showItems();
+}
+
+void ChecklistPanel::finishLook(std::optional<RobustnessReport::Report> report, const QString& folder) {
+    if (worker_.joinable()) worker_.join();
+    running_ = false;
+    if (folder == folder_) {
+        if (report && !report->cancelled)
+            screenshots_ = Checklist::screenshotsOf(*report);
+        else if (!report)
+            screenshots_.reset();
+    }
+    if (pending_) startLook();
+    showItems();
+    emit updated(!looking());
+}
+
+void ChecklistPanel::showItems() {
+    Checklist::Facts facts;
+    for (const auto& test : TemplateCatalogue::all()) facts.templatePresent.push_back(TemplateCut::exists(test, folders_));
+    for (const auto& region : document_().regions())
+        if (!region.derived) facts.regions[region.name] = region.bounds;
+    facts.demoRegions = demo_;
+    facts.screenshots = screenshots_;
+    items_ = Checklist::build(facts);
+
+    list_->clear();
+    for (const auto& item : items_) {
+        auto* row = new QListWidgetItem(q(T::itemText(item)), list_);
+        row->setToolTip(q(T::itemDetail(item)));
+    }
+    status_->setText(looking() ? q(T::looking) : items_.empty() ? q(T::nothingLeft) : QString());
+    status_->setVisible(!status_->text().isEmpty());
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "logic/Checklist.h"
+#include "logic/RegionDocument.h"
+#include "logic/RobustnessReport.h"
+#include "other/WorkFolders.h"
+
+class QLabel;
+class QListWidget;
+class QTimer;
+
+// The studio's short list of what is left to calibrate (Checklist): missing
+// templates, regions unset or still at the bundled demo's values, screens
+// without a screenshot that matches them, and a capture in limited range.
+// The templates and regions are looked at on every refresh; the folder of
+// screenshots is scored by the robustness report (without perturbations) on
+// a thread of its own, a moment after the last change, so that a series of
+// edits starts one run.
+class ChecklistPanel : public QWidget {
+    Q_OBJECT
+public:
+    // `document` gives the regions as edited. The bundled demo regions are
+    // those of the bundled template the program came with, when there is one.
+    ChecklistPanel(const WorkFolders& folders, std::function<const RegionDocument&()> document,
+                   QWidget* parent = nullptr);
+    // Stops a running look at the folder and waits for it.
+    ~ChecklistPanel() override;
+
+    // The region file whose regions count as the demo's (none: empty path or
+    // a file that cannot be read).
+    void setDemoRegionFile(const QString& path);
+    // The folder of screenshots; the screenshot folder of the working folder
+    // at first. Looked at again at once.
+    void setFolder(const QString& folder);
+    QString folder() const { return folder_; }
+    // The templates or regions changed: the list follows at once, the folder
+    // is looked at again after a pause.
+    void refresh();
+    // How long the pause after the last change is (tests shorten it).
+    void setPause(int milliseconds);
+
+    // The items shown, and whether the folder is being looked at.
+    const std::vector<Checklist::Item>& items() const { return items_; }
+    bool looking() const;
+    QListWidget* list() const { return list_; }
+
+signals:
+    // The list was shown again; `folderDone` when it includes a finished
+    // look at the folder.
+    void updated(bool folderDone);
+
+private:
+    void showItems();
+    void startLook();
+    void finishLook(std::optional<RobustnessReport::Report> report, const QString& folder);
+
+    WorkFolders folders_;
+    std::function<const RegionDocument&()> document_;
+    std::map<std::string, Coordinate> demo_;
+    QString folder_;
+
+    QLabel* status_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QTimer* pause_ = nullptr;
+
+    std::vector<Checklist::Item> items_;
+    std::optional<Checklist::Screenshots> screenshots_;  // of folder_, from the last look
+    bool running_ = false;
+    bool pending_ = false;  // a look is due once the running one ends
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
+};
