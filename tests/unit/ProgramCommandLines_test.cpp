@@ -14,12 +14,12 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int code = -1;
     QString out, err;
 };
 
-Run runHeadless(const std::string& program, const QStringList& args) {
+ProgramRun runHeadless(const std::string& program, const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
@@ -33,7 +33,7 @@ Run runHeadless(const std::string& program, const QStringList& args) {
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString(programPath(program)), args);
     EXPECT_TRUE(p.waitForFinished(TestTime::ms(30000))) << program;
-    Run r;
+    ProgramRun r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -63,7 +63,7 @@ TEST(ProgramCommandLinesTest, HelpIsJapaneseAndNeedsNoDisplay) {
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.target);
         ASSERT_FALSE(programPath(program.target).empty());
-        const Run r = runHeadless(program.target, {QStringLiteral("--help")});
+        const ProgramRun r = runHeadless(program.target, {QStringLiteral("--help")});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         // Qt's headings as its Japanese catalogue words them.
         EXPECT_TRUE(r.out.startsWith(QStringLiteral("使い方: ") + program.name + QStringLiteral(" [オプション]")))
@@ -81,7 +81,7 @@ TEST(ProgramCommandLinesTest, HelpIsJapaneseAndNeedsNoDisplay) {
 TEST(ProgramCommandLinesTest, VersionNeedsNoDisplay) {
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.target);
-        const Run r = runHeadless(program.target, {QStringLiteral("--version")});
+        const ProgramRun r = runHeadless(program.target, {QStringLiteral("--version")});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         const QRegularExpression line(QStringLiteral("^%1 [0-9]+(\\.[0-9]+)*\\n$").arg(program.name));
         EXPECT_TRUE(line.match(r.out).hasMatch()) << r.out.toStdString();
@@ -104,7 +104,7 @@ TEST(ProgramCommandLinesTest, ParseErrorsInTheToolsWords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.args.join(' ').toStdString());
-        const Run r = runHeadless(c.program, c.args);
+        const ProgramRun r = runHeadless(c.program, c.args);
         if (*c.text == 0) {
             // Asked for the version, a stray argument is not looked at.
             EXPECT_EQ(r.code, 0) << r.err.toStdString();
