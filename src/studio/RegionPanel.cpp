@@ -95,6 +95,7 @@ void RegionPanel::setRegions(const std::vector<RegionDocument::Region>& regions)
                                               : region.unset ? name + q(T::unsetSuffix)
                                                              : name);
         nameItem->setData(Qt::UserRole, name);
+        nameItem->setToolTip(nameItem->text());  // the column may cut the note off
         table_->setItem(r, 0, nameItem);
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(region.unset ? q(T::unsetBound) : QString::number(boundOf(region.bounds, c)));
