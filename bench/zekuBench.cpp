@@ -31,9 +31,9 @@
 #include "StartStop.h"
 #include "TimingRun.h"
 #include "logic/Logic.h"
-#include "other/UserTexts.h"
 #include "other/Const.h"
 #include "other/ProcessSetup.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 

@@ -9,15 +9,16 @@
 #include <iostream>
 #include <memory>
 
-#include "logic/RobustnessReport.h"
 #include "other/CommandLine.h"
 #include "other/Failure.h"
 #include "other/LogCategories.h"
 #include "other/ProcessSetup.h"
 #include "other/ProgramStart.h"
-#include "other/UserTexts.h"
 #include "other/WorkFolders.h"
+#include "studio/ReportCommand.h"
 #include "studio/StudioWindow.h"
+#include "texts/StudioTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 

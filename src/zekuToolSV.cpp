@@ -10,7 +10,7 @@
 #include "other/LogCategories.h"
 #include "other/ProcessSetup.h"
 #include "other/ProgramStart.h"
-#include "other/UserTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 // The program cannot start: a technical line on standard error and, since

@@ -9,7 +9,7 @@
 #include "other/Const.h"
 #include "other/LogCategories.h"
 #include "other/SettingsFile.h"
-#include "other/UserTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-#include "other/UserTexts.h"
-
 #ifndef ZEKU_VERSION
 #define ZEKU_VERSION "0"
 #endif
@@ -43,7 +41,7 @@ QCommandLineOption addHelp(QCommandLineParser& parser) {
 
 QCommandLineOption addVersion(QCommandLineParser& parser) {
     QCommandLineOption option(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                              QString::fromUtf8(UserTexts::CommandLine::versionOption));
+                              QStringLiteral("バージョンを表示します。"));
     parser.addOption(option);
     return option;
 }

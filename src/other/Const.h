@@ -1,7 +1,5 @@
 #pragma once
 
-#include "other/UserTexts.h"
-
 // Paths and key names used across the tool. Every path is relative to the
 // working folder (the process's current directory at start).
 namespace Const {
@@ -25,10 +23,4 @@ inline constexpr const char* memberPort = "port";
 inline constexpr const char* memberPassword = "password";
 inline constexpr const char* memberSource = "recognitionSource";
 inline constexpr const char* memberMatchTime = "matchTime";
-
-// The title and the two messages of the recognition loop; the words live
-// with every other message text in UserTexts.
-inline constexpr const char* errorTitle = UserTexts::errorTitle;
-inline constexpr const char* sourceMessage = UserTexts::sourceMessage;
-inline constexpr const char* connectionMessage = UserTexts::connectionMessage;
 }  // namespace Const

@@ -5,7 +5,7 @@
 
 // Every failure that crosses a boundary of the core (link, recognition,
 // files) is a Failure with a kind. The kind decides what the user is told;
-// the Japanese words for each kind live in one place (other/UserTexts) and
+// the Japanese words for each kind live in one place (src/texts) and
 // the windows pick them from there. `what()` is a technical description in
 // English for standard error (library texts, OpenCV assertions, strerror),
 // never shown in a box. `subject()` names the thing concerned where there is

@@ -8,9 +8,9 @@
 #include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
 #include "other/SettingsFile.h"
-#include "other/UserTexts.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"
+#include "texts/StudioTexts.h"
 
 LiveSettings LiveSettings::fromFile(const WorkFolders& folders) {
     const std::string path = folders.settingsFile();

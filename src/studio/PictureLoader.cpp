@@ -4,7 +4,7 @@
 
 #include "logic/FrameGrab.h"
 #include "logic/ScreenLayout.h"
-#include "other/UserTexts.h"
+#include "texts/StudioTexts.h"
 #include "studio/ImageConvert.h"
 
 LoadedPicture LoadedPicture::read(const QString& path) {

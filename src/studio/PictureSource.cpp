@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "logic/RobustnessReport.h"
-#include "other/UserTexts.h"
 #include "studio/PictureLoader.h"
+#include "texts/StudioTexts.h"
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }

@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "other/UserTexts.h"
 #include "studio/RegionGeometry.h"
+#include "texts/StudioTexts.h"
 
 namespace {
 

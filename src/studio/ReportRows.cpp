@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "other/UserTexts.h"
+#include "texts/ReportTexts.h"
 
 namespace RR = RobustnessReport;
 namespace T = UserTexts::Report;

@@ -21,8 +21,8 @@
 
 #include "logic/TemplateCatalogue.h"
 #include "other/Failure.h"
-#include "other/UserTexts.h"
 #include "studio/ReportRows.h"
+#include "texts/ReportTexts.h"
 
 namespace RR = RobustnessReport;
 namespace T = UserTexts::Report;

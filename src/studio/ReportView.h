@@ -33,7 +33,7 @@ public:
     // (the studio's regions as edited, with the derived pick regions); it may
     // throw a Failure, which the view words. Templates are read from `folders`.
     ReportView(const WorkFolders& folders, std::function<ConfCoordinate()> table, QWidget* parent = nullptr);
-    // Cancels a running report and waits for the pictures under way.
+    // Cancels a running report and waits for the template tests under way.
     ~ReportView() override;
 
     // The folder of screenshots; the screenshot folder of `folders` at first.
@@ -43,7 +43,7 @@ public:
     // does nothing while a report runs. A folder without pictures or an
     // unusable region table is shown in the view, and no report starts.
     void start();
-    // Asks a running report to stop after the pictures under way; the
+    // Asks a running report to stop after the template tests under way; the
     // pictures done so far are then shown.
     void cancel();
     // From start() until the report is shown.

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "other/UserTexts.h"
 #include "studio/ImageConvert.h"
+#include "texts/StudioTexts.h"
 
 namespace {
 

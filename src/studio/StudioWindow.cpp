@@ -19,7 +19,6 @@
 #include "logic/TemplateCut.h"
 #include "other/Crop.h"
 #include "other/Failure.h"
-#include "other/UserTexts.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
 #include "studio/ReadoutWorker.h"
@@ -28,6 +27,8 @@
 #include "studio/ReportView.h"
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
+#include "texts/StudioTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace T = UserTexts::Studio;
 

@@ -10,8 +10,9 @@
 
 #include "logic/TemplateCut.h"
 #include "other/Failure.h"
-#include "other/UserTexts.h"
 #include "studio/ImageConvert.h"
+#include "texts/StudioTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 

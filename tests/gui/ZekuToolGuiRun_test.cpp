@@ -15,6 +15,7 @@
 #include "WorkTree.h"
 #include "gui/ZekuToolGui.h"
 #include "other/Const.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "WorkTree.h"
 #include "gui/ZekuToolGui.h"
 #include "other/Const.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 const char* kRegions =

@@ -13,7 +13,7 @@
 #include "TestData.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
-#include "other/UserTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace fs = std::filesystem;
 

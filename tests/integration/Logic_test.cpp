@@ -14,7 +14,7 @@
 #include "logic/MatchTime.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/Const.h"
-#include "other/UserTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/Const.h"
-#include "other/UserTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 

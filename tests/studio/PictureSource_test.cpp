@@ -13,9 +13,9 @@
 #include "Wait.h"
 #include "WorkTree.h"
 #include "other/ImageFile.h"
-#include "other/UserTexts.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"
+#include "texts/StudioTexts.h"
 
 namespace T = UserTexts::StudioPicture;
 using namespace std::chrono_literals;

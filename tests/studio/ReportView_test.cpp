@@ -25,9 +25,9 @@
 #include "logic/ImageRecognition.h"
 #include "logic/RobustnessReport.h"
 #include "logic/TemplateCatalogue.h"
-#include "other/UserTexts.h"
 #include "studio/ReportRows.h"
 #include "studio/ReportView.h"
+#include "texts/ReportTexts.h"
 
 namespace fs = std::filesystem;
 namespace RR = RobustnessReport;
@@ -336,16 +336,41 @@ TEST_F(ReportViewStopTest, CancelShowsThePicturesDoneSoFar) {
 }
 
 TEST_F(ReportViewStopTest, DestroyingTheViewMidReportReturnsPromptly) {
+    // The work of one picture, timed here on this machine: the longest of its
+    // template tests (each with its perturbations, the first also with the
+    // decoding), and the whole picture.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longestTest{}, picture{};
+    {
+        RR::Options one;
+        one.threads = 1;
+        Clock::time_point last = Clock::now();
+        const Clock::time_point start = last;
+        one.testDone = [&] {
+            const Clock::time_point now = Clock::now();
+            longestTest = std::max(longestTest, now - last);
+            last = now;
+        };
+        RR::build({selectionShot}, ImageRecognition(tree.folders()).coords, tree.folders(), one);
+        picture = Clock::now() - start;
+    }
+    // A stop waits for the template test under way on each worker: a few
+    // tests' time at most, with room for a busy machine and for the join.
+    const auto limit = 3 * longestTest + TestTime::limit(std::chrono::milliseconds(250));
+    // Waiting for the folder, or for most of it, cannot pass.
+    ASSERT_LT(limit, count * picture / 20);
+
     auto view = makeView();
     view->setFolder(q(tree.path("many")));
     view->start();
     const auto* bar = view->findChild<QProgressBar*>("progress");
     ASSERT_TRUE(waitUntil([&] { return bar->value() >= 1; }));
     ASSERT_TRUE(view->running());
-    const auto before = std::chrono::steady_clock::now();
+    const auto before = Clock::now();
     view.reset();
-    // Only the pictures under way are finished: a fraction of the folder.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, TestTime::limit(std::chrono::milliseconds(2000)));
+    const auto stop = Clock::now() - before;
+    EXPECT_LT(stop, limit) << "longest template test " << std::chrono::duration<double>(longestTest).count()
+                           << " s, stop " << std::chrono::duration<double>(stop).count() << " s";
     // The report's hand-over to the destroyed view is dropped with it.
     QCoreApplication::processEvents();
 }

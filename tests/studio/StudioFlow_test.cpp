@@ -27,7 +27,7 @@
 #include "TestTime.h"
 #include "logic/CutFit.h"
 #include "logic/RegionDocument.h"
-#include "other/UserTexts.h"
+#include "texts/StudioTexts.h"
 #include "studio/PictureSource.h"
 #include "studio/ReadoutWorker.h"
 #include "studio/RegionPanel.h"

@@ -17,12 +17,12 @@
 #include "logic/ImageRecognition.h"
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
-#include "other/UserTexts.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
 #include "studio/RegionPanel.h"
 #include "studio/StudioWindow.h"
 #include "studio/TemplatePanel.h"
+#include "texts/StudioTexts.h"
 
 namespace {
 

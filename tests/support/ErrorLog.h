@@ -9,7 +9,7 @@
 
 #include "Wait.h"
 #include "logic/Logic.h"
-#include "other/UserTexts.h"
+#include "texts/ToolTexts.h"
 
 // Collects the failures that Logic hands over from its worker thread, as the
 // window words them: the box's title and text.

@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,7 +20,8 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
-#include "other/UserTexts.h"
+#include "studio/ReportCommand.h"
+#include "texts/ReportTexts.h"
 
 namespace fs = std::filesystem;
 namespace RR = RobustnessReport;
@@ -351,6 +353,52 @@ TEST(RobustnessReport, PickNumbersAreScoredOnlyWhereTheSelectionIsRecognised) {
     const RR::Report none = d.report(cancelled);
     EXPECT_TRUE(none.cancelled);
     EXPECT_TRUE(none.pictures.empty());
+}
+
+// ---- Stopping
+
+TEST(RobustnessReport, CancelStopsAfterTheTemplateTestUnderWay) {
+    Deploy d;
+    DemoScreens::writeTemplates(d.root());
+    d.regions(DemoScreens::regions());
+    // A selection picture takes every template test (six screens, four pick
+    // numbers), the menu only the six screen tests.
+    d.picture("1-picks.png", DemoScreens::selection({2, 0}));
+    d.picture("2-menu.png", DemoScreens::menu());
+    d.picture("3-picks.png", DemoScreens::selection({1, 3}));
+    const size_t screenTests = 6, allTests = TemplateCatalogue::all().size();
+    struct Case {
+        const char* name;
+        size_t cancelAfter;  // template tests done when the cancel is raised
+        size_t pictures;     // pictures then in the report
+    };
+    const std::vector<Case> cases = {
+        {"among the first picture's screen tests", 1, 0},
+        {"among its pick-number tests", screenTests + 1, 0},
+        {"after its last test", allTests, 1},
+        {"among the menu's tests", allTests + 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false};
+        size_t tests = 0;
+        RR::Options options;
+        options.threads = 1;
+        options.cancel = &cancel;
+        options.testDone = [&] {
+            if (++tests == c.cancelAfter) cancel = true;
+        };
+        const RR::Report report = d.report(options);
+        // Not one test more: the test under way finished with its
+        // perturbations, and its picture was left out unless it was complete.
+        EXPECT_EQ(tests, c.cancelAfter);
+        EXPECT_TRUE(report.cancelled);
+        ASSERT_EQ(report.pictures.size(), c.pictures);
+        if (c.pictures > 0) {
+            EXPECT_EQ(report.selectionPictures, 1);
+            EXPECT_TRUE(rowOf(report, "banme1.jpg").perturbedLowest);
+        }
+    }
 }
 
 // ---- CSV and the command line

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "other/Const.h"
-#include "other/UserTexts.h"
+#include "texts/ToolTexts.h"
 
 namespace {
 

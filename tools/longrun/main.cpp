@@ -20,9 +20,9 @@
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "logic/Logic.h"
-#include "other/UserTexts.h"
 #include "other/Const.h"
 #include "other/ProcessSetup.h"
+#include "texts/ToolTexts.h"
 
 namespace fs = std::filesystem;
 

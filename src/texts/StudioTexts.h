@@ -4,125 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "logic/ScreenStep.h"
+#include "logic/TemplateScore.h"
 #include "other/Failure.h"
 #include "other/Situation.h"
 
-// Every text that the user reads in a message box, in one place. Widget-free,
-// so that any program of the tool can word a Failure the same way. The core
-// reports kinds (Failure); the words for them are chosen here.
-namespace UserTexts {
-
-inline constexpr const char* errorTitle = "エラー";
-// The tool's command line.
-inline constexpr const char* toolDescription =
-    "ぜくぜくツールSV: OBS Studioの映像からゲーム画面を判別し、パーティ画像と対戦の残り時間を配信に書き出します。\n"
-    "起動したフォルダ(json/ のあるフォルダ)を作業フォルダとして使います。";
-inline constexpr const char* noArguments = "引数は取りません: ";
-inline constexpr const char* sourceMessage =
-    "認識ソースがOBS上に存在しません。OBSに映像キャプチャデバイスが配置されているか、認識ソースが間違っていないか確認してください";
-inline constexpr const char* connectionMessage =
-    "OBSに接続できませんでした。\n"
-    "ポート、パスワードが誤っている可能性があります。\n"
-    "停止ボタンを押して、ポートとパスワードを確認してください。";
-
-// One Japanese sentence (or two) for a failure, by its kind, naming the file,
-// region or source concerned where the failure carries one. Never contains
-// the technical description (what()).
-std::string describe(const Failure& failure);
-
-// The line naming why the link failed, for the causes the client can tell
-// (wrong password, link closed, no answer, message too large); empty for
-// any other kind.
-std::string causeLine(FailureKind cause);
-
-// The connection message, followed by the cause line on a line of its own
-// when the cause is known.
-std::string connectionMessageFor(FailureKind cause);
-
-// A run that ended on a failure other than the link's identification.
-std::string recognitionStopped(const Failure& failure);
-// Whatever ended a run: the source message when OBS has no such source, the
-// connection message when the link lost (or never had) its identification,
-// otherwise recognitionStopped.
-std::string runEnded(const Failure& failure);
-// Start failed for a reason other than the link (the match time, ...).
-std::string startFailed(const Failure& failure);
-// The program cannot start (settings file, region file, ...).
-std::string startupFailed(const Failure& failure);
-// Save could not write the settings file.
-std::string saveFailed(const Failure& failure);
-// The screenshot file could not be written.
-std::string screenshotFailed(const std::string& path);
-
-}  // namespace UserTexts
-
-// The command lines of every program.
-namespace UserTexts::CommandLine {
-
-inline constexpr const char* versionOption = "バージョンを表示します。";
-
-}  // namespace UserTexts::CommandLine
-
-// The robustness report over a folder of screenshots (command line and the
-// studio's report view).
-namespace UserTexts::Report {
-
-std::string folderMissing(const std::string& folder);
-std::string noPictures(const std::string& folder);
-std::string noUsablePictures(const std::string& folder);
-// The region file (or another start-up file) is missing or unusable.
-std::string cannotReport(const Failure& failure);
-// Notes on pictures and templates the report had to leave out.
-std::string pictureUnreadable(const std::string& path);
-std::string pictureWrongSize(const std::string& path, int cols, int rows);
-std::string templateMissing(const std::string& path);
-// What the report's command line does, for its help text.
-std::string description();
-
-// A perturbation of the report by its name ("brightness-5%" -> "明るさ -5%");
-// the name itself when it is not one of the report's.
-std::string perturbationLabel(const std::string& name);
-// "ok", "fragile", "unused" in words for the report view.
-std::string verdictLabel(const std::string& verdict);
-// What to do about a template of the report, one sentence per cause: its
-// verdict ("ok", "fragile", "unused"), whether its lowest match or its
-// highest miss lies too close to the accuracy, and the perturbation that
-// takes a match below the accuracy (empty when none does).
-std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
-                   const std::string& breakingPerturbation);
-
-
-// ---- The studio's report view.
-inline constexpr const char* viewFolderLabel = "画像フォルダ";
-inline constexpr const char* viewBrowse = "参照…";
-inline constexpr const char* viewChooseFolder = "スクリーンショットのフォルダを選んでください";
-inline constexpr const char* viewRun = "実行";
-inline constexpr const char* viewCancel = "中止";
-// The columns of the view's table, left to right.
-inline constexpr const char* viewColumns[] = {"テンプレート", "一致数", "一致の最低", "不一致の最高", "揺らぎでの最低", "判定"};
-inline constexpr const char* viewPickRow = "テンプレートの行を選ぶと、直し方と余裕が最も小さい画像を表示します。";
-// While the report runs.
-std::string viewRunning(int pictures);
-// The report is complete: `pictures` scored, `selection` of them on the selection screen.
-std::string viewFinished(int pictures, int selection);
-// The report was stopped after `pictures` of `total` pictures.
-std::string viewCancelled(int pictures, int total);
-// A template file that is missing; its row says "一致なし".
-std::string viewTemplateMissing(const std::string& path);
-// The report could not start its worker.
-std::string viewCannotStart();
-// Where a row's smallest margin lies: which margin ("match", "miss",
-// "perturbed"), its value, the perturbation's label for "perturbed", and the
-// picture's file name and region.
-std::string viewSmallestMargin(const std::string& marginOf, double margin, const std::string& perturbation,
-                               const std::string& picture, const std::string& region);
-// The accuracy of a template, for the line above its advice.
-std::string viewAccuracy(double accuracy);
-// What kept a template from being scored somewhere: "missing",
-// "too_large:REGION", "empty_region:REGION", "no_region:REGION".
-std::string problemLabel(const std::string& problem);
-
-}  // namespace UserTexts::Report
+// The calibration studio's words: its picture, its scores and template
+// cutting, its window and its command line. The report view's are in
+// ReportTexts.h.
 
 // ---- The calibration studio's picture: screenshot files, folders of
 // screenshots and the live picture from OBS.
@@ -148,13 +37,6 @@ std::string folderLabel(const std::string& fileName, int index, int count);  // 
 }  // namespace UserTexts::StudioPicture
 
 // ---- The calibration studio: live scores and template cutting. ----
-
-namespace TemplateScore {
-enum class Status;
-}
-namespace ScreenStep {
-enum class Action;
-}
 
 namespace UserTexts::StudioScores {
 

@@ -1,0 +1,149 @@
+#include "texts/ReportTexts.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "texts/ToolTexts.h"
+
+namespace UserTexts::Report {
+
+std::string folderMissing(const std::string& folder) {
+    return "画像フォルダ「" + folder + "」が見つかりません。スクリーンショットのフォルダを指定してください。";
+}
+
+std::string noPictures(const std::string& folder) {
+    return "フォルダ「" + folder + "」に画像（.jpg、.jpeg、.png）がありません。スクリーンショットを撮ってから実行してください。";
+}
+
+std::string noUsablePictures(const std::string& folder) {
+    return "フォルダ「" + folder + "」に使える画像がありません（1920 x 1080 の画像が必要です）。";
+}
+
+std::string cannotReport(const Failure& f) { return "レポートを作れません。\n" + describe(f); }
+
+std::string pictureUnreadable(const std::string& path) {
+    return "画像「" + path + "」を読み込めないため、飛ばしました。";
+}
+
+std::string pictureWrongSize(const std::string& path, int cols, int rows) {
+    return "画像「" + path + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
+           " で、1920 x 1080 ではないため、飛ばしました。";
+}
+
+std::string templateMissing(const std::string& path) {
+    return "テンプレート画像「" + path + "」が見つかりません。このテンプレートは unused になります。";
+}
+
+std::string description() {
+    return "画像フォルダのスクリーンショット（.jpg、.jpeg、.png）すべてでテンプレートを試し、\n"
+           "テンプレートごとの一致数、一致度の余裕、判定（ok / fragile / unused）をCSVで標準出力に書きます。\n"
+           "画像フォルダを省くと作業フォルダのスクリーンショットのフォルダを使います。";
+}
+
+std::string perturbationLabel(const std::string& name) {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"brightness+5%", "明るさ +5%"},       {"brightness-5%", "明るさ -5%"},
+        {"contrast+5%", "コントラスト +5%"},    {"contrast-5%", "コントラスト -5%"},
+        {"shift-right-1px", "右に1ピクセルずれ"}, {"shift-left-1px", "左に1ピクセルずれ"},
+        {"shift-down-1px", "下に1ピクセルずれ"},  {"shift-up-1px", "上に1ピクセルずれ"},
+        {"shift-right-2px", "右に2ピクセルずれ"}, {"shift-left-2px", "左に2ピクセルずれ"},
+        {"shift-down-2px", "下に2ピクセルずれ"},  {"shift-up-2px", "上に2ピクセルずれ"},
+        {"blur", "わずかなぼかし"},             {"jpeg70", "JPEG 画質70で再圧縮"},
+    };
+    for (const auto& [key, label] : labels)
+        if (name == key) return label;
+    return name;
+}
+
+std::string verdictLabel(const std::string& verdict) {
+    if (verdict == "ok") return "良好";
+    if (verdict == "fragile") return "危うい";
+    if (verdict == "unused") return "一致なし";
+    return verdict;
+}
+
+std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
+                   const std::string& breakingPerturbation) {
+    if (verdict == "unused")
+        return "このテンプレートに一致するスクリーンショットがありません。この画面のスクリーンショットを撮り足すか、"
+               "テンプレートと領域が合っているか確かめてください。";
+    if (verdict == "ok") return "基準まで十分な余裕があります。";
+    std::string text;
+    auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
+    if (matchTooClose)
+        add("自分の画面でも一致度が基準ぎりぎりです。ずれやぼやけのないスクリーンショットから、"
+            "テンプレートを切り出し直してください。");
+    if (missTooClose)
+        add("別の画面でも一致度が基準に近くなります。その画面と違う部分だけが入るように、"
+            "テンプレートを小さく切り出してください。");
+    const std::string& p = breakingPerturbation;
+    if (p.rfind("shift-", 0) == 0)
+        add("映像が1～2ピクセルずれると一致しなくなります。領域をテンプレートより上下左右に広げてください。");
+    else if (p.rfind("brightness", 0) == 0 || p.rfind("contrast", 0) == 0)
+        add("明るさやコントラストが少し変わると一致しなくなります。今の配信環境で撮ったスクリーンショットから"
+            "切り出し直し、日を変えて撮ったスクリーンショットでも確かめてください。");
+    else if (!p.empty())
+        add("映像が少しぼやけたり画質が落ちたりすると一致しなくなります。細かい模様の少ない、"
+            "はっきりした部分を選んで切り出してください。");
+    return text;
+}
+
+
+// ---- The studio's report view.
+
+namespace {
+std::string fixed3(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+}  // namespace
+
+std::string viewRunning(int pictures) {
+    return "画像 " + std::to_string(pictures) + " 枚でテンプレートを試しています…";
+}
+
+std::string viewFinished(int pictures, int selection) {
+    return "完了しました。画像 " + std::to_string(pictures) + " 枚（うち選出画面 " + std::to_string(selection) +
+           " 枚）で試しました。";
+}
+
+std::string viewCancelled(int pictures, int total) {
+    return "中止しました。画像 " + std::to_string(total) + " 枚のうち " + std::to_string(pictures) +
+           " 枚までの結果です。";
+}
+
+std::string viewTemplateMissing(const std::string& path) {
+    return "テンプレート画像「" + path + "」が見つかりません。このテンプレートは「一致なし」になります。";
+}
+
+std::string viewCannotStart() { return "レポートを始められませんでした。もう一度実行してください。"; }
+
+std::string viewSmallestMargin(const std::string& marginOf, double margin, const std::string& perturbation,
+                               const std::string& picture, const std::string& region) {
+    std::string what;
+    if (marginOf == "match")
+        what = "一致の最低";
+    else if (marginOf == "miss")
+        what = "不一致の最高";
+    else
+        what = "揺らぎ（" + perturbation + "）での最低";
+    const std::string amount =
+        margin < 0 ? "基準を " + fixed3(-margin) + " 下回ります。" : "余裕は " + fixed3(margin) + " です。";
+    return what + "の余裕が最も小さく、" + amount + "場所: 画像「" + picture + "」の領域「" + region + "」";
+}
+
+std::string viewAccuracy(double accuracy) { return "基準の一致度: " + fixed3(accuracy); }
+
+std::string problemLabel(const std::string& problem) {
+    const auto colon = problem.find(':');
+    const std::string kind = problem.substr(0, colon);
+    const std::string region = colon == std::string::npos ? std::string() : problem.substr(colon + 1);
+    if (kind == "missing") return "テンプレート画像が見つかりません。";
+    if (kind == "too_large") return "テンプレートが領域「" + region + "」より大きいため、試せませんでした。";
+    if (kind == "empty_region") return "領域「" + region + "」の切り抜きが空になるため、試せませんでした。";
+    if (kind == "no_region") return "領域「" + region + "」が座標ファイルにないため、試せませんでした。";
+    return problem;
+}
+
+}  // namespace UserTexts::Report
