@@ -7,6 +7,7 @@
 
 #include "logic/PickRegions.h"
 #include "logic/ScreenLayout.h"
+#include "logic/TemplateCatalogue.h"
 #include "other/AtomicFile.h"
 #include "other/Crop.h"
 #include "other/JsonText.h"
@@ -80,10 +81,12 @@ RegionDocument RegionDocument::fromText(const std::string& text, const std::stri
 std::vector<RegionDocument::Region> RegionDocument::regions() const {
     std::vector<Region> out;
     for (const auto& name : order_)
-        if (!isDerivedPickRegion(name)) out.push_back({name, current_.at(name), false});
+        if (!isDerivedPickRegion(name)) out.push_back({name, current_.at(name), false, false});
+    for (const auto& name : TemplateCatalogue::fileRegions())
+        if (isUnset(name)) out.push_back({name, Coordinate{0, 0, 0, 0}, false, true});
     for (int slot = 1; slot < ScreenLayout::slotCount; ++slot) {
         const std::string name = ScreenLayout::pickRegion(slot);
-        out.push_back({name, bounds(name), true});
+        out.push_back({name, bounds(name), true, false});
     }
     return out;
 }
@@ -94,6 +97,12 @@ bool RegionDocument::contains(const std::string& name) const {
 
 bool RegionDocument::isDerived(const std::string& name) const { return isDerivedPickRegion(name); }
 
+bool RegionDocument::isUnset(const std::string& name) const {
+    if (contains(name)) return false;
+    const auto named = TemplateCatalogue::fileRegions();
+    return std::find(named.begin(), named.end(), name) != named.end();
+}
+
 Coordinate RegionDocument::bounds(const std::string& name) const {
     const int slot = pickRegionSlot(name);
     if (slot >= 1) return derivedPickRegion(current_.at(ScreenLayout::pickRegion(0)), slot);
@@ -102,26 +111,43 @@ Coordinate RegionDocument::bounds(const std::string& name) const {
     return it->second;
 }
 
-const Coordinate& RegionDocument::editable(const std::string& name) const {
+std::optional<Coordinate> RegionDocument::editable(const std::string& name) const {
     if (isDerivedPickRegion(name))
         throw std::invalid_argument("region \"" + name + "\" is derived from " + ScreenLayout::pickRegion(0));
     auto it = current_.find(name);
-    if (it == current_.end()) throw std::invalid_argument("region \"" + name + "\" is not in the region file");
-    return it->second;
+    if (it != current_.end()) return it->second;
+    if (isUnset(name)) return std::nullopt;
+    throw std::invalid_argument("region \"" + name + "\" is not in the region file");
 }
 
 void RegionDocument::setBounds(const std::string& name, const Coordinate& written) {
-    const Coordinate before = editable(name);
-    if (before == written) return;
-    current_[name] = written;
-    writeBounds(name);
+    const std::optional<Coordinate> before = editable(name);
+    if (before && *before == written) return;
+    apply(name, written);
     undo_.push_back({name, before, written});
     redo_.clear();
 }
 
 void RegionDocument::placeInFrame(const std::string& name, const Coordinate& frameRect, int frameWidth,
                                   int frameHeight) {
-    setBounds(name, writtenFor(editable(name), frameRect, frameWidth, frameHeight));
+    // An unset region is written as plain frame pixels.
+    const Coordinate written = editable(name).value_or(Coordinate{0, 0, 0, 0});
+    setBounds(name, writtenFor(written, frameRect, frameWidth, frameHeight));
+}
+
+void RegionDocument::apply(const std::string& name, const std::optional<Coordinate>& bounds) {
+    if (!bounds) {
+        current_.erase(name);
+        doc_.erase(name);
+        order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
+        return;
+    }
+    if (!current_.count(name)) {
+        order_.push_back(name);
+        doc_[name] = ordered_json::object();
+    }
+    current_[name] = *bounds;
+    writeBounds(name);
 }
 
 Coordinate RegionDocument::writtenFor(const Coordinate& written, const Coordinate& frameRect, int frameWidth,
@@ -141,8 +167,7 @@ void RegionDocument::undo() {
     if (undo_.empty()) return;
     Step step = std::move(undo_.back());
     undo_.pop_back();
-    current_[step.name] = step.before;
-    writeBounds(step.name);
+    apply(step.name, step.before);
     redo_.push_back(std::move(step));
 }
 
@@ -150,8 +175,7 @@ void RegionDocument::redo() {
     if (redo_.empty()) return;
     Step step = std::move(redo_.back());
     redo_.pop_back();
-    current_[step.name] = step.after;
-    writeBounds(step.name);
+    apply(step.name, step.after);
     undo_.push_back(std::move(step));
 }
 
@@ -164,15 +188,17 @@ ConfCoordinate RegionDocument::table() const {
 
 void RegionDocument::writeBounds(const std::string& name) {
     const Coordinate& now = current_.at(name);
-    const Coordinate& was = saved_.at(name);
-    const auto& wasValues = savedValues_.at(name);
+    const auto was = saved_.find(name);
+    const auto wasValues = savedValues_.find(name);
+    const bool saved = was != saved_.end() && wasValues != savedValues_.end();
     ordered_json& region = doc_[name];
     // A bound that reads as saved keeps the notation it was saved in (200.0,
-    // a clamped huge number); a changed one is written as the whole number.
+    // a clamped huge number); a changed one, or one of a region added since,
+    // is written as the whole number.
     for (std::size_t i = 0; i < std::size(kBounds); ++i) {
         const int bound = now.*kBounds[i].bound;
-        if (bound == was.*kBounds[i].bound)
-            region[kBounds[i].member] = wasValues[i];
+        if (saved && bound == was->second.*kBounds[i].bound)
+            region[kBounds[i].member] = wasValues->second[i];
         else
             region[kBounds[i].member] = bound;
     }
@@ -191,7 +217,9 @@ void RegionDocument::save() {
     AtomicFile::replace(path_, out.data(), out.size());
     // Make the rename itself durable where the system allows it.
     Platform::syncFolder(QFileInfo(QString::fromStdString(path_)).absolutePath().toStdString());
-    for (const auto& [name, now] : current_)
-        if (!(now == saved_.at(name))) keepSavedValues(name);
+    for (const auto& [name, now] : current_) {
+        const auto was = saved_.find(name);
+        if (was == saved_.end() || !(now == was->second)) keepSavedValues(name);
+    }
     saved_ = current_;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,18 @@
 // save writes it once. A region named like a derived one (banme4) that is
 // written in the file is kept in the file but, as in the tool, replaced by the
 // derived region: it is listed and edited as derived.
+//
+// A region that the tool looks up (TemplateCatalogue::fileRegions) and that
+// the file lacks is listed as unset: it has no bounds until it is placed or
+// given bounds, which adds it at the end of the file (one undo step, which
+// takes it out again).
 class RegionDocument {
 public:
     struct Region {
         std::string name;
-        Coordinate bounds;  // as written (may be negative); computed for derived ones
+        Coordinate bounds;  // as written (may be negative); computed for derived ones; zero for unset ones
         bool derived = false;
+        bool unset = false;  // named by the catalogue, not in the file
     };
 
     // Reads the region file at `path`. Throws DataFileError (RegionFileUnusable)
@@ -41,17 +48,22 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // The file's regions in file order, then the derived banme2..banme6.
+    // The file's regions in file order, then the unset ones in catalogue
+    // order, then the derived banme2..banme6.
     std::vector<Region> regions() const;
+    // Whether the region has bounds: in the file, added, or derived.
     bool contains(const std::string& name) const;
     bool isDerived(const std::string& name) const;
+    // Named by the catalogue and not (yet) in the document.
+    bool isUnset(const std::string& name) const;
     // The bounds as written; the derived regions' computed from banme1.
     // Throws std::invalid_argument for an unknown name.
     Coordinate bounds(const std::string& name) const;
 
-    // Sets the bounds as written. Throws std::invalid_argument for an unknown
-    // or derived name. One undo step per call; a call that changes nothing
-    // adds no step. A new edit drops what could be redone.
+    // Sets the bounds as written; an unset region is added at the end of the
+    // file. Throws std::invalid_argument for an unknown or derived name. One
+    // undo step per call; a call that changes nothing adds no step. A new
+    // edit drops what could be redone.
     void setBounds(const std::string& name, const Coordinate& written);
     // Sets the bounds so that, by the crop rule, the region covers
     // `frameRect` (frame pixels) of a frame of frameWidth x frameHeight; see
@@ -94,13 +106,17 @@ public:
 private:
     struct Step {
         std::string name;
-        Coordinate before;
+        std::optional<Coordinate> before;  // none: the step added the region
         Coordinate after;
     };
 
     RegionDocument() = default;
-    // The region of a name that may be edited; throws std::invalid_argument.
-    const Coordinate& editable(const std::string& name) const;
+    // The bounds of a name that may be edited (none for an unset region);
+    // throws std::invalid_argument.
+    std::optional<Coordinate> editable(const std::string& name) const;
+    // Gives a region its bounds, adding it to the file when it is not there;
+    // none takes an added region out again.
+    void apply(const std::string& name, const std::optional<Coordinate>& bounds);
     // Puts a region's current bounds into the document.
     void writeBounds(const std::string& name);
     // Takes a region's bounds in the document as its saved notation.

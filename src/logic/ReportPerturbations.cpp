@@ -58,7 +58,7 @@ const std::vector<Perturbation>& perturbations() {
             {"contrast+5%", [](const cv::Mat& m) { return Perturb::contrast(m, 1.05); }},
             {"contrast-5%", [](const cv::Mat& m) { return Perturb::contrast(m, 0.95); }},
         };
-        for (int px = 1; px <= 2; ++px) {
+        for (int px = 1; px <= largestShift; ++px) {
             const std::string n = std::to_string(px) + "px";
             l.push_back({"shift-right-" + n, [px](const cv::Mat& m) { return Perturb::shift(m, px, 0); }});
             l.push_back({"shift-left-" + n, [px](const cv::Mat& m) { return Perturb::shift(m, -px, 0); }});

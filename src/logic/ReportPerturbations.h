@@ -36,9 +36,13 @@ struct Perturbation {
     std::string name;  // ASCII, no comma: "brightness-5%", "shift-left-2px", "jpeg70"
     std::function<cv::Mat(const cv::Mat&)> apply;
 };
+// The largest shift among the perturbations, in pixels: a region that holds
+// its template with this much room on every side still holds it on every
+// shifted picture.
+inline constexpr int largestShift = 2;
 // The perturbations of the report: brightness and contrast 5 % up and down,
-// shifts of 1 and 2 pixels in each of the four directions, the blur, JPEG of
-// quality 70.
+// shifts of 1 to largestShift pixels in each of the four directions, the
+// blur, JPEG of quality 70.
 const std::vector<Perturbation>& perturbations();
 
 // The capture's colour range set the other way, which is no small change and

@@ -2,10 +2,10 @@
 
 #include <QFileInfo>
 
-#include "logic/FrameGrab.h"
+#include <algorithm>
+
 #include "logic/RobustnessReport.h"
-#include "logic/ScreenLayout.h"
-#include "studio/ImageConvert.h"
+#include "studio/PictureLoader.h"
 #include "texts/StudioTexts.h"
 
 namespace {
@@ -21,18 +21,16 @@ PictureSource::PictureSource(QObject* parent) : QObject(parent) {
 PictureSource::~PictureSource() = default;
 
 bool PictureSource::showFile(const QString& path, const QString& label) {
-    namespace T = UserTexts::StudioPicture;
-    const std::string p = path.toStdString();
-    const cv::Mat frame = FrameGrab::readPicture(p);
-    if (frame.empty()) {
-        emit failed(q(T::fileUnreadable(p)));
+    const LoadedPicture picture = LoadedPicture::read(path);
+    return show(picture, label);
+}
+
+bool PictureSource::show(const LoadedPicture& picture, const QString& label) {
+    if (!picture.ok()) {
+        emit failed(picture.message);
         return false;
     }
-    if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight) {
-        emit failed(q(T::fileWrongSize(p, frame.cols, frame.rows)));
-        return false;
-    }
-    emit pictureReady(toQImage(frame), frame, label);
+    emit pictureReady(picture.display, picture.frame, label);
     return true;
 }
 
@@ -40,9 +38,17 @@ FileSource::FileSource(QString path, QObject* parent) : PictureSource(parent), p
 
 bool FileSource::load() { return showFile(path_, QFileInfo(path_).fileName()); }
 
-FolderSource::FolderSource(QString folder, QObject* parent) : PictureSource(parent), folder_(std::move(folder)) {}
+FolderSource::FolderSource(QString folder, QObject* parent)
+    : PictureSource(parent), folder_(std::move(folder)), loader_(new PictureLoader(this)) {
+    connect(loader_, &PictureLoader::loaded, this, [this](int ticket, const LoadedPicture& picture) {
+        // A picture of an earlier step: the user has moved on.
+        if (ticket != ticket_ || index_ < 0) return;
+        show(picture, q(UserTexts::StudioPicture::folderLabel(QFileInfo(currentPath()).fileName().toStdString(), index_,
+                                                              count())));
+    });
+}
 
-bool FolderSource::load() {
+bool FolderSource::load(const QString& startAt) {
     namespace T = UserTexts::StudioPicture;
     pictures_ = RobustnessReport::picturesIn(folder_.toStdString());
     index_ = -1;
@@ -51,8 +57,16 @@ bool FolderSource::load() {
         emit failed(q(QFileInfo(folder_).isDir() ? T::noPictures(f) : T::folderMissing(f)));
         return false;
     }
-    showAt(0);
+    showAt(std::max(0, startAt.isEmpty() ? 0 : indexOf(startAt)));
     return true;
+}
+
+int FolderSource::indexOf(const QString& path) const {
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    if (wanted.isEmpty()) return -1;
+    for (int i = 0; i < count(); ++i)
+        if (QFileInfo(q(pictures_[static_cast<std::size_t>(i)])).canonicalFilePath() == wanted) return i;
+    return -1;
 }
 
 bool FolderSource::next() { return index_ >= 0 && showAt(index_ + 1); }
@@ -62,8 +76,7 @@ bool FolderSource::previous() { return index_ > 0 && showAt(index_ - 1); }
 bool FolderSource::showAt(int index) {
     if (index < 0 || index >= count()) return false;
     index_ = index;
-    const QString path = currentPath();
-    showFile(path, q(UserTexts::StudioPicture::folderLabel(QFileInfo(path).fileName().toStdString(), index, count())));
+    loader_->request(currentPath(), ++ticket_);
     return true;
 }
 

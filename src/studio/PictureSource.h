@@ -19,6 +19,8 @@
 #include "other/WorkFolders.h"
 
 class Obs;
+class PictureLoader;
+struct LoadedPicture;
 
 Q_DECLARE_METATYPE(cv::Mat)
 
@@ -41,6 +43,9 @@ protected:
     // or failed when it cannot be read or is not of the frame's size.
     // Returns whether a picture went out.
     bool showFile(const QString& path, const QString& label);
+    // Emits a picture read (pictureReady with `label`) or why it cannot be
+    // used (failed). Returns whether a picture went out.
+    bool show(const LoadedPicture& picture, const QString& label);
 };
 
 // One screenshot file.
@@ -60,21 +65,28 @@ private:
 // The screenshots in a folder (.jpg, .jpeg and .png, in name order), one at
 // a time. Stepping stops at both ends: next() on the last picture and
 // previous() on the first do nothing and return false, so that the user
-// knows the folder has been gone through.
+// knows the folder has been gone through. A step changes the index at once
+// and reads the file on the folder's own loader thread: its picture (or
+// message) is emitted when it has been read, unless the user has stepped on
+// meanwhile, so that a run of steps never waits for the pictures passed.
 class FolderSource : public PictureSource {
     Q_OBJECT
 public:
     explicit FolderSource(QString folder, QObject* parent = nullptr);
-    // Lists the folder's pictures (again) and shows the first. A missing
-    // folder or one without pictures emits failed and returns false.
-    bool load();
+    // Lists the folder's pictures (again) and shows the first, or the
+    // picture at `startAt` when it is one of them. A missing folder or one
+    // without pictures emits failed and returns false.
+    bool load(const QString& startAt = QString());
     // Shows the following or the preceding picture; false at the ends. A
     // picture that cannot be used is still stepped onto (its message is
-    // emitted), so that stepping on passes it.
+    // emitted once read), so that stepping on passes it.
     bool next();
     bool previous();
     // Shows the picture at `index` (0 .. count() - 1); false outside.
     bool showAt(int index);
+    // The index of the picture at `path` (the same file, however the path
+    // is written), or -1.
+    int indexOf(const QString& path) const;
     // The picture shown (-1 before load() found any) and how many there are.
     int index() const { return index_; }
     int count() const { return static_cast<int>(pictures_.size()); }
@@ -85,6 +97,8 @@ private:
     QString folder_;
     std::vector<std::string> pictures_;
     int index_ = -1;
+    PictureLoader* loader_;
+    int ticket_ = 0;  // counts the steps; the loader's answer to an older one is dropped
 };
 
 // What the live picture needs of the tool's settings.

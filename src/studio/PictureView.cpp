@@ -45,6 +45,12 @@ void PictureView::setOverlays(const QVector<Overlay>& overlays) {
     update();
 }
 
+void PictureView::setCutMark(const QRect& frameRect, const QString& label) {
+    cutMark_ = frameRect;
+    cutLabel_ = label;
+    update();
+}
+
 void PictureView::setSelected(const QString& name) {
     selected_ = indexOf(name) >= 0 ? name : QString();
     update();
@@ -231,9 +237,10 @@ void PictureView::wheelEvent(QWheelEvent* event) {
 }
 
 void PictureView::keyPressEvent(QKeyEvent* event) {
-    const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
-    const bool resize = event->modifiers() & Qt::ControlModifier;
-    int dx = 0, dy = 0;
+    if (const auto n = RegionGeometry::nudgeFor(event->key(), event->modifiers())) {
+        if (editableSelection() >= 0 && drag_ == Drag::None) emit nudge(n->dx, n->dy, n->resize);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Space:
         if (!event->isAutoRepeat()) spaceHeld_ = true;
@@ -246,22 +253,17 @@ void PictureView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Minus:
         zoomOut();
         return;
-    case Qt::Key_0:
+    case Qt::Key_F:
         fitToWindow();
         return;
     case Qt::Key_Escape:
         if (drag_ != Drag::None) cancelDrag();
         else QWidget::keyPressEvent(event);
         return;
-    case Qt::Key_Left: dx = -step; break;
-    case Qt::Key_Right: dx = step; break;
-    case Qt::Key_Up: dy = -step; break;
-    case Qt::Key_Down: dy = step; break;
     default:
         QWidget::keyPressEvent(event);
         return;
     }
-    if (editableSelection() >= 0 && drag_ == Drag::None) emit nudge(dx, dy, resize);
 }
 
 void PictureView::keyReleaseEvent(QKeyEvent* event) {

@@ -29,9 +29,12 @@ struct Overlay {
 // regions and hands them back with setOverlays().
 //
 // Zoom: the whole frame fits the widget until the user zooms; the wheel
-// zooms about the mouse, + and - about the middle, 0 fits again. Pan: drag
+// zooms about the mouse, + and - about the middle, F fits again. Pan: drag
 // with the middle button, or with the left one while Space is held. Arrow
 // keys nudge the selected region (Shift: 10 pixels; Ctrl: resize instead).
+//
+// The rectangle a template was last cut from stays marked on the picture
+// (setCutMark) until the owner clears it.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +50,10 @@ public:
     // Region); an empty or unknown name selects nothing. No signal.
     void setSelected(const QString& name);
     QString selected() const { return selected_; }
+    // Marks the rectangle a template was cut from, with a label; an empty
+    // rectangle clears the mark.
+    void setCutMark(const QRect& frameRect, const QString& label = QString());
+    const QRect& cutMark() const { return cutMark_; }
 
     // The frame's size: the picture's, or 1920 x 1080 before any picture.
     QSize frameSize() const;
@@ -117,10 +124,13 @@ private:
 
     // Painting (PictureViewPaint.cpp).
     void paintOverlay(QPainter& p, const Overlay& o, const QRect& frameRect, bool isSelected) const;
+    void paintCutMark(QPainter& p) const;
 
     QImage picture_;
     QVector<Overlay> overlays_;
     QString selected_;
+    QRect cutMark_;
+    QString cutLabel_;
 
     double scale_ = 1;
     QPointF offset_;    // widget position of the frame's top left corner

@@ -50,6 +50,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
         const Overlay& o = overlays_[chosen];
         paintOverlay(p, o, editing && o.name == dragName_ ? liveRect_ : o.frameRect, true);
     }
+    if (!cutMark_.isEmpty()) paintCutMark(p);
     if (drag_ == Drag::Draw && drawing_) {
         const QRectF r = widgetRect(liveRect_);
         p.setBrush(Qt::NoBrush);
@@ -58,6 +59,27 @@ void PictureView::paintEvent(QPaintEvent* event) {
         p.setPen(QPen(Qt::white, 1, Qt::DashLine));
         p.drawRect(r);
     }
+}
+
+void PictureView::paintCutMark(QPainter& p) const {
+    // Dashed green on black, unlike any region's frame, with its label below
+    // it (the region's name is above).
+    const QRectF r = widgetRect(cutMark_).adjusted(-1, -1, 1, 1);
+    const QColor colour(80, 255, 120);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawRect(r);
+    p.setPen(QPen(colour, 2, Qt::DashLine));
+    p.drawRect(r);
+    if (cutLabel_.isEmpty()) return;
+    const QFontMetrics fm = p.fontMetrics();
+    const QRect textBox = fm.boundingRect(cutLabel_).adjusted(-3, -1, 3, 1);
+    QPointF at(r.left(), r.bottom() + 2);
+    if (at.y() + textBox.height() > height()) at.setY(r.bottom() - textBox.height());
+    const QRectF label(at, QSizeF(textBox.width(), textBox.height()));
+    p.fillRect(label, QColor(0, 0, 0, 180));
+    p.setPen(colour);
+    p.drawText(label, Qt::AlignCenter, cutLabel_);
 }
 
 void PictureView::paintOverlay(QPainter& p, const Overlay& o, const QRect& frameRect, bool isSelected) const {

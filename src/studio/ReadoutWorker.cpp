@@ -5,7 +5,8 @@
 #include "logic/TemplateReader.h"
 #include "other/LogCategories.h"
 
-ReadoutWorker::ReadoutWorker(const WorkFolders& folders, QObject* parent) : QObject(parent), folders_(folders) {
+ReadoutWorker::ReadoutWorker(const WorkFolders& folders, QObject* parent)
+    : QObject(parent), folders_(folders), reader_(&CalibrationReadout::read) {
     qRegisterMetaType<CalibrationReadout::Readout>();
     thread_ = std::thread([this] { run(); });
 }
@@ -29,6 +30,11 @@ void ReadoutWorker::submit(const cv::Mat& frame, const ConfCoordinate& table) {
     wake_.notify_one();
 }
 
+void ReadoutWorker::setReader(Reader reader) {
+    std::lock_guard<std::mutex> guard(lock_);
+    reader_ = std::move(reader);
+}
+
 void ReadoutWorker::deliver() {
     std::optional<CalibrationReadout::Readout> readout;
     {
@@ -43,15 +49,17 @@ void ReadoutWorker::run() {
     TemplateReader templates;  // used on this thread only
     for (;;) {
         std::optional<Job> job;
+        Reader read;
         {
             std::unique_lock<std::mutex> guard(lock_);
             wake_.wait(guard, [this] { return stopping_ || pending_.has_value(); });
             if (stopping_) return;
             job.swap(pending_);
+            read = reader_;
         }
         CalibrationReadout::Readout readout;
         try {
-            readout = CalibrationReadout::read(job->frame, job->table, folders_, templates);
+            readout = read(job->frame, job->table, folders_, templates);
         } catch (const std::exception& e) {
             // The readout reports what it meets per test; anything else is a
             // fault of ours, logged, and the picture is skipped.

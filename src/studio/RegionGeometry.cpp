@@ -79,4 +79,19 @@ QRect pixelsBetween(QPoint a, QPoint b, QSize frame) {
     return QRect(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
 }
 
+std::optional<Nudge> nudgeFor(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
+    const int step = modifiers & Qt::ShiftModifier ? 10 : 1;
+    Nudge n;
+    n.resize = modifiers & Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Left: n.dx = -step; break;
+    case Qt::Key_Right: n.dx = step; break;
+    case Qt::Key_Up: n.dy = -step; break;
+    case Qt::Key_Down: n.dy = step; break;
+    default: return std::nullopt;
+    }
+    return n;
+}
+
 }  // namespace RegionGeometry

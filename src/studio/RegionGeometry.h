@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -35,5 +37,15 @@ QRect resized(const QRect& r, Handle h, QPoint delta, QSize frame);
 // The pixels from pixel `a` to pixel `b` (both included, in any order), both
 // first brought inside the frame.
 QRect pixelsBetween(QPoint a, QPoint b, QSize frame);
+
+// A step of the selected region by the keyboard.
+struct Nudge {
+    int dx = 0;
+    int dy = 0;
+    bool resize = false;  // its right and bottom sides instead of the whole region
+};
+// The step of an arrow key (Qt::Key): one pixel, ten with Shift; with Ctrl
+// a resize. Nothing for any other key, or with Alt or Meta held.
+std::optional<Nudge> nudgeFor(int key, Qt::KeyboardModifiers modifiers);
 
 }  // namespace RegionGeometry

@@ -1,6 +1,7 @@
 #include "studio/RegionPanel.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "studio/RegionGeometry.h"
 #include "texts/StudioTexts.h"
 
 namespace {
@@ -38,6 +40,8 @@ RegionPanel::RegionPanel(QWidget* parent) : QWidget(parent) {
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The arrow keys move the region, not the selection (eventFilter).
+    table_->installEventFilter(this);
     for (int c = 1; c < 5; ++c) table_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     layout->addWidget(table_, 1);
 
@@ -87,14 +91,19 @@ void RegionPanel::setRegions(const std::vector<RegionDocument::Region>& regions)
     for (int r = 0; r < static_cast<int>(regions.size()); ++r) {
         const auto& region = regions[static_cast<std::size_t>(r)];
         const QString name = q(region.name);
-        auto* nameItem = new QTableWidgetItem(region.derived ? name + q(T::derivedSuffix) : name);
+        auto* nameItem = new QTableWidgetItem(region.derived ? name + q(T::derivedSuffix)
+                                              : region.unset ? name + q(T::unsetSuffix)
+                                                             : name);
         nameItem->setData(Qt::UserRole, name);
+        nameItem->setToolTip(nameItem->text());  // the column may cut the note off
         table_->setItem(r, 0, nameItem);
         for (int c = 0; c < 4; ++c) {
-            auto* item = new QTableWidgetItem(QString::number(boundOf(region.bounds, c)));
+            auto* item = new QTableWidgetItem(region.unset ? q(T::unsetBound) : QString::number(boundOf(region.bounds, c)));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(r, c + 1, item);
         }
+        if (region.unset)
+            for (int c = 0; c < 5; ++c) table_->item(r, c)->setForeground(QColor(0xb0, 0x60, 0x00));
         if (region.derived)
             for (int c = 0; c < 5; ++c) table_->item(r, c)->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         if (name == selected_) selectedRow = r;
@@ -126,26 +135,42 @@ void RegionPanel::setSelected(const QString& name) {
 
 QString RegionPanel::selected() const { return selected_; }
 
+const RegionDocument::Region* RegionPanel::selectedRegion() const {
+    for (const auto& r : regions_)
+        if (q(r.name) == selected_) return &r;
+    return nullptr;
+}
+
 void RegionPanel::showBounds() {
     namespace T = UserTexts::Studio;
-    const RegionDocument::Region* region = nullptr;
-    for (const auto& r : regions_)
-        if (q(r.name) == selected_) region = &r;
+    const RegionDocument::Region* region = selectedRegion();
     for (int i = 0; i < 4; ++i) {
         QSpinBox* box = boxes_[static_cast<std::size_t>(i)];
         const QSignalBlocker block(box);
         box->setValue(region ? boundOf(region->bounds, i) : 0);
-        box->setEnabled(region && !region->derived);
+        box->setEnabled(region && !region->derived && !region->unset);
     }
-    cut_->setEnabled(region != nullptr);
-    note_->setText(!region ? q(T::noRegionSelected) : region->derived ? q(T::derivedNote) : q(T::negativeNote));
+    cut_->setEnabled(region && !region->unset);
+    note_->setText(!region           ? q(T::noRegionSelected)
+                   : region->derived ? q(T::derivedNote)
+                   : region->unset   ? q(T::unsetNote)
+                                     : q(T::negativeNote));
+}
+
+bool RegionPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (const auto n = RegionGeometry::nudgeFor(key->key(), key->modifiers())) {
+            if (!selected_.isEmpty()) emit nudge(n->dx, n->dy, n->resize);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RegionPanel::typed() {
-    const RegionDocument::Region* region = nullptr;
-    for (const auto& r : regions_)
-        if (q(r.name) == selected_) region = &r;
-    if (!region || region->derived) return;
+    const RegionDocument::Region* region = selectedRegion();
+    if (!region || region->derived || region->unset) return;
     const Coordinate written{boxes_[0]->value(), boxes_[1]->value(), boxes_[2]->value(), boxes_[3]->value()};
     if (written.top == region->bounds.top && written.bottom == region->bounds.bottom &&
         written.left == region->bounds.left && written.right == region->bounds.right)

@@ -15,7 +15,9 @@ class QPushButton;
 // The list of regions beside the picture, and the four bounds of the
 // selected one as they are written in the region file (negative bounds
 // count from the far edge). Typing a bound and leaving the box (or Enter)
-// asks for that one bound to change; the others stay as written.
+// asks for that one bound to change; the others stay as written. The arrow
+// keys in the list nudge the selected region, as on the picture. A region
+// that the file lacks is listed as unset, without bounds.
 class RegionPanel : public QWidget {
     Q_OBJECT
 public:
@@ -38,8 +40,15 @@ signals:
     void boundsTyped(const QString& name, const Coordinate& written);
     // Cut a template from the region's rectangle.
     void cutRequested(const QString& name);
+    // An arrow key in the list (RegionGeometry::nudgeFor).
+    void nudge(int dx, int dy, bool resize);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The selected region, or nullptr.
+    const RegionDocument::Region* selectedRegion() const;
     void showBounds();
     void typed();
 

@@ -105,8 +105,9 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     connect(regions_, &RegionPanel::regionSelected, this, &StudioWindow::select);
     connect(view_, &PictureView::regionChanged, this,
             [this](const QString& name, const QRect& rect) { placeRegion(name, toCoordinate(rect)); });
-    connect(view_, &PictureView::rectangleDrawn, this, [this](const QRect& rect) { cutRectangle(toCoordinate(rect)); });
+    connect(view_, &PictureView::rectangleDrawn, this, [this](const QRect& rect) { rectangleDrawn(toCoordinate(rect)); });
     connect(view_, &PictureView::nudge, this, &StudioWindow::nudge);
+    connect(regions_, &RegionPanel::nudge, this, &StudioWindow::nudge);
     connect(view_, &PictureView::hovered, this, [this](const QPoint& at, const QColor& colour) {
         pixel_->setText(q(T::pixelAt(at.x(), at.y(), colour.red(), colour.green(), colour.blue())));
     });
@@ -115,20 +116,17 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
         regionsChanged();
     });
     connect(regions_, &RegionPanel::cutRequested, this, [this](const QString& name) {
-        // The first template that is tested in this region is the likely one.
-        for (const auto& test : TemplateCatalogue::all())
-            if (std::find(test.regions.begin(), test.regions.end(), name.toStdString()) != test.regions.end()) {
-                templates_->selectTemplate(test.file);
-                break;
-            }
-        cutRectangle(doc_.inFrame(name.toStdString(), ScreenLayout::frameWidth, ScreenLayout::frameHeight));
+        const std::string region = name.toStdString();
+        cutRectangle(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight), region);
     });
     connect(templates_, &TemplatePanel::templateSaved, this, [this](const QString&) {
         readScores();
         checklist_->refresh();
     });
+    connect(templates_, &TemplatePanel::templateChosen, this, &StudioWindow::updateFitOffer);
+    connect(templates_, &TemplatePanel::fitRequested, this, &StudioWindow::applyFit);
     connect(report_, &ReportView::placeRequested, this, [this](const QString& picture, const QString& region) {
-        openFile(picture);
+        showInFolder(picture);
         select(region);
     });
 
@@ -157,6 +155,9 @@ void StudioWindow::buildActions() {
 
     auto add = [this](QMenu* menu, const char* text, const QKeySequence& key, auto slot) {
         auto* action = new QAction(q(text), this);
+        // Every key works whichever panel has the focus; a text field still
+        // takes the keys it types or moves with (Qt asks it first).
+        action->setShortcutContext(Qt::WindowShortcut);
         if (!key.isEmpty()) action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         menu->addAction(action);
@@ -191,6 +192,12 @@ void StudioWindow::buildActions() {
     next_ = add(viewMenu, T::next, QKeySequence(Qt::Key_PageDown), [this] {
         if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->next();
     });
+    first_ = add(viewMenu, T::first, QKeySequence(Qt::Key_Home), [this] {
+        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(0);
+    });
+    last_ = add(viewMenu, T::last, QKeySequence(Qt::Key_End), [this] {
+        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(folder->count() - 1);
+    });
     pause_ = add(viewMenu, T::pause, QKeySequence(), [this](bool on) {
         if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
     });
@@ -208,9 +215,9 @@ void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
     arrivals_.clear();
     const bool folder = dynamic_cast<FolderSource*>(source_.get()) != nullptr;
     const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
+    clearCut();
     if (previous_) {
-        previous_->setEnabled(folder);
-        next_->setEnabled(folder);
+        for (QAction* a : {previous_, next_, first_, last_}) a->setEnabled(folder);
         pause_->setEnabled(live);
         pause_->setChecked(false);
     }
@@ -250,6 +257,20 @@ void StudioWindow::openPath(const QString& path) {
         openFile(path);
 }
 
+void StudioWindow::showInFolder(const QString& picture) {
+    auto* folder = dynamic_cast<FolderSource*>(source_.get());
+    const int index = folder ? folder->indexOf(picture) : -1;
+    if (index >= 0) {
+        folder->showAt(index);
+        return;
+    }
+    const QString dir = QFileInfo(picture).absolutePath();
+    auto source = std::make_unique<FolderSource>(dir);
+    FolderSource* opened = source.get();
+    setSource(std::move(source));
+    opened->load(picture);
+}
+
 void StudioWindow::startLive() {
     LiveSettings settings;
     try {
@@ -267,7 +288,11 @@ void StudioWindow::startLive() {
 void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, const QString& label) {
     frame_ = frame;
     view_->setPicture(display);
-    if (dynamic_cast<LiveSource*>(source_.get())) {
+    const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
+    // A crop belongs to the picture it was cut from. The live picture is the
+    // same screen coming again: its crop stays until the source changes.
+    if (!live) clearCut();
+    if (live) {
         // The rate over the last few seconds tells the user that the live
         // picture keeps coming, and how often.
         const auto now = std::chrono::steady_clock::now();
@@ -291,6 +316,7 @@ void StudioWindow::readScores() {
 void StudioWindow::regionsChanged() {
     QVector<Overlay> overlays;
     for (const auto& region : doc_.regions()) {
+        if (region.unset) continue;
         const Coordinate rect = doc_.inFrame(region.name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
         overlays.push_back(Overlay{q(region.name), toQRect(rect), region.derived ? Overlay::Kind::Derived : Overlay::Kind::Region});
     }
@@ -303,6 +329,7 @@ void StudioWindow::regionsChanged() {
     save_->setEnabled(doc_.modified());
     setWindowTitle(q(T::titleFor(doc_.path(), doc_.modified())));
     if (checklist_) checklist_->refresh();
+    updateFitOffer();
     readScores();
 }
 
@@ -313,7 +340,7 @@ void StudioWindow::select(const QString& name) {
 
 void StudioWindow::placeRegion(const QString& name, const Coordinate& frameRect) {
     const std::string n = name.toStdString();
-    if (!doc_.contains(n) || doc_.isDerived(n)) return;
+    if (!(doc_.contains(n) || doc_.isUnset(n)) || doc_.isDerived(n)) return;
     doc_.placeInFrame(n, frameRect, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
     regionsChanged();
 }
@@ -332,12 +359,87 @@ void StudioWindow::nudge(int dx, int dy, bool resize) {
     regionsChanged();
 }
 
-void StudioWindow::cutRectangle(const Coordinate& frameRect) {
+void StudioWindow::rectangleDrawn(const Coordinate& frameRect) {
+    const QString selected = regions_->selected();
+    if (!selected.isEmpty() && doc_.isUnset(selected.toStdString())) {
+        placeRegion(selected, frameRect);
+        select(selected);
+        statusBar()->showMessage(q(T::regionAdded(selected.toStdString())), 8000);
+        return;
+    }
+    cutRectangle(frameRect);
+}
+
+std::vector<std::pair<std::string, Coordinate>> StudioWindow::regionsInFrame() const {
+    std::vector<std::pair<std::string, Coordinate>> out;
+    for (const auto& region : doc_.regions())
+        if (!region.unset)
+            out.emplace_back(region.name, doc_.inFrame(region.name, ScreenLayout::frameWidth, ScreenLayout::frameHeight));
+    return out;
+}
+
+void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& region) {
+    namespace S = UserTexts::StudioScores;
     if (frame_.empty()) return;
     const cv::Mat crop = Crop::cut(frame_, frameRect);
     if (crop.empty()) return;
+    cutIn_ = region.empty() ? CutFit::regionHolding(regionsInFrame(), frameRect) : region;
+    cut_ = frameRect;
+    // The template follows the region the cut lies in.
+    QString note;
+    if (!cutIn_.empty()) {
+        const TemplateCatalogue::TemplateTest* test = CutFit::templateFor(cutIn_, &templates_->currentTest());
+        if (test) {
+            templates_->selectTemplate(test->file);
+            note = q(S::chosenByRegion(cutIn_, test->file));
+        } else {
+            note = q(S::noTemplateIn(cutIn_));
+        }
+        select(q(cutIn_));
+    }
     templates_->setCrop(crop.clone());
+    templates_->setCutNote(note);
+    view_->setCutMark(toQRect(frameRect), q(T::cutMark));
+    updateFitOffer();
     tabs_->setCurrentWidget(templates_);
+}
+
+void StudioWindow::clearCut() {
+    if (!cut_) return;
+    cut_.reset();
+    cutIn_.clear();
+    templates_->setCrop(cv::Mat());
+    templates_->setCutNote(QString());
+    view_->setCutMark(QRect());
+    updateFitOffer();
+}
+
+std::optional<CutFit::Fit> StudioWindow::fitOfCut() const {
+    if (!cut_) return std::nullopt;
+    return CutFit::fitFor(templates_->currentTest(), cutIn_, *cut_, ScreenLayout::frameWidth,
+                          ScreenLayout::frameHeight);
+}
+
+void StudioWindow::updateFitOffer() {
+    namespace S = UserTexts::StudioScores;
+    if (!templates_) return;
+    const std::optional<CutFit::Fit> fit = fitOfCut();
+    if (!fit) {
+        templates_->setFitOffer(QString(), QString(), false);
+        return;
+    }
+    const bool fitted = doc_.contains(fit->region) &&
+                        doc_.inFrame(fit->region, ScreenLayout::frameWidth, ScreenLayout::frameHeight) == fit->frameRect;
+    templates_->setFitOffer(q(fitted ? S::fitDone(fit->region) : S::fitOffer(fit->region, fit->through, CutFit::margin())),
+                            q(S::fitNote(CutFit::margin())), !fitted);
+}
+
+void StudioWindow::applyFit() {
+    const std::optional<CutFit::Fit> fit = fitOfCut();
+    if (!fit) return;
+    // One undo step, as any other edit of one region.
+    placeRegion(q(fit->region), fit->frameRect);
+    select(q(fit->region));
 }
 
 bool StudioWindow::save() {

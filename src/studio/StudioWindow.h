@@ -6,9 +6,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "logic/CutFit.h"
 #include "logic/RegionDocument.h"
 #include "other/WorkFolders.h"
 #include "studio/ReadoutWorker.h"
@@ -47,6 +52,17 @@ public:
     void startLive();
     // Opens a file or a folder, whichever `path` is.
     void openPath(const QString& path);
+    // Shows a picture inside its folder (the folder open already, or opened
+    // now), so that stepping through the folder goes on from it.
+    void showInFolder(const QString& picture);
+
+    // Cuts a template from a rectangle of the picture: the template tested
+    // in the region that holds the rectangle is chosen (that region, when
+    // `region` names one), the rectangle stays marked on the picture, and
+    // the template panel offers to fit the template's region around it.
+    void cutRectangle(const Coordinate& frameRect, const std::string& region = std::string());
+    // The rectangle last cut from the current picture, if any.
+    const std::optional<Coordinate>& cut() const { return cut_; }
 
     // Saves the region file; false (after an error box) when it failed.
     bool save();
@@ -61,6 +77,7 @@ public:
     ReportView* reportView() const { return report_; }
     ChecklistPanel* checklistPanel() const { return checklist_; }
     PictureSource* source() const { return source_.get(); }
+    ReadoutWorker* readoutWorker() const { return worker_; }
 
     // How a question with a yes/no/cancel answer is asked (a box; tests
     // answer it themselves): QMessageBox::Save, Discard or Cancel.
@@ -85,7 +102,17 @@ private:
     void readScores();
     void placeRegion(const QString& name, const Coordinate& frameRect);
     void nudge(int dx, int dy, bool resize);
-    void cutRectangle(const Coordinate& frameRect);
+    // A rectangle dragged out on the picture: the selected unset region is
+    // added there, otherwise a template is cut from it.
+    void rectangleDrawn(const Coordinate& frameRect);
+    // Forgets the cut: its crop, its mark and the offer.
+    void clearCut();
+    // The fit of the chosen template's region around the cut, if any.
+    std::optional<CutFit::Fit> fitOfCut() const;
+    void updateFitOffer();
+    void applyFit();
+    // Every region with bounds, as rectangles of the frame.
+    std::vector<std::pair<std::string, Coordinate>> regionsInFrame() const;
     void select(const QString& name);
 
     WorkFolders folders_;
@@ -107,10 +134,16 @@ private:
     // When the last pictures of a live source arrived, for its rate.
     std::deque<std::chrono::steady_clock::time_point> arrivals_;
 
+    // The rectangle last cut from the picture and the region that held it.
+    std::optional<Coordinate> cut_;
+    std::string cutIn_;
+
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QAction* save_ = nullptr;
     QAction* pause_ = nullptr;
     QAction* previous_ = nullptr;
     QAction* next_ = nullptr;
+    QAction* first_ = nullptr;
+    QAction* last_ = nullptr;
 };

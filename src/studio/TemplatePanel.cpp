@@ -43,6 +43,14 @@ TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWid
     message_ = new QLabel(this);
     message_->setWordWrap(true);
     save_ = new QPushButton(QString::fromUtf8(T::saveButton), this);
+    cutNote_ = new QLabel(this);
+    cutNote_->setWordWrap(true);
+    cutNote_->hide();
+    fit_ = new QPushButton(this);
+    fit_->hide();
+    fitNote_ = new QLabel(this);
+    fitNote_->setWordWrap(true);
+    fitNote_->hide();
 
     confirm = [this](const QString& question) {
         return QMessageBox::question(this, QString::fromUtf8(T::confirmTitle), question) == QMessageBox::Yes;
@@ -53,18 +61,23 @@ TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWid
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(test_);
+    layout->addWidget(cutNote_);
     layout->addWidget(preview_);
     layout->addWidget(size_);
     layout->addWidget(file_);
     layout->addWidget(save_);
     layout->addWidget(message_);
+    layout->addWidget(fit_);
+    layout->addWidget(fitNote_);
     layout->addStretch(1);
 
     connect(templates_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         message_->clear();
         refresh();
+        emit templateChosen();
     });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    connect(fit_, &QPushButton::clicked, this, &TemplatePanel::fitRequested);
     refresh();
 }
 
@@ -78,6 +91,19 @@ bool TemplatePanel::selectTemplate(const std::string& file) {
     if (!t) return false;
     templates_->setCurrentIndex(static_cast<int>(t - TemplateCatalogue::all().data()));
     return true;
+}
+
+void TemplatePanel::setFitOffer(const QString& button, const QString& note, bool enabled) {
+    fit_->setText(button);
+    fit_->setEnabled(enabled);
+    fit_->setVisible(!button.isEmpty());
+    fitNote_->setText(note);
+    fitNote_->setVisible(!button.isEmpty() && !note.isEmpty());
+}
+
+void TemplatePanel::setCutNote(const QString& note) {
+    cutNote_->setText(note);
+    cutNote_->setVisible(!note.isEmpty());
 }
 
 void TemplatePanel::setCrop(const cv::Mat& bgrCrop) {

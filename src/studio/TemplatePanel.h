@@ -16,7 +16,9 @@
 // Cutting a template: the user picks one of the catalogue's templates, the
 // rectangle cut from the picture is shown as the template's test will compare
 // it, and 保存 writes it as that template's file in the working folder's
-// template folders.
+// template folders. Below, the window may offer to fit the template's region
+// around the cut (setFitOffer); the panel only shows the offer and reports
+// its button.
 class TemplatePanel : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,13 @@ public:
     // text; true replaces it. Defaults to a yes/no message box.
     std::function<bool(const QString& question)> confirm;
 
+    // The offer to fit a region around the cut: the button's text, a note
+    // under it, and whether the button can be pressed. An empty text hides
+    // both.
+    void setFitOffer(const QString& button, const QString& note, bool enabled);
+    // A line about the cut (which template was chosen, and why).
+    void setCutNote(const QString& note);
+
     // The parts, for the studio's tests.
     QComboBox* templateBox() const { return templates_; }
     QLabel* previewLabel() const { return preview_; }
@@ -49,10 +58,17 @@ public:
     QLabel* fileLabel() const { return file_; }
     QLabel* messageLabel() const { return message_; }
     QPushButton* saveButton() const { return save_; }
+    QPushButton* fitButton() const { return fit_; }
+    QLabel* fitNoteLabel() const { return fitNote_; }
+    QLabel* cutNoteLabel() const { return cutNote_; }
 
 signals:
     // A template file was written; `file` is its path.
     void templateSaved(const QString& file);
+    // The user chose another template.
+    void templateChosen();
+    // The fit offer's button was pressed.
+    void fitRequested();
 
 private:
     // Shows the crop, the chosen test and its file's state.
@@ -67,4 +83,7 @@ private:
     QLabel* file_;
     QLabel* message_;
     QPushButton* save_;
+    QLabel* cutNote_;
+    QPushButton* fit_;
+    QLabel* fitNote_;
 };

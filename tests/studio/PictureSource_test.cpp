@@ -104,6 +104,8 @@ TEST(FileSource, LoadsFramesAndRefusesOtherFiles) {
 
 // A folder: its pictures in name order (other files left out), a wrong-size
 // picture reported when it is stepped onto, and stepping stops at both ends.
+// A step moves the index at once; the picture (or why not) follows once the
+// loader has read it.
 TEST(FolderSource, StepsThroughThePicturesInNameOrder) {
     QTemporaryDir dir;
     const std::string d = dir.path().toStdString();
@@ -115,36 +117,62 @@ TEST(FolderSource, StepsThroughThePicturesInNameOrder) {
 
     FolderSource folder(dir.path());
     QSignalSpy ready(&folder, &PictureSource::pictureReady), failed(&folder, &PictureSource::failed);
+    auto settled = [&](int pictures, int messages) {
+        return waitUntil([&] { return ready.count() == pictures && failed.count() == messages; });
+    };
     EXPECT_EQ(folder.index(), -1);
     EXPECT_FALSE(folder.next());
     ASSERT_TRUE(folder.load());
     EXPECT_EQ(folder.count(), 4);
+    ASSERT_TRUE(settled(1, 0));
     EXPECT_FALSE(folder.previous());  // already at the first
     EXPECT_TRUE(folder.next());
+    ASSERT_TRUE(settled(2, 0));
     EXPECT_TRUE(folder.next());  // bb.png: 640 x 480
+    ASSERT_TRUE(settled(2, 1));
     EXPECT_TRUE(folder.next());
     EXPECT_EQ(folder.index(), 3);
+    ASSERT_TRUE(settled(3, 1));
     EXPECT_FALSE(folder.next());  // the last one
     EXPECT_EQ(folder.index(), 3);
     EXPECT_EQ(folder.currentPath(), q(d + "/c.JPEG"));
 
-    ASSERT_EQ(ready.count(), 3);
     expectPicture(ready[0], cv::Scalar(200, 0, 0), q(T::folderLabel("a.jpg", 0, 4)));
     expectPicture(ready[1], cv::Scalar(0, 200, 0), q(T::folderLabel("b.png", 1, 4)));
     expectPicture(ready[2], cv::Scalar(0, 0, 200), q(T::folderLabel("c.JPEG", 3, 4)));
-    ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed[0][0].toString().toStdString(), T::fileWrongSize(d + "/bb.png", 640, 480));
 
     // Backwards over the wrong one to the first, then a direct jump.
-    EXPECT_TRUE(folder.previous());
-    EXPECT_TRUE(folder.previous());
-    EXPECT_TRUE(folder.previous());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(folder.previous());
+        ASSERT_TRUE(waitUntil([&] { return ready.count() + failed.count() == 5 + i; }));
+    }
     EXPECT_FALSE(folder.previous());
     EXPECT_EQ(folder.index(), 0);
     EXPECT_EQ(failed.count(), 2);
     EXPECT_FALSE(folder.showAt(4));
     EXPECT_TRUE(folder.showAt(1));
+    ASSERT_TRUE(settled(6, 2));
     expectPicture(ready.last(), cv::Scalar(0, 200, 0), q(T::folderLabel("b.png", 1, 4)));
+
+    // A run of steps that does not wait: the index follows every step, and the
+    // picture shown in the end is the last step's.
+    ready.clear();
+    failed.clear();
+    for (int i = 0; i < 3; ++i) folder.previous();
+    folder.showAt(0);
+    for (int i = 0; i < 3; ++i) folder.next();
+    EXPECT_EQ(folder.index(), 3);
+    ASSERT_TRUE(waitUntil([&] {
+        return !ready.isEmpty() && ready.last()[2].toString() == q(T::folderLabel("c.JPEG", 3, 4));
+    }));
+    // Opened at a given picture.
+    FolderSource again(dir.path());
+    QSignalSpy first(&again, &PictureSource::pictureReady);
+    ASSERT_TRUE(again.load(q(d + "/./b.png")));
+    EXPECT_EQ(again.index(), 1);
+    ASSERT_TRUE(waitUntil([&] { return first.count() == 1; }));
+    expectPicture(first[0], cv::Scalar(0, 200, 0), q(T::folderLabel("b.png", 1, 4)));
 }
 
 TEST(FolderSource, MissingOrEmptyFolderIsAnError) {

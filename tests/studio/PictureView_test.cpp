@@ -243,11 +243,11 @@ TEST_F(ViewFixture, WheelZoomKeepsThePointUnderTheMouse) {
     const QPointF p(123.4, 567.8);
     EXPECT_NEAR(view.widgetToFrame(view.frameToWidget(p)).x(), p.x(), 1e-9);
     EXPECT_NEAR(view.widgetToFrame(view.frameToWidget(p)).y(), p.y(), 1e-9);
-    // + and - zoom about the middle; 0 fits the frame again.
+    // + and - zoom about the middle; F fits the frame again.
     const QPointF middle(480, 270), centre = view.widgetToFrame(middle);
     QTest::keyClick(&view, Qt::Key_Plus);
     EXPECT_NEAR(view.widgetToFrame(middle).x(), centre.x(), 1e-6);
-    QTest::keyClick(&view, Qt::Key_0);
+    QTest::keyClick(&view, Qt::Key_F);
     EXPECT_DOUBLE_EQ(view.zoom(), 0.5);
     EXPECT_EQ(view.frameToWidget(QPointF(1920, 1080)), QPointF(960, 540));
 }
@@ -319,8 +319,11 @@ TEST_F(ViewFixture, ArrowKeysNudgeTheSelectedRegion) {
         EXPECT_EQ(nudged[0][1].toInt(), c.dy);
         EXPECT_EQ(nudged[0][2].toBool(), c.resize);
     }
-    view.setSelected("banme2");  // drawn only
+    // Alt or Meta with an arrow is some other command.
     nudged.clear();
+    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(nudged.count(), 0);
+    view.setSelected("banme2");  // drawn only
     QTest::keyClick(&view, Qt::Key_Left);
     EXPECT_EQ(nudged.count(), 0);
 }

@@ -12,7 +12,7 @@
 
 #include <fstream>
 
-#include "CalibrationTree.h"
+#include "StudioFixture.h"
 #include "Wait.h"
 #include "logic/ImageRecognition.h"
 #include "logic/TemplateScore.h"
@@ -25,49 +25,6 @@
 #include "texts/StudioTexts.h"
 
 namespace {
-
-class StudioWindowTest : public CalibrationTest {
-protected:
-    // A window on the tree, showing `screen`; errors and questions are
-    // recorded instead of shown.
-    std::unique_ptr<StudioWindow> open(const cv::Mat& screen) {
-        auto w = std::make_unique<StudioWindow>(tree.folders());
-        w->showError = [this](const QString& m) { errors.push_back(m); };
-        w->askSave = [this](const QString&) {
-            ++questions;
-            return answer;
-        };
-        w->resize(1400, 900);
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        if (!screen.empty()) {
-            // Once the scores are shown, the panels have their final sizes.
-            QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
-            w->openFile(QString::fromStdString(shot("screen", screen)));
-            EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
-            QCoreApplication::processEvents();
-        }
-        return w;
-    }
-
-    Coordinate bounds(const StudioWindow& w, const std::string& name) const { return w.document().bounds(name); }
-    ConfCoordinate onDisk() const { return ConfCoordinate(tree.folders().regionFile()); }
-
-    std::vector<QString> errors;
-    int questions = 0;
-    int answer = QMessageBox::Cancel;
-};
-
-QAction* action(const StudioWindow& w, const char* text) {
-    for (QAction* a : w.findChildren<QAction*>())
-        if (a->text() == QString::fromUtf8(text)) return a;
-    ADD_FAILURE() << "no action " << text;
-    return nullptr;
-}
-
-QPoint widgetPoint(PictureView* view, double x, double y) {
-    return view->frameToWidget(QPointF(x, y)).toPoint();
-}
 
 TEST_F(StudioWindowTest, MouseDragMovesTheRegionAsOneUndoStep) {
     auto w = open(DemoScreens::selection({0, 2}));

@@ -7,6 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
@@ -14,6 +20,7 @@
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
 #include "logic/TemplateCut.h"
+#include "other/ProgramStart.h"
 #include "studio/TemplatePanel.h"
 
 namespace fs = std::filesystem;
@@ -158,6 +165,34 @@ TEST_F(TemplatePanelTest, SaveIntoAMissingFolderShowsTheErrorAndLeavesNoFile) {
     EXPECT_TRUE(saved.empty());
     EXPECT_FALSE(fs::exists(tree.folders().pickNumberTemplates()));
     EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("（未作成）")));
+}
+
+// The question before a replace is a real message box whose buttons are in
+// Japanese once Qt's own texts are loaded, as every program loads them.
+TEST_F(TemplatePanelTest, TheReplaceQuestionHasJapaneseButtons) {
+    ASSERT_FALSE(ProgramStart::installQtJapanese().isEmpty()) << "qttranslations5-l10n";
+    // A panel that asks with its own box.
+    TemplatePanel asking(tree.folders());
+    ASSERT_TRUE(asking.selectTemplate("sensyutu"));
+    asking.setCrop(TemplateCut::cut(DemoScreens::jpegRoundTrip(DemoScreens::selection({0})), {70, 46, 690, 68}));
+    QStringList buttons;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        box->button(QMessageBox::No)->click();
+    });
+    answer.start(10);
+    EXPECT_FALSE(asking.save());
+    answer.stop();
+    // Qt's own words for the two buttons.
+    EXPECT_TRUE(buttons.contains(QStringLiteral("はい(&Y)"))) << buttons.join(' ').toStdString();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("いいえ(&N)"))) << buttons.join(' ').toStdString();
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "WorkTree.h"
 #include "logic/ImageRecognition.h"
 #include "logic/RegionDocument.h"
+#include "logic/TemplateCatalogue.h"
 #include "other/Crop.h"
 #include "other/DataFileError.h"
 
@@ -162,6 +163,54 @@ TEST_F(RegionEditing, UnknownAndDerivedNamesAreRefused) {
     EXPECT_FALSE(doc.modified());
 }
 
+// A region the tool looks up that the file lacks is listed as unset; placing
+// it adds it at the end of the file as one undo step, which takes it out
+// again; saved, the file holds it and it is no longer unset.
+TEST(RegionUnset, MissingCatalogueRegionsCanBeAddedAndSaved) {
+    WorkTree tree;
+    const Json file{{"sensyutu", reg(20, 140, 40, 940)}, {"banme1", reg(200, 240, 1100, 1160)}};
+    tree.writeRegions(file);
+    RegionDocument doc = RegionDocument::load(tree.folders().regionFile());
+    const std::string before = doc.text();
+    ASSERT_TRUE(doc.isUnset("kousan"));
+    EXPECT_FALSE(doc.contains("kousan"));
+    EXPECT_FALSE(doc.isUnset("sensyutu"));
+    EXPECT_FALSE(doc.isUnset("banme3"));   // derived: always there
+    EXPECT_FALSE(doc.isUnset("nosuch"));   // not the tool's: no row at all
+    EXPECT_EQ(doc.table().dicCoord.count("kousan"), 0u);
+    EXPECT_THROW(doc.bounds("kousan"), std::invalid_argument);
+
+    doc.placeInFrame("kousan", {600, 780, 1620, 1900}, W, H);
+    EXPECT_FALSE(doc.isUnset("kousan"));
+    EXPECT_EQ(doc.bounds("kousan"), (Coordinate{600, 780, 1620, 1900}));
+    EXPECT_EQ(doc.table().at("kousan"), (Coordinate{600, 780, 1620, 1900}));
+    EXPECT_TRUE(doc.modified());
+    Json expected = file;
+    expected["kousan"] = reg(600, 780, 1620, 1900);
+    EXPECT_EQ(doc.text(), dumped(expected));
+    // Moved again: still one region, at the end.
+    doc.placeInFrame("kousan", {610, 790, 1620, 1900}, W, H);
+    doc.undo();
+    EXPECT_EQ(doc.text(), dumped(expected));
+
+    doc.undo();  // the add itself
+    EXPECT_TRUE(doc.isUnset("kousan"));
+    EXPECT_EQ(doc.text(), before);
+    EXPECT_FALSE(doc.modified());
+    doc.redo();
+    EXPECT_EQ(doc.bounds("kousan"), (Coordinate{600, 780, 1620, 1900}));
+
+    doc.save();
+    EXPECT_EQ(Json::parse(tree.readFile("work/json/coordinate.json")), expected);
+    const RegionDocument again = RegionDocument::load(tree.folders().regionFile());
+    EXPECT_FALSE(again.isUnset("kousan"));
+    EXPECT_EQ(again.bounds("kousan"), (Coordinate{600, 780, 1620, 1900}));
+    // Taken out after the save: the file is modified until saved without it.
+    doc.undo();
+    EXPECT_TRUE(doc.modified());
+    EXPECT_EQ(doc.text(), before);
+}
+
 // ---------------------------------------------------------------- derived regions
 
 TEST(RegionDerived, FollowBanme1AsTheRecognitionDerivesThem) {
@@ -174,9 +223,16 @@ TEST(RegionDerived, FollowBanme1AsTheRecognitionDerivesThem) {
     RegionDocument doc = RegionDocument::load(tree.folders().regionFile());
     EXPECT_EQ(doc.path(), tree.folders().regionFile());
 
-    const auto regions = doc.regions();
-    EXPECT_EQ(namesOf(regions), (std::vector<std::string>{"zeta", "banme1", "alpha", "banme2", "banme3", "banme4",
-                                                          "banme5", "banme6"}));
+    // The file's regions, then those the tool looks up that the file lacks
+    // (unset), then the derived ones.
+    std::vector<std::string> expected{"zeta", "banme1", "alpha"};
+    for (const auto& name : TemplateCatalogue::fileRegions())
+        if (name != "banme1") expected.push_back(name);
+    for (const char* name : {"banme2", "banme3", "banme4", "banme5", "banme6"}) expected.push_back(name);
+    auto regions = doc.regions();
+    EXPECT_EQ(namesOf(regions), expected);
+    for (const auto& r : regions) EXPECT_EQ(r.unset, doc.isUnset(r.name)) << r.name;
+    regions.erase(std::remove_if(regions.begin(), regions.end(), [](const auto& r) { return r.unset; }), regions.end());
     for (const auto& r : regions) {
         EXPECT_EQ(r.derived, doc.isDerived(r.name)) << r.name;
         EXPECT_EQ(r.derived, r.name.size() == 6 && r.name.rfind("banme", 0) == 0 && r.name != "banme1") << r.name;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QAction>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CalibrationTree.h"
+#include "Wait.h"
+#include "studio/PictureView.h"
+#include "studio/StudioWindow.h"
+
+// The studio's window on a calibration tree (the demo screens' regions and
+// templates), shown on the test platform; errors and questions are recorded
+// instead of shown.
+class StudioWindowTest : public CalibrationTest {
+protected:
+    // A window on the tree, showing `screen` when one is given.
+    std::unique_ptr<StudioWindow> open(const cv::Mat& screen) {
+        auto w = std::make_unique<StudioWindow>(tree.folders());
+        w->showError = [this](const QString& m) { errors.push_back(m); };
+        w->askSave = [this](const QString&) {
+            ++questions;
+            return answer;
+        };
+        w->resize(1400, 900);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        if (!screen.empty()) {
+            // Once the scores are shown, the panels have their final sizes.
+            QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+            w->openFile(QString::fromStdString(shot("screen", screen)));
+            EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+            QCoreApplication::processEvents();
+        }
+        return w;
+    }
+
+    Coordinate bounds(const StudioWindow& w, const std::string& name) const { return w.document().bounds(name); }
+    ConfCoordinate onDisk() const { return ConfCoordinate(tree.folders().regionFile()); }
+
+    std::vector<QString> errors;
+    int questions = 0;
+    int answer = QMessageBox::Cancel;
+};
+
+// The window's action of that text.
+inline QAction* action(const StudioWindow& w, const char* text) {
+    for (QAction* a : w.findChildren<QAction*>())
+        if (a->text() == QString::fromUtf8(text)) return a;
+    ADD_FAILURE() << "no action " << text;
+    return nullptr;
+}
+
+inline QPoint widgetPoint(PictureView* view, double x, double y) {
+    return view->frameToWidget(QPointF(x, y)).toPoint();
+}
+
+// A left drag over the picture through the window, as a hand drags (the
+// moves carry the button), from frame point `from` to frame point `to`.
+inline void dragOnPicture(StudioWindow& w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = {}) {
+    PictureView* view = w.view();
+    QWindow* window = w.windowHandle();
+    auto inWindow = [&](QPointF frame) { return view->mapTo(&w, view->frameToWidget(frame).toPoint()); };
+    QTest::mousePress(window, Qt::LeftButton, mods, inWindow(from));
+    QTest::mouseMove(window, inWindow((from + to) / 2));
+    QTest::mouseMove(window, inWindow(to));
+    QTest::mouseRelease(window, Qt::LeftButton, mods, inWindow(to));
+}

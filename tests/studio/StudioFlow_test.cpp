@@ -1,0 +1,439 @@
+// The studio's calibration flow as a user goes through it: a template cut
+// from a drag follows the region it lies in, stays marked and fits its
+// region in one step; a region the file lacks is drawn and saved; the
+// picture keys work from every panel; a report row opens its picture inside
+// its folder; and no picture change waits for the scores.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QProcess>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+
+#include "Programs.h"
+#include "StudioFixture.h"
+#include "TestTime.h"
+#include "logic/CutFit.h"
+#include "logic/RegionDocument.h"
+#include "texts/StudioTexts.h"
+#include "studio/PictureSource.h"
+#include "studio/ReadoutWorker.h"
+#include "studio/RegionPanel.h"
+#include "studio/ReportView.h"
+#include "studio/TemplatePanel.h"
+
+namespace {
+
+namespace T = UserTexts::Studio;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QRect toQRect(const Coordinate& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
+
+Coordinate grown(const Coordinate& c, int m) { return Coordinate{c.top - m, c.bottom + m, c.left - m, c.right + m}; }
+
+Coordinate inFrame(const StudioWindow& w, const std::string& name) {
+    return w.document().inFrame(name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
+}
+
+// Selects a region by its row in the list, as a click on it does.
+void chooseRow(StudioWindow& w, const QString& name) {
+    QTableWidget* table = w.regionPanel()->table();
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->data(Qt::UserRole).toString() == name) {
+            table->selectRow(r);
+            return;
+        }
+    ADD_FAILURE() << "no row " << name.toStdString();
+}
+
+QString rowText(const StudioWindow& w, const QString& name) {
+    QTableWidget* table = w.regionPanel()->table();
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->data(Qt::UserRole).toString() == name) return table->item(r, 0)->text();
+    return QString();
+}
+
+class StudioFlowTest : public StudioWindowTest {
+protected:
+    // A window on a folder of screenshots, its first picture shown.
+    std::unique_ptr<StudioWindow> openFolder(const std::string& folder) {
+        auto w = open(cv::Mat());
+        QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+        w->openFolder(q(folder));
+        EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+        return w;
+    }
+    FolderSource* folderOf(const StudioWindow& w) { return dynamic_cast<FolderSource*>(w.source()); }
+};
+
+// ---------------------------------------------------------------- cut and fit
+
+TEST_F(StudioFlowTest, ACutChoosesItsTemplateStaysMarkedAndFitsItsRegionAsOneUndoStep) {
+    auto w = open(DemoScreens::selection({0}));
+    TemplatePanel* panel = w->templatePanel();
+    ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));  // another test's template
+    const Coordinate before = bounds(*w, "sensyutu");
+
+    // Shift: a drag inside a region cuts instead of moving it.
+    dragOnPicture(*w, QPointF(70.5, 46.5), QPointF(759.5, 113.5), Qt::ShiftModifier);
+    ASSERT_TRUE(w->cut().has_value());
+    const Coordinate cut = *w->cut();
+    // The zoomed-out picture: a widget pixel covers two or three frame pixels.
+    EXPECT_NEAR(cut.left, 70, 2);
+    EXPECT_NEAR(cut.bottom, 114, 2);
+    EXPECT_EQ(bounds(*w, "sensyutu"), before);
+    EXPECT_EQ(panel->currentTest().file, "sensyutu.jpg");
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("sensyutu"));
+    EXPECT_TRUE(panel->cutNoteLabel()->text().contains(QStringLiteral("sensyutu.jpg")));
+    EXPECT_EQ(w->view()->cutMark(), toQRect(cut));
+    EXPECT_TRUE(panel->saveButton()->isEnabled());
+
+    QPushButton* fit = panel->fitButton();
+    ASSERT_TRUE(fit->isVisible());
+    ASSERT_TRUE(fit->isEnabled());
+    EXPECT_EQ(fit->text().toStdString(), UserTexts::StudioScores::fitOffer("sensyutu", "", CutFit::margin()));
+    QTest::mouseClick(fit, Qt::LeftButton);
+    EXPECT_EQ(inFrame(*w, "sensyutu"), grown(cut, CutFit::margin()));
+    EXPECT_FALSE(fit->isEnabled());  // fitted already
+    EXPECT_EQ(w->view()->cutMark(), toQRect(cut));  // the mark stays
+
+    // One undo step takes the fit back.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bounds(*w, "sensyutu"), before);
+    EXPECT_FALSE(w->document().canUndo());
+    EXPECT_TRUE(fit->isEnabled());
+}
+
+// A pick number cut beside slot 3 is the pick-number template, and its region
+// is fitted through banme1, three slots up.
+TEST_F(StudioFlowTest, APickNumberCutFitsBanme1ThroughItsSlot) {
+    auto w = open(DemoScreens::selection({0, 1, 2, 3}));
+    const int top = DemoScreens::partyTop + DemoScreens::markTopInTile + 3 * ScreenLayout::slotPitch;
+    // Shift: the mark lies inside the battle-start region too, which a plain
+    // drag would move.
+    dragOnPicture(*w, QPointF(DemoScreens::markLeft - 3.5, top - 3.5),
+                  QPointF(DemoScreens::markLeft + DemoScreens::markSize + 2.5, top + DemoScreens::markSize + 2.5),
+                  Qt::ShiftModifier);
+    ASSERT_TRUE(w->cut().has_value());
+    const Coordinate cut = *w->cut();
+    TemplatePanel* panel = w->templatePanel();
+    EXPECT_TRUE(panel->currentTest().isPickNumber()) << panel->currentTest().file;
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("banme4"));
+    EXPECT_EQ(panel->fitButton()->text().toStdString(),
+              UserTexts::StudioScores::fitOffer("banme1", "banme4", CutFit::margin()));
+
+    QTest::mouseClick(panel->fitButton(), Qt::LeftButton);
+    const int up = 3 * ScreenLayout::slotPitch;
+    const Coordinate expected = grown(Coordinate{cut.top - up, cut.bottom - up, cut.left, cut.right}, CutFit::margin());
+    EXPECT_EQ(inFrame(*w, "banme1"), expected);
+    EXPECT_EQ(inFrame(*w, "banme4"), grown(cut, CutFit::margin()));
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("banme1"));
+}
+
+// The crop belongs to its picture: stepping to another one clears it, its
+// mark and the offer.
+TEST_F(StudioFlowTest, AnotherPictureClearsTheCut) {
+    shot("a", DemoScreens::selection({0}));
+    shot("b", DemoScreens::battleStart());
+    auto w = openFolder(tree.path("shots"));
+    dragOnPicture(*w, QPointF(100.5, 60.5), QPointF(400.5, 100.5), Qt::ShiftModifier);
+    ASSERT_TRUE(w->cut().has_value());
+    TemplatePanel* panel = w->templatePanel();
+    ASSERT_TRUE(panel->saveButton()->isEnabled());
+
+    QTest::keyClick(w.get(), Qt::Key_PageDown);
+    ASSERT_EQ(folderOf(*w)->index(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !w->cut().has_value(); }));
+    EXPECT_TRUE(w->view()->cutMark().isEmpty());
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    EXPECT_EQ(panel->previewLabel()->text().toStdString(), UserTexts::StudioScores::noCrop);
+    EXPECT_FALSE(panel->fitButton()->isVisible());
+    EXPECT_FALSE(panel->cutNoteLabel()->isVisible());
+}
+
+// ---------------------------------------------------------------- a region the file lacks
+
+TEST_F(StudioFlowTest, AMissingRegionIsListedUnsetAndCanBeDrawnAndSaved) {
+    auto regions = DemoScreens::regions();
+    regions.erase("kousan");
+    regions.erase("syoubuni");
+    tree.writeRegions(regions);
+    auto w = open(DemoScreens::surrender());
+    EXPECT_EQ(rowText(*w, QStringLiteral("kousan")).toStdString(), std::string("kousan") + T::unsetSuffix);
+    EXPECT_EQ(rowText(*w, QStringLiteral("syoubuni")).toStdString(), std::string("syoubuni") + T::unsetSuffix);
+    for (const Overlay& o : w->view()->overlays()) EXPECT_NE(o.name, QStringLiteral("kousan"));
+
+    // Drawn by hand: chosen in the list, dragged out on the picture.
+    chooseRow(*w, QStringLiteral("syoubuni"));
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("syoubuni"));
+    EXPECT_FALSE(w->regionPanel()->boundBox(0)->isEnabled());
+    dragOnPicture(*w, QPointF(400.5, 380.5), QPointF(1519.5, 559.5));
+    ASSERT_TRUE(w->document().contains("syoubuni"));
+    EXPECT_EQ(w->document().bounds("syoubuni"), inFrame(*w, "syoubuni"));
+    EXPECT_NEAR(inFrame(*w, "syoubuni").left, 400, 2);
+    EXPECT_NEAR(inFrame(*w, "syoubuni").bottom, 560, 2);
+    EXPECT_EQ(rowText(*w, QStringLiteral("syoubuni")), QStringLiteral("syoubuni"));
+    EXPECT_FALSE(w->cut().has_value());  // a region drawn, no template cut
+
+    // Through a cut: the template of the missing region (the cut crosses
+    // other regions, and none of them holds it), then its fit.
+    ASSERT_TRUE(w->templatePanel()->selectTemplate("kousan.jpg"));
+    dragOnPicture(*w, QPointF(340.5, 640.5), QPointF(1579.5, 739.5), Qt::ShiftModifier);
+    ASSERT_TRUE(w->cut().has_value());
+    EXPECT_EQ(w->templatePanel()->currentTest().file, "kousan.jpg");
+    QTest::mouseClick(w->templatePanel()->fitButton(), Qt::LeftButton);
+    ASSERT_TRUE(w->document().contains("kousan"));
+    EXPECT_EQ(inFrame(*w, "kousan"), grown(*w->cut(), CutFit::margin()));
+
+    ASSERT_TRUE(w->save());
+    const RegionDocument saved = RegionDocument::load(tree.folders().regionFile());
+    EXPECT_EQ(saved.bounds("kousan"), w->document().bounds("kousan"));
+    EXPECT_EQ(saved.bounds("syoubuni"), w->document().bounds("syoubuni"));
+    EXPECT_FALSE(saved.isUnset("kousan"));
+
+    // Each add is one undo step back to unset.
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->document().isUnset("kousan"));
+    EXPECT_FALSE(w->document().isUnset("syoubuni"));
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---------------------------------------------------------------- navigation
+
+// PageUp/PageDown/Home/End step through the folder and F fits the picture
+// whichever panel has the focus; a text field keeps the keys it types and
+// moves with.
+TEST_F(StudioFlowTest, PictureKeysWorkWhicheverPanelHasFocus) {
+    for (const char* name : {"1-menu", "2-selection", "3-battle", "4-result"}) shot(name, DemoScreens::menu());
+    auto w = openFolder(tree.path("shots"));
+    FolderSource* folder = folderOf(*w);
+    ASSERT_NE(folder, nullptr);
+    QWidget* reportTable = w->reportView()->findChild<QTableWidget*>(QStringLiteral("table"));
+    QLineEdit* reportFolder = w->reportView()->findChild<QLineEdit*>(QStringLiteral("folderEdit"));
+    ASSERT_TRUE(reportTable && reportFolder);
+    QTabWidget* tabs = qobject_cast<QTabWidget*>(w->templatePanel()->parentWidget()->parentWidget());
+    ASSERT_NE(tabs, nullptr);
+
+    struct Target {
+        const char* what;
+        QWidget* widget;
+        bool textField;  // takes Home and End for itself
+    };
+    const Target targets[] = {
+        {"picture", w->view(), false},
+        {"region list", w->regionPanel()->table(), false},
+        {"bound box", w->regionPanel()->boundBox(0), true},
+        {"template choice", w->templatePanel()->templateBox(), false},
+        {"report table", reportTable, false},
+        {"report folder", reportFolder, true},
+    };
+    const QString typedBefore = reportFolder->text();
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.what);
+        if (t.widget == w->regionPanel()->boundBox(0)) chooseRow(*w, QStringLiteral("kousan"));
+        tabs->setCurrentWidget(t.widget == reportTable || t.widget == reportFolder ? static_cast<QWidget*>(w->reportView())
+                                                                                   : w->templatePanel());
+        t.widget->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return t.widget->hasFocus(); }));
+        folder->showAt(1);
+        QTest::keyClick(t.widget, Qt::Key_PageDown);
+        EXPECT_EQ(folder->index(), 2);
+        QTest::keyClick(t.widget, Qt::Key_PageUp);
+        EXPECT_EQ(folder->index(), 1);
+        QTest::keyClick(t.widget, Qt::Key_End);
+        EXPECT_EQ(folder->index(), t.textField ? 1 : 3);
+        QTest::keyClick(t.widget, Qt::Key_Home);
+        EXPECT_EQ(folder->index(), t.textField ? 1 : 0);
+        // F fits the picture, except where it is typed.
+        w->view()->zoomAbout(3, QPointF(10, 10));
+        QTest::keyClick(t.widget, Qt::Key_F);
+        EXPECT_EQ(w->view()->zoom() == 3, t.textField);
+        EXPECT_TRUE(t.widget->hasFocus());
+    }
+    // Home took the cursor to the start of the folder's name, F typed there.
+    EXPECT_EQ(reportFolder->text(), QStringLiteral("f") + typedBefore);
+}
+
+// The arrow keys nudge the selected region from the region list as from the
+// picture; the list's selection stays.
+TEST_F(StudioFlowTest, ArrowKeysInTheRegionListNudgeTheRegion) {
+    auto w = open(DemoScreens::selection({0}));
+    chooseRow(*w, QStringLiteral("sensyutu"));
+    const Coordinate before = bounds(*w, "sensyutu");
+    QTableWidget* table = w->regionPanel()->table();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Right);
+    QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(table, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(bounds(*w, "sensyutu"), (Coordinate{before.top + 10, before.bottom + 10, before.left + 1, before.right}));
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("sensyutu"));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+}
+
+// A report row shows its picture inside its folder: stepping goes on from
+// it, whether the folder was open or a single file was.
+TEST_F(StudioFlowTest, AReportRowOpensItsPictureInsideItsFolder) {
+    shot("1-menu", DemoScreens::menu());
+    shot("2-selection", DemoScreens::selection({0}));
+    shot("3-battle", DemoScreens::battleStart());
+    shot("4-surrender", DemoScreens::surrender());
+    auto w = openFolder(tree.path("shots"));
+    ReportView* report = w->reportView();
+    QSignalSpy finished(report, &ReportView::finished);
+    report->start();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 120000));
+    auto* rows = report->findChild<QTableWidget*>(QStringLiteral("table"));
+    ASSERT_NE(rows, nullptr);
+    const auto& tests = TemplateCatalogue::all();
+    const int row = int(std::find_if(tests.begin(), tests.end(), [](const auto& t) { return t.file == "aitewomiru.jpg"; }) -
+                        tests.begin());
+    const RobustnessReport::Place at = report->report().rows[size_t(row)].smallestMarginAt();
+    ASSERT_FALSE(at.picture.empty());
+
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"the folder open", [] {}},
+        {"a file open", [&] { w->openFile(q(tree.path("shots/1-menu.jpg"))); }},
+    };
+    for (const auto& [what, start] : starts) {
+        SCOPED_TRACE(what);
+        start();
+        emit rows->cellClicked(row, 0);
+        FolderSource* folder = folderOf(*w);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(folder->count(), 4);
+        EXPECT_EQ(folder->currentPath(), QFileInfo(q(at.picture)).absoluteFilePath());
+        EXPECT_EQ(w->regionPanel()->selected(), q(at.region));
+        EXPECT_TRUE(action(*w, T::previous)->isEnabled());
+        EXPECT_TRUE(action(*w, T::next)->isEnabled());
+        // The status line counts the picture in its folder once it is shown.
+        const QString count = QStringLiteral("（%1 / 4）").arg(folder->index() + 1);
+        EXPECT_TRUE(waitUntil([&] {
+            const auto labels = w->statusBar()->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text().contains(count); });
+        })) << count.toStdString();
+        const int index = folder->index();
+        QTest::keyClick(w.get(), Qt::Key_PageDown);
+        EXPECT_EQ(folder->index(), index + 1);
+    }
+}
+
+// ---------------------------------------------------------------- scores never hold the picture up
+
+// A reader that holds every picture until it is let go, and notes the
+// pictures it read.
+struct HeldReader {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::vector<cv::Mat> read;
+
+    ReadoutWorker::Reader reader() {
+        return [this](const cv::Mat& frame, const ConfCoordinate& table, const WorkFolders& folders,
+                      TemplateReader& templates) {
+            {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [this] { return open; });
+                read.push_back(frame.clone());
+            }
+            return CalibrationReadout::read(frame, table, folders, templates);
+        };
+    }
+    void letGo() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+TEST_F(StudioFlowTest, PicturesChangeWhileTheScoresAreStillBeingRead) {
+    shot("1", DemoScreens::menu());
+    shot("2", DemoScreens::selection({0}));
+    shot("3", DemoScreens::battleStart());
+    shot("4", DemoScreens::result());
+    HeldReader held;
+    auto w = open(cv::Mat());
+    // Let go before the window (and its worker) ends, whatever happens.
+    struct LetGo {
+        HeldReader& held;
+        ~LetGo() { held.letGo(); }
+    } letGo{held};
+    w->readoutWorker()->setReader(held.reader());
+    QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+    w->openFolder(q(tree.path("shots")));
+    FolderSource* folder = folderOf(*w);
+    ASSERT_TRUE(waitUntil([&] { return !w->frame().empty(); }));
+    for (int i = 1; i < 4; ++i) {
+        const cv::Mat before = w->frame().clone();
+        QTest::keyClick(w.get(), Qt::Key_PageDown);
+        // Each picture is shown while the reader still holds the first one.
+        EXPECT_EQ(folder->index(), i);
+        EXPECT_TRUE(waitUntil([&] { return cv::norm(w->frame(), before) > 0; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Let go: the picture being read, then only the newest; the scores shown
+    // last are the newest picture's (the result screen).
+    held.letGo();
+    const auto* katimake = TemplateCatalogue::find("katimake.jpg");
+    ASSERT_TRUE(waitUntil([&] {
+        if (shown.isEmpty()) return false;
+        const auto* row = shown.last().at(0).value<CalibrationReadout::Readout>().row(*katimake, "syoubuni");
+        return row && row->passed;
+    }));
+    QCoreApplication::processEvents();
+    std::lock_guard<std::mutex> lock(held.m);
+    EXPECT_EQ(held.read.size(), 2u);
+    EXPECT_EQ(cv::norm(held.read.back(), w->frame()), 0);
+    EXPECT_LE(shown.size(), 2);
+}
+
+// Stepping through the demo match's screenshots (written by the demo server
+// program, as scripts/run.sh --studio does). Prints how long the window is
+// busy with a key (the time a next key or a click could wait) and the time
+// from the key to its picture painted.
+TEST_F(StudioFlowTest, SteppingThroughTheDemoShots) {
+    const std::string shots = tree.path("demo-shots");
+    QProcess simobs;
+    simobs.start(q(programPath("simobs")), {QStringLiteral("--write-demo-shots"), q(shots)});
+    ASSERT_TRUE(simobs.waitForFinished(TestTime::ms(60000)));
+    ASSERT_EQ(simobs.exitCode(), 0);
+    auto w = openFolder(shots);
+    FolderSource* folder = folderOf(*w);
+    ASSERT_GT(folder->count(), 10);
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    std::vector<double> busy, shown;
+    for (int i = 1; i < folder->count(); ++i) {
+        const cv::Mat before = w->frame();
+        const auto start = Clock::now();
+        QTest::keyClick(w.get(), Qt::Key_PageDown);
+        busy.push_back(since(start));
+        ASSERT_EQ(folder->index(), i);
+        ASSERT_TRUE(waitUntil([&] { return w->frame().data != before.data; }));
+        w->view()->repaint();
+        shown.push_back(since(start));
+    }
+    std::sort(busy.begin(), busy.end());
+    std::sort(shown.begin(), shown.end());
+    std::printf("over %zu steps: window busy with a key: median %.1f ms, longest %.1f ms; "
+                "key to picture painted: median %.1f ms, longest %.1f ms\n",
+                busy.size(), busy[busy.size() / 2], busy.back(), shown[shown.size() / 2], shown.back());
+}
+
+}  // namespace
