@@ -22,22 +22,7 @@ for tool in dpkg-deb Xvfb xdotool; do
 done
 . "$here/scripts/lib/testing.sh"
 
-tmp="$(mktemp -d "${TMPDIR:-/tmp}/zeku-package-test-XXXXXX")"
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-checks=0
-pass() { checks=$((checks + 1)); echo "ok: $*"; }
-die() {
-  echo "package-test: FAILED: $*" >&2
-  for log in "$tmp"/*.log; do [[ -f "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }; done
-  exit 1
-}
+begin_checks package-test
 
 echo "package: $deb"
 root="$tmp/root"

@@ -46,23 +46,8 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 # The Linux simulated OBS server: the tool under Wine talks to it over loopback.
 BUILD_DIR="$here/build" BUILD_TARGETS="simobs" "$here/scripts/build.sh" -DZEKU_BUILD_TESTS=OFF -DZEKU_BUILD_BENCH=OFF >/dev/null
 
-tmp="$(mktemp -d "${TMPDIR:-/tmp}/zeku-wine-test-XXXXXX")"
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  WINEPREFIX="$tmp/prefix" "$wineserver" -k 2>/dev/null || true
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-checks=0
-pass() { checks=$((checks + 1)); echo "ok: $*"; }
-die() {
-  echo "test-windows: FAILED: $*" >&2
-  for log in "$tmp"/*.log; do [[ -f "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }; done
-  exit 1
-}
+begin_checks test-windows
+on_cleanup() { WINEPREFIX="$tmp/prefix" "$wineserver" -k 2>/dev/null || true; }
 
 start_xvfb "$tmp" || die "Xvfb did not start"
 pids+=("$XVFB_PID")

@@ -5,6 +5,12 @@
 #   free_port             prints a TCP port nobody listens on at 127.0.0.1
 #   start_xvfb DIR        starts a private Xvfb (its display number and log in
 #                         DIR), exports DISPLAY and sets XVFB_PID
+#   begin_checks NAME     makes the scratch folder $tmp and the list pids; on
+#                         exit the processes in pids are stopped (after the
+#                         caller's on_cleanup, when it defines one) and $tmp
+#                         is removed
+#   pass TEXT             counts a check that held ($checks)
+#   die TEXT              fails, with the tail of every log in $tmp
 scale="${ZEKU_TEST_TIME_SCALE:-1}"
 limit() { awk -v b="$1" -v s="$scale" 'BEGIN { printf "%d", b * s + 0.5 }'; }
 wait_for() {
@@ -30,4 +36,25 @@ start_xvfb() {
   wait_for "$(limit 15)" grep -q . "$dir/display" || return 1
   export DISPLAY=":$(head -n1 "$dir/display")"
   XVFB_PID=$pid
+}
+begin_checks() {
+  check_name="$1"
+  tmp="$(mktemp -d "${TMPDIR:-/tmp}/zeku-$1-XXXXXX")"
+  pids=()
+  checks=0
+  trap end_checks EXIT
+}
+end_checks() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  if declare -F on_cleanup >/dev/null; then on_cleanup; fi
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+pass() { checks=$((checks + 1)); echo "ok: $*"; }
+die() {
+  echo "$check_name: FAILED: $*" >&2
+  local log
+  for log in "$tmp"/*.log; do [[ -f "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }; done
+  exit 1
 }
