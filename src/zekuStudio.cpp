@@ -27,6 +27,7 @@ namespace T = UserTexts::Studio;
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProgramStart::attachParentConsole();
     qSetMessagePattern(QString::fromLatin1(LogCategories::pattern));
     CommandLine::useShortName(argv, "zekuStudio");
     // Help, the version and the report need no display: they run on a core

@@ -43,6 +43,7 @@ int commandLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProgramStart::attachParentConsole();
     qSetMessagePattern(QString::fromLatin1(LogCategories::pattern));
     CommandLine::useShortName(argv, "zekuToolSV");
     // Help and the version need no display: they are answered on a core

@@ -38,10 +38,10 @@ QString programPath(const QString& dir, const QString& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProgramStart::attachParentConsole();
     // Qt's own options (-platform, -style, ...) are taken out of argv by the
     // application object; the tool should see them, so keep them first.
-    QStringList forwarded;
-    for (int i = 1; i < argc; ++i) forwarded << QString::fromLocal8Bit(argv[i]);
+    QStringList forwarded = ProgramStart::arguments(argc, argv);
     const bool studio = !forwarded.isEmpty() && forwarded.front() == QStringLiteral("--studio");
     if (studio) forwarded.removeFirst();
 

@@ -5,6 +5,14 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 namespace ProgramStart {
 
 bool wantsTextOnly(int argc, char** argv, const QStringList& textOptions) {
@@ -19,6 +27,37 @@ bool wantsTextOnly(int argc, char** argv, const QStringList& textOptions) {
                 return true;
     }
     return false;
+}
+
+void attachParentConsole() {
+#ifdef Q_OS_WIN
+    const auto unset = [](DWORD which) {
+        const HANDLE h = GetStdHandle(which);
+        return h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_UNKNOWN;
+    };
+    const bool out = unset(STD_OUTPUT_HANDLE), err = unset(STD_ERROR_HANDLE);
+    if (!(out || err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    // The texts are UTF-8; the console gets its code page back at exit.
+    static const UINT before = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit([] { SetConsoleOutputCP(before); });
+    if (out) std::freopen("CONOUT$", "w", stdout);
+    if (err) std::freopen("CONOUT$", "w", stderr);
+#endif
+}
+
+QStringList arguments(int argc, char** argv) {
+    QStringList out;
+#ifdef Q_OS_WIN
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) out << QString::fromWCharArray(wide[i]);
+        LocalFree(wide);
+        return out;
+    }
+#endif
+    for (int i = 1; i < argc && argv[i]; ++i) out << QString::fromLocal8Bit(argv[i]);
+    return out;
 }
 
 QStringList translationFolders(const QString& applicationDir, const QString& qtTranslationsDir) {

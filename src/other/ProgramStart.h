@@ -15,6 +15,19 @@ namespace ProgramStart {
 // the application object is made.
 bool wantsTextOnly(int argc, char** argv, const QStringList& textOptions = {});
 
+// On Windows the programs are window programs, so they have no console of
+// their own: --help typed in a console would print nowhere. This writes
+// standard output and error to the console the program was started from,
+// where there is one, and leaves them alone where they already lead to a
+// file or a pipe. Nothing elsewhere.
+void attachParentConsole();
+
+// The arguments after the program's name, as the user gave them. On Windows
+// argv holds them in the system's ANSI code page, which cannot hold every
+// name (a Japanese folder on an English system), so they are taken from the
+// wide command line there; elsewhere argv is read in the locale's encoding.
+QStringList arguments(int argc, char** argv);
+
 // The folders searched for Qt's catalogues, in order: "translations" beside
 // the program (where the Windows build ships them), then Qt's own
 // translations folder (on Debian, from qttranslations5-l10n).

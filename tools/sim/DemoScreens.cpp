@@ -364,10 +364,10 @@ void DemoScreens::writeTemplates(const std::string& rootDir) {
     for (const auto& t : TemplateCatalogue::all()) {
         // The working folder lies in rootDir; the template folders beside it.
         const fs::path folder =
-            fs::path(TemplateCatalogue::folderPath(t.folder, WorkFolders((fs::path(rootDir) / "work").string())))
+            fs::u8path(TemplateCatalogue::folderPath(t.folder, WorkFolders((fs::u8path(rootDir) / "work").u8string())))
                 .lexically_normal();
         fs::create_directories(folder);
-        writeJpeg((folder / t.file).string(), picture(t));
+        writeJpeg((folder / t.file).u8string(), picture(t));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,25 +62,29 @@ std::vector<Screen> demoMatch(double s) {
 
 std::vector<Screen> folderScreens(const std::string& dir, double s) {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir)) {
+    for (const auto& e : fs::directory_iterator(fs::u8path(dir))) {
         auto ext = e.path().extension().string();
         if (e.is_regular_file() && (ext == ".jpg" || ext == ".jpeg" || ext == ".png")) files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
     std::vector<Screen> out;
     for (const auto& f : files) {
-        cv::Mat m = cv::imread(f.string(), cv::IMREAD_COLOR);
+        // Read as bytes: cv::imread takes a narrow path, which Windows reads
+        // in the ANSI code page.
+        std::ifstream in(f, std::ios::binary);
+        const std::vector<uchar> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        cv::Mat m = bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_COLOR);
         if (m.empty()) {
-            std::cerr << "simobs: 画像ではないので飛ばします: " << f.string() << "\n";
+            std::cerr << "simobs: 画像ではないので飛ばします: " << f.u8string() << "\n";
             continue;
         }
-        out.push_back({f.filename().string(), jpegOf(m), s});
+        out.push_back({f.filename().u8string(), jpegOf(m), s});
     }
     return out;
 }
 
 std::string firstLine(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(fs::u8path(path));
     if (!in) throw std::runtime_error("読み込めません: " + path);
     std::string line;
     std::getline(in, line);
@@ -140,7 +145,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(demoShotsOption)) {
         // Every screen of the scripted match, as the tool's Screenshot button
         // would have saved it, named in match order.
-        const fs::path dir = parser.value(demoShotsOption).toStdString();
+        const fs::path dir = fs::u8path(parser.value(demoShotsOption).toStdString());
         std::error_code ec;
         fs::create_directories(dir, ec);
         const auto screens = demoMatch(1);
@@ -156,19 +161,19 @@ int main(int argc, char** argv) {
             std::ofstream out(file, std::ios::binary);
             out << screens[i].jpeg;
             if (!out) {
-                std::cerr << "simobs: スクリーンショットを書き込めません: " << file.string() << "\n";
+                std::cerr << "simobs: スクリーンショットを書き込めません: " << file.u8string() << "\n";
                 return 1;
             }
         }
-        std::cout << screens.size() << " demo screenshots written into " << dir.string() << "\n";
+        std::cout << screens.size() << " demo screenshots written into " << dir.u8string() << "\n";
         return 0;
     }
     if (parser.isSet(demoFilesOption)) {
         const std::string dir = parser.value(demoFilesOption).toStdString();
         try {
             DemoScreens::writeTemplates(dir);
-            fs::create_directories(fs::path(dir) / "work" / "json");
-            std::ofstream out(fs::path(dir) / "work" / "json" / "coordinate.json");
+            fs::create_directories(fs::u8path(dir) / "work" / "json");
+            std::ofstream out(fs::u8path(dir) / "work" / "json" / "coordinate.json");
             out << DemoScreens::regions().dump(2) << "\n";
             if (!out) throw std::runtime_error("座標ファイルを書き込めません: " + dir);
         } catch (const std::exception& e) {
