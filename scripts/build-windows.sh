@@ -165,6 +165,9 @@ build_qtbase() {
     find . -mindepth 1 -delete
     "$d/configure" "${flags[@]}" && echo "$configured" > .zeku-configured
   fi
+  # A compiler stopped mid-file leaves an empty object file that make takes
+  # for done (seen after a stopped session: Qt5Network did not link).
+  find . -name '*.o' -size 0 -delete
   make -j"$jobs" && make install
 }
 build_opencv() {

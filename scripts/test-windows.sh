@@ -150,8 +150,17 @@ shot="$(ls "$shots"/*.jpg | sed -n 5p)"
 pids+=($!)
 window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name '調整スタジオ' | head -n1 || true)"
 [[ -n "$window" ]] || die "the studio's window did not appear"
-sleep_until_scores() { import -display "$DISPLAY" -window root "$out/wine-studio.png" 2>/dev/null; }
-wait_for "$(limit 20)" sleep_until_scores || true
+# The picture is shown at once and the scores follow from a worker: the
+# screenshot is taken once two in a row are the same.
+settled() {
+  import -display "$DISPLAY" -window root -depth 8 "rgb:$tmp/now.rgb" 2>/dev/null || return 1
+  if [[ -f "$tmp/before.rgb" ]] && cmp -s "$tmp/now.rgb" "$tmp/before.rgb"; then return 0; fi
+  mv "$tmp/now.rgb" "$tmp/before.rgb"
+  sleep 1
+  return 1
+}
+wait_for "$(limit 60)" settled || true
+import -display "$DISPLAY" -window root "$out/wine-studio.png" 2>/dev/null || true
 pass "the studio opened on $(basename "$shot") (screenshot: build-windows/wine-studio.png)"
 xdotool windowclose "$window" 2>/dev/null || true
 
@@ -161,7 +170,10 @@ grep -q '^template,' "$tmp/report.csv" || die "the report printed no table"
 pass "the report ran without a window: $(($(wc -l < "$tmp/report.csv") - 1)) rows"
 
 # --- the unit and integration tests built for Windows ------------------------------
+# The installed DLLs, and the Qt plugins (offscreen among them) where the
+# libraries were built: a test program has no qt.conf beside it.
 export WINEPATH="$(winepath -w "$inst/bin")"
+export QT_PLUGIN_PATH="$(winepath -w "${ZEKU_WIN_CACHE:-$HOME/.cache/zekuToolSV-windows}/prefix/qt/plugins")"
 for t in unitTests integrationTests; do
   exe="$out/build/tests/$t.exe"
   [[ -f "$exe" ]] || die "no $exe"
