@@ -18,12 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTimer>
 
 #include "SimObsServer.h"
@@ -158,20 +155,15 @@ TEST_F(ObsWsClientTest, ConnectFailsWhenNothingAcceptsOrTheAddressIsBad) {
     }
     // A listener that takes the connection but never answers the handshake.
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof addr;
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), size), 0);
-        ASSERT_EQ(::listen(fd, 4), 0);
-        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+        // The system completes the connection on the listening socket; the
+        // server object is never asked for it, so nothing answers.
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
         // Nothing ever answers, so this limit is the behaviour under test and
         // stays as it is whatever the machine.
         ObsWsTimeouts t = shortTimeouts();
         t.connectMs = 300;
-        ObsWsClient client("ws://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)), "secret", t);
+        ObsWsClient client("ws://127.0.0.1:" + std::to_string(silent.serverPort()), "secret", t);
         try {
             client.connect();
             ADD_FAILURE() << "no error";
@@ -179,7 +171,6 @@ TEST_F(ObsWsClientTest, ConnectFailsWhenNothingAcceptsOrTheAddressIsBad) {
             EXPECT_TRUE(contains(e.what(), "300 ms")) << e.what();
         }
         client.close();
-        ::close(fd);
     }
     // Listening again, the same port works.
     server->setRefuseConnections(false);
