@@ -1,6 +1,11 @@
 #include "WorkTree.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +16,11 @@
 namespace fs = std::filesystem;
 
 WorkTree::WorkTree() {
-    std::string tmpl = (fs::temp_directory_path() / "zekuXXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = tmpl;
+    // Made by Qt, so that the same code runs on Windows; removed by the destructor below.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zekuXXXXXX"));
+    if (!dir.isValid()) throw std::runtime_error("cannot make a temporary folder: " + dir.errorString().toStdString());
+    dir.setAutoRemove(false);
+    root_ = dir.path().toStdString();
     for (const char* d : {"work/json", "recogImg/situation", "recogImg/sensyutu/banme", "outputImg", "screenshot"})
         fs::create_directories(fs::path(root_) / d);
 }
@@ -50,4 +57,12 @@ void WorkTree::writeConfig(const std::string& port, const std::string& password,
 
 void WorkTree::writeRegions(const nlohmann::ordered_json& regions) const {
     writeFile("work/json/coordinate.json", regions.dump());
+}
+
+bool readOnlyFoldersStopWriting() {
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() != 0;
+#endif
 }

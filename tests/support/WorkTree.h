@@ -34,3 +34,9 @@ public:
 private:
     std::string root_;
 };
+
+// Whether a folder without write permission stops this process from making
+// files in it: not for root, and not on Windows, where a folder's read-only
+// attribute does not apply to what is made inside it. The read-only cases
+// mean something only where it does.
+bool readOnlyFoldersStopWriting();

@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -358,7 +357,7 @@ TEST_F(RegionFailedSave, FolderGoneKeepsModifiedAndALaterSaveWorks) {
 }
 
 TEST_F(RegionFailedSave, ReadOnlyFolderLeavesTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder anyway";
+    if (!readOnlyFoldersStopWriting()) GTEST_SKIP() << "a read-only folder does not stop writing here (root, or Windows)";
     RegionDocument doc = RegionDocument::load(tree.folders().regionFile());
     doc.setBounds("banme1", {0, 1, 2, 3});
     ASSERT_EQ(chmod(folder.c_str(), 0500), 0);

@@ -12,6 +12,9 @@
 
 using nlohmann::ordered_json;
 
+// The owner-only modes are POSIX's. On Windows the settings file lies in the
+// user's profile (%APPDATA%), whose access list already keeps it the user's.
+#ifndef _WIN32
 namespace {
 mode_t modeOf(const std::string& p) {
     struct stat st{};
@@ -19,6 +22,7 @@ mode_t modeOf(const std::string& p) {
     return st.st_mode & 0777;
 }
 }  // namespace
+#endif
 
 TEST(WrittenForm, ExampleComesOutByteForByte) {
     WorkTree t;
@@ -71,6 +75,7 @@ TEST(SettingsSave, KeepsPlacesUnknownMembersAndAppendsVanished) {
     EXPECT_EQ(t.readFile("work/json/config.json"), first);
 }
 
+#ifndef _WIN32
 TEST(SettingsSave, FileIsOwnerOnlyAfterSaveAndNoTempLeft) {
     WorkTree t;
     t.writeConfig("1", "2", "3", "4");
@@ -83,6 +88,7 @@ TEST(SettingsSave, FileIsOwnerOnlyAfterSaveAndNoTempLeft) {
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(t.path("work/json"))) ++files;
     EXPECT_EQ(files, 1);  // config.json alone
 }
+#endif
 
 TEST(SettingsSave, FailuresLeaveTheFileUntouched) {
     struct Case {
@@ -101,8 +107,8 @@ TEST(SettingsSave, FailuresLeaveTheFileUntouched) {
         t.writeFile("work/json/config.json", c.content);
         if (c.readOnlyFolder) chmod(t.path("work/json").c_str(), 0500);
         std::string texts[4] = {"a", "b", "c", "d"};
-        if (c.readOnlyFolder && geteuid() == 0) {
-            // root writes anyway; the read-only case only means something for a user.
+        if (c.readOnlyFolder && !readOnlyFoldersStopWriting()) {
+            // Written anyway (root, or Windows): the read-only case means nothing here.
             continue;
         }
         EXPECT_THROW(SettingsFile::save(texts, t.folders().settingsFile()), DataFileError) << c.name;
@@ -179,6 +185,7 @@ TEST(SettingsSave, DeeplyNestedExtraMemberSavesAndReadsBack) {
     EXPECT_EQ(SettingsFile::settingText(SettingsFile::readDocument(t.path("work/json/config.json")), "port"), "a");
 }
 
+#ifndef _WIN32
 // The password never lies in a file that others may read, not even for a
 // moment: a watcher that lists the folder during many saves (with a umask
 // that lets new files be read by anyone, and a settings file that was 0644)
@@ -216,3 +223,4 @@ TEST(SettingsSave, NoByteIsEverInAFileOthersMayRead) {
     EXPECT_GT(seen.load(), 0);
     EXPECT_EQ(exposed.load(), 0) << "of " << seen.load() << " files seen with bytes";
 }
+#endif
