@@ -6,6 +6,9 @@
 ; Defines given on the command line: VERSION, STAGE (the folder to install),
 ; OUTFILE.
 Unicode true
+; A 64-bit installer for 64-bit programs: it runs wherever they do, Wine's
+; 64-bit-only wine64 included.
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
