@@ -49,8 +49,9 @@ bool Runner::shows(int index) const {
 bool Runner::firstLap() {
     if (!folder_ || folder_->count() < 2) return false;
     // The folder opens on its first picture.
-    if (!waitFor([this] { return watch_.paintedIndex() == 0 && watch_.scoresShown() > 0; }, kStepTimeoutMs))
-        return false;
+    waitFor([this] { return watch_.failed() || (watch_.paintedIndex() == 0 && watch_.scoresShown() > 0); },
+            kStepTimeoutMs);
+    if (!shows(0)) return false;
     std::vector<std::vector<double>> seen{watch_.scores()};
     Steps ignored;
     for (int i = 1; i < folder_->count(); ++i) {
@@ -65,8 +66,9 @@ bool Runner::stepTo(int key, int index, Steps& steps) {
     watch_.reset();
     const Measure::Stamp start = Measure::now();
     press(key);
-    if (!waitFor([&] { return watch_.paintedIndex() == index && watch_.scoresShown() > 0; }, kStepTimeoutMs))
-        return false;
+    waitFor([&] { return watch_.failed() || (watch_.paintedIndex() == index && watch_.scoresShown() > 0); },
+            kStepTimeoutMs);
+    if (watch_.paintedIndex() != index || watch_.scoresShown() == 0) return false;
     // Only one picture is on its way at a time here: the first scores after
     // the key are its picture's.
     if (!shows(index)) ++steps.wrongPictures;
@@ -107,7 +109,8 @@ Runs Runner::heldKeyRuns(int runs, int keys, int intervalMs) {
         }
         // The keys were queued before this wait: they are handled first, so
         // the folder stands where they took it, and a lost key shows.
-        if (!waitFor([&] { return shows(folder_->index()); }, kStepTimeoutMs)) return out;
+        if (!waitFor([&] { return watch_.failed() || shows(folder_->index()); }, kStepTimeoutMs) || watch_.failed())
+            return out;
         out.keys += keys;
         out.keysTaken += std::abs(folder_->index() - from);
         out.picturesPainted += watch_.newPictures();

@@ -52,6 +52,11 @@ public:
     // heartbeat's own interval (ms).
     double longestStallMs() const;
 
+    // A picture could not be shown (the window's error message came): the
+    // runs stop waiting for it.
+    void noteFailure() { failed_ = true; }
+    bool failed() const { return failed_; }
+
     // The scores of a readout in row order, to tell readouts apart.
     static std::vector<double> scoresOf(const CalibrationReadout::Readout& readout);
 
@@ -78,4 +83,5 @@ private:
     double scoresCpuAt_ = -1;
     int scoresShown_ = 0;
     std::vector<double> scores_;
+    bool failed_ = false;
 };

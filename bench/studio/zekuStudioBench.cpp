@@ -17,9 +17,9 @@
 // work behind a step on this thread: reading a picture file for the view and
 // reading its scores.
 #include <QApplication>
-#include <QDir>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -30,6 +30,7 @@
 #include "StepRun.h"
 #include "StepWatch.h"
 #include "logic/CalibrationReadout.h"
+#include "logic/RobustnessReport.h"
 #include "logic/TemplateReader.h"
 #include "other/ProcessSetup.h"
 #include "other/ProgramStart.h"
@@ -155,11 +156,10 @@ void printApart(const StudioWindow& w, const QString& shots) {
     Measure::Series read, scores;
     const ConfCoordinate table = w.document().table();
     TemplateReader templates;
-    const QStringList files = QDir(shots).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files,
-                                                    QDir::Name);
-    for (const QString& name : files) {
+    // The folder's pictures as the studio lists them.
+    for (const std::string& path : RobustnessReport::picturesIn(shots.toStdString())) {
         const Measure::Stamp t0 = Measure::now();
-        const LoadedPicture picture = LoadedPicture::read(QDir(shots).filePath(name));
+        const LoadedPicture picture = LoadedPicture::read(QString::fromStdString(path));
         const Measure::Stamp t1 = Measure::now();
         if (!picture.ok()) continue;
         CalibrationReadout::read(picture.frame, table, w.folders(), templates);
@@ -183,11 +183,17 @@ int run(const Options& o) {
     if (o.shots.isEmpty() && !writeDemoShots(shots)) return 1;
 
     StudioWindow w(folders);
+    StepWatch watch(w);
+    // A picture that cannot be shown ends the run with its message, instead
+    // of a box that nobody closes.
+    w.showError = [&watch](const QString& message) {
+        std::cerr << "zekuStudioBench: " << message.toStdString() << "\n";
+        watch.noteFailure();
+    };
     w.show();
     w.activateWindow();
     if (!StepRun::waitFor([&] { return w.isActiveWindow(); }, 10000))
         std::cerr << "zekuStudioBench: the window did not become active; the keys may not reach it\n";
-    StepWatch watch(w);
     w.openFolder(shots);
     auto* folder = dynamic_cast<FolderSource*>(w.source());
     if (!folder) return 1;
