@@ -5,17 +5,24 @@
 # (about 9 minutes in all). Arguments replace those settings, e.g.
 #   scripts/bench.sh --passes 300 --reps 50
 # The per-pass memory samples go to build-bench/rss.csv.
+#
+# scripts/bench.sh --studio [ARGS] builds and runs zekuStudioBench instead:
+# the calibration studio stepping through the demo screenshots with the
+# picture keys (about a minute; on Qt's offscreen platform when there is no
+# display). ARGS go to zekuStudioBench, e.g. --laps 5.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$here/build-bench}"
+program=zekuBench
+if [ "${1:-}" = "--studio" ]; then program=zekuStudioBench; shift; fi
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEKU_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target zekuBench
+cmake --build "$build" -j"$(nproc)" --target "$program"
 args=("$@")
-if [ ${#args[@]} -eq 0 ]; then
+if [ ${#args[@]} -eq 0 ] && [ "$program" = zekuBench ]; then
   args=(--passes 10000 --reps 300 --warmup 10 --rss-csv "$build/rss.csv")
 fi
 echo "load before the run: $(uptime)"
 start=$(date +%s)
-"$build/bench/zekuBench" "${args[@]}"
+"$build/bench/$program" "${args[@]}"
 echo
-echo "zekuBench ${args[*]}: $(( $(date +%s) - start )) s; load after the run: $(uptime)"
+echo "$program ${args[*]}: $(( $(date +%s) - start )) s; load after the run: $(uptime)"

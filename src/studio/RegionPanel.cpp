@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "studio/HeldColumns.h"
 #include "studio/RegionGeometry.h"
 #include "texts/StudioTexts.h"
 
@@ -86,6 +87,7 @@ void RegionPanel::setRegions(const std::vector<RegionDocument::Region>& regions)
     namespace T = UserTexts::Studio;
     regions_ = regions;
     const QSignalBlocker block(table_);
+    const HeldColumns held(table_);
     table_->setRowCount(static_cast<int>(regions.size()));
     int selectedRow = -1;
     for (int r = 0; r < static_cast<int>(regions.size()); ++r) {

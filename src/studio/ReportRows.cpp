@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "studio/HeldColumns.h"
 #include "texts/ReportTexts.h"
 
 namespace RR = RobustnessReport;
@@ -45,6 +46,7 @@ void fill(QTableWidget* table, const RR::Report& report) {
     QStringList headers;
     for (const char* h : T::viewColumns) headers << QString::fromUtf8(h);
     table->setHorizontalHeaderLabels(headers);
+    const HeldColumns held(table);
     table->setRowCount(int(report.rows.size()));
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     for (int i = 0; i < int(report.rows.size()); ++i) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "studio/HeldColumns.h"
 #include "studio/ImageConvert.h"
 #include "texts/StudioTexts.h"
 
@@ -120,7 +121,24 @@ void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
     const bool limited = readout.health.range == CaptureHealth::Range::Limited;
     health_->setStyleSheet(limited ? QStringLiteral("background: %1; color: black;").arg(limitedColour().name())
                                    : QString());
+    showTests(readout);
+    showStates(readout);
+    slots_->setText(q(T::slotPicks(readout.slotPick)));
+    picks_->setText(q(T::pickList(readout.picks, readout.pickCount, readout.probesLit)));
 
+    const QImage strip = toQImage(readout.strip);
+    if (strip.isNull()) {
+        strip_->setPixmap(QPixmap());
+        strip_->setText(QString::fromUtf8(T::noStrip));
+    } else {
+        QPixmap pixmap = QPixmap::fromImage(strip);
+        if (pixmap.width() > kStripWidth) pixmap = pixmap.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
+        strip_->setPixmap(pixmap);
+    }
+}
+
+void ScoresPanel::showTests(const CalibrationReadout::Readout& readout) {
+    const HeldColumns held(table_);
     table_->setRowCount(static_cast<int>(readout.tests.size()));
     int row = 0;
     for (const CalibrationReadout::TestRow& t : readout.tests) {
@@ -144,32 +162,25 @@ void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
         }
         ++row;
     }
+}
 
-    states_->setRowCount(static_cast<int>(readout.states.size()));
-    row = 0;
-    for (const CalibrationReadout::StateRow& s : readout.states) {
-        const QColor colour = s.stopped ? stopColour() : states_->palette().color(QPalette::Base);
-        states_->setItem(row, ColFrom, cell(q(T::situationCell(s.from)), colour));
-        states_->setItem(row, ColTo, cell(q(T::nextState(s.from, s.to)), colour));
-        states_->setItem(row, ColActions, cell(q(T::stepActions(s.actions, s.stopped)), colour));
-        if (s.stopped)
-            for (int c = 0; c < StateColumnCount; ++c) states_->item(row, c)->setToolTip(u(T::stepStops));
-        ++row;
+void ScoresPanel::showStates(const CalibrationReadout::Readout& readout) {
+    {
+        const HeldColumns held(states_);
+        states_->setRowCount(static_cast<int>(readout.states.size()));
+        int row = 0;
+        for (const CalibrationReadout::StateRow& s : readout.states) {
+            const QColor colour = s.stopped ? stopColour() : states_->palette().color(QPalette::Base);
+            states_->setItem(row, ColFrom, cell(q(T::situationCell(s.from)), colour));
+            states_->setItem(row, ColTo, cell(q(T::nextState(s.from, s.to)), colour));
+            states_->setItem(row, ColActions, cell(q(T::stepActions(s.actions, s.stopped)), colour));
+            if (s.stopped)
+                for (int c = 0; c < StateColumnCount; ++c) states_->item(row, c)->setToolTip(u(T::stepStops));
+            ++row;
+        }
     }
+    // The rows' heights follow the columns' widths, sized as the fill ended.
     fitStates();
-
-    slots_->setText(q(T::slotPicks(readout.slotPick)));
-    picks_->setText(q(T::pickList(readout.picks, readout.pickCount, readout.probesLit)));
-
-    const QImage strip = toQImage(readout.strip);
-    if (strip.isNull()) {
-        strip_->setPixmap(QPixmap());
-        strip_->setText(QString::fromUtf8(T::noStrip));
-    } else {
-        QPixmap pixmap = QPixmap::fromImage(strip);
-        if (pixmap.width() > kStripWidth) pixmap = pixmap.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
-        strip_->setPixmap(pixmap);
-    }
 }
 
 void ScoresPanel::fitStates() {

@@ -40,6 +40,9 @@ public:
     QLabel* stripLabel() const { return strip_; }
 
 private:
+    // The table of template tests, and the step from each state.
+    void showTests(const CalibrationReadout::Readout& readout);
+    void showStates(const CalibrationReadout::Readout& readout);
     // Makes the states table as high as its rows at the current width.
     void fitStates();
 

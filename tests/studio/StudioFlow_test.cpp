@@ -404,9 +404,9 @@ TEST_F(StudioFlowTest, PicturesChangeWhileTheScoresAreStillBeingRead) {
 }
 
 // Stepping through the demo match's screenshots (written by the demo server
-// program, as scripts/run.sh --studio does). Prints how long the window is
-// busy with a key (the time a next key or a click could wait) and the time
-// from the key to its picture painted.
+// program, as scripts/run.sh --studio does): every key shows its picture, and
+// the scores of the last one follow (its surrender screen matches kousan.jpg).
+// How long each step takes is measured by bench/studio (zekuStudioBench).
 TEST_F(StudioFlowTest, SteppingThroughTheDemoShots) {
     const std::string shots = tree.path("demo-shots");
     QProcess simobs;
@@ -416,24 +416,20 @@ TEST_F(StudioFlowTest, SteppingThroughTheDemoShots) {
     auto w = openFolder(shots);
     FolderSource* folder = folderOf(*w);
     ASSERT_GT(folder->count(), 10);
-    using Clock = std::chrono::steady_clock;
-    auto since = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
-    std::vector<double> busy, shown;
+    QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
     for (int i = 1; i < folder->count(); ++i) {
         const cv::Mat before = w->frame();
-        const auto start = Clock::now();
         QTest::keyClick(w.get(), Qt::Key_PageDown);
-        busy.push_back(since(start));
         ASSERT_EQ(folder->index(), i);
         ASSERT_TRUE(waitUntil([&] { return w->frame().data != before.data; }));
-        w->view()->repaint();
-        shown.push_back(since(start));
     }
-    std::sort(busy.begin(), busy.end());
-    std::sort(shown.begin(), shown.end());
-    std::printf("over %zu steps: window busy with a key: median %.1f ms, longest %.1f ms; "
-                "key to picture painted: median %.1f ms, longest %.1f ms\n",
-                busy.size(), busy[busy.size() / 2], busy.back(), shown[shown.size() / 2], shown.back());
+    EXPECT_TRUE(folder->currentPath().endsWith(QStringLiteral("surrender.jpg")));
+    const auto* kousan = TemplateCatalogue::find("kousan.jpg");
+    ASSERT_TRUE(waitUntil([&] {
+        if (shown.isEmpty()) return false;
+        const auto* row = shown.last().at(0).value<CalibrationReadout::Readout>().row(*kousan, "kousan");
+        return row && row->passed;
+    }));
 }
 
 }  // namespace
