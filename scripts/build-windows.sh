@@ -238,6 +238,15 @@ targets=()
 for t in "${programs[@]}" "${tests[@]}"; do targets+=(--target "$t"); done
 cmake --build "$build" -j"$jobs" "${targets[@]}"
 log "programs built in $((SECONDS - t0)) s"
+# The test programs and the programs they start run from the build folder
+# under Wine: their qt.conf points at the cross-built Qt (Wine's Z: is /),
+# for the platform plugins.
+# Qt's Japanese texts beside them too, as in the installed folder.
+for d in "$build" "$build/tests"; do
+  printf '[Paths]\nPrefix = Z:%s\n' "$prefix/qt" > "$d/qt.conf"
+  mkdir -p "$d/translations"
+  cp /usr/share/qt5/translations/qtbase_ja.qm /usr/share/qt5/translations/qt_ja.qm "$d/translations/" 2>/dev/null || true
+done
 
 # The folder that the zip holds and the installer installs: the programs and
 # the DLLs they load in bin/, the working-folder template in share/ (where

@@ -170,10 +170,19 @@ grep -q '^template,' "$tmp/report.csv" || die "the report printed no table"
 pass "the report ran without a window: $(($(wc -l < "$tmp/report.csv") - 1)) rows"
 
 # --- the unit and integration tests built for Windows ------------------------------
-# The installed DLLs, and the Qt plugins (offscreen among them) where the
-# libraries were built: a test program has no qt.conf beside it.
+# Without a window manager the windows above do not end on a close request:
+# the tool and the studio are stopped with the rest of the prefix's programs.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+# The installed DLLs; the Qt plugins come from the qt.conf that
+# build-windows.sh leaves beside the test programs. The tests build their
+# own file names as narrow strings, so their temporary folder has an ASCII
+# name (Wine takes TEMP from the registry); the Japanese names of the user's
+# folders are the business of the checks above.
 export WINEPATH="$(winepath -w "$inst/bin")"
-export QT_PLUGIN_PATH="$(winepath -w "${ZEKU_WIN_CACHE:-$HOME/.cache/zekuToolSV-windows}/prefix/qt/plugins")"
+mkdir -p "$WINEPREFIX/drive_c/zeku-tests"
+for v in TEMP TMP; do run reg add 'HKCU\Environment' /v "$v" /d 'C:\zeku-tests' /f > "$tmp/reg.log" 2>&1; done
+"$wineserver" -w
 for t in unitTests integrationTests; do
   exe="$out/build/tests/$t.exe"
   [[ -f "$exe" ]] || die "no $exe"

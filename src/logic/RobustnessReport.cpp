@@ -24,7 +24,9 @@ std::vector<std::string> picturesIn(const std::string& folder) {
         if (!it->is_regular_file(ec)) continue;
         std::string ext = it->path().extension().u8string();
         for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (ext == ".jpg" || ext == ".jpeg" || ext == ".png") found.push_back(it->path().u8string());
+        if (ext == ".jpg" || ext == ".jpeg" || ext == ".png") // With / between folders on every system: the studio finds the
+            // picture of a report row in its folder list by this path.
+            found.push_back(it->path().generic_u8string());
     }
     std::sort(found.begin(), found.end());
     return found;

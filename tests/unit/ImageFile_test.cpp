@@ -113,6 +113,30 @@ TEST(ImageFile, FailuresKeepTheOldFileAndTellTheirKind) {
 // hundred times between a 1 x 1 reset and strips of one to four tiles, sees
 // only whole JPEG files: the start-of-image marker first, the end-of-image
 // marker last, and a picture of one of the sizes written.
+namespace {
+// Reads the whole file. On Windows with delete sharing, as a reader that
+// lets the writer replace the file under it: the case of a reader that does
+// not is the one of the tests below.
+bool readWhole(const std::string& path, std::string& bytes) {
+#ifdef _WIN32
+    const HANDLE h = CreateFileW(std::filesystem::u8path(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+    CloseHandle(h);
+    return true;
+#else
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+#endif
+}
+}  // namespace
+
 TEST(ImageFile, AReaderNeverSeesAPartOfTheStrip) {
     WorkTree t;
     const std::string path = t.path("outputImg/outputSensyutu.jpg");
@@ -125,12 +149,16 @@ TEST(ImageFile, AReaderNeverSeesAPartOfTheStrip) {
     std::string firstTorn;
     std::thread reader([&] {
         while (!done) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) {
+            std::string bytes;
+            if (!readWhole(path, bytes)) {
                 ++missing;
                 continue;
             }
-            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+#ifdef _WIN32
+            // A reader that looks now and then, as OBS does, leaves the
+            // writer moments to replace the file.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+#endif
             ++reads;
             const bool framed = bytes.size() >= 4 && bytes.compare(0, 2, "\xFF\xD8") == 0 &&
                                 bytes.compare(bytes.size() - 2, 2, "\xFF\xD9") == 0;
@@ -144,10 +172,25 @@ TEST(ImageFile, AReaderNeverSeesAPartOfTheStrip) {
             }
         }
     });
-    for (int i = 0; i < 300; ++i) ImageFile::writeJpeg(path, strips[std::size_t(i % 5)], 95);
+    int busy = 0;
+    for (int i = 0; i < 300; ++i) {
+        try {
+            ImageFile::writeJpeg(path, strips[std::size_t(i % 5)], 95);
+        } catch (const Failure& f) {
+            // Windows may refuse the rename while the reader has the file
+            // open; the old file then stays whole, which the reader checks.
+            if (f.kind() != FailureKind::FileBusy) throw;
+            ++busy;
+        }
+    }
     done = true;
     reader.join();
     EXPECT_GT(reads, 0);
+#ifdef _WIN32
+    EXPECT_LT(busy, 300) << "no write replaced the file";
+#else
+    EXPECT_EQ(busy, 0);
+#endif
     EXPECT_EQ(torn, 0) << "of " << reads << " reads; first: " << firstTorn;
     EXPECT_EQ(missing, 0) << "the name was briefly missing";
     EXPECT_EQ(filesIn(t.path("outputImg")), std::vector<std::string>{"outputSensyutu.jpg"});

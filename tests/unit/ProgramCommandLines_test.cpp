@@ -35,8 +35,9 @@ ProgramRun runHeadless(const std::string& program, const QStringList& args) {
     EXPECT_TRUE(p.waitForFinished(TestTime::ms(30000))) << program;
     ProgramRun r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    // Line ends as on Linux: Windows writes text with CR LF.
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    r.err = QString::fromUtf8(p.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return r;
 }
 

@@ -497,8 +497,13 @@ TEST(RobustnessReport, CommandLinePrintsOneRowPerTemplate) {
     Deploy d;
     d.regions(regionsWith(kSensyutu));
     d.templ("sensyutu.jpg", bannerScreen()(kBanner).clone());
-    // A folder whose name needs quoting in CSV, given as the report's folder.
+    // A folder whose name needs quoting in CSV, given as the report's folder
+    // (Windows allows no double quote in a name, so a comma alone there).
+#ifdef _WIN32
+    const std::string folder = d.root() + "/shots, evening";
+#else
     const std::string folder = d.root() + "/shots, \"evening\"";
+#endif
     fs::create_directories(folder);
     Deploy::write(folder + "/a.png", [] {
         std::vector<uchar> buf;

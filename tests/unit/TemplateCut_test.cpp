@@ -112,8 +112,22 @@ TEST_F(CalibrationTest, ReplacingATemplateIsWholeOrNothing) {
     // the name then holds the new one, and no temporary file is left.
     const std::string oldBytes = bytesOf(path);
     std::ifstream held(path, std::ios::binary);
+#ifdef _WIN32
+    // Windows refuses to replace a file held open without delete sharing:
+    // the save fails as busy and keeps the old file; it works once closed.
+    try {
+        TemplateCut::save(TemplateCut::cut(frame, {830, 410, 260, 250}), test, tree.folders());
+        ADD_FAILURE() << "replaced a file held open";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::FileBusy);
+    }
+    EXPECT_EQ(bytesOf(path), oldBytes);
+    held.close();
+    TemplateCut::save(TemplateCut::cut(frame, {830, 410, 260, 250}), test, tree.folders());
+#else
     TemplateCut::save(TemplateCut::cut(frame, {830, 410, 260, 250}), test, tree.folders());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), oldBytes);
+#endif
     const std::string newBytes = bytesOf(path);
     EXPECT_NE(newBytes, oldBytes);
     EXPECT_EQ(cv::imread(path).size(), cv::Size(260, 250));

@@ -54,8 +54,11 @@ TEST_F(UserFolderTest, FirstStartCopiesTheWholeTemplateWithUsablePermissions) {
     // owner can change, though the bundled files are read-only.
     const auto settings = QFile::permissions(user("work/json/config.json"));
     EXPECT_TRUE(settings.testFlag(QFileDevice::ReadOwner) && settings.testFlag(QFileDevice::WriteOwner));
+#ifndef _WIN32
+    // (On Windows the user's profile folder's access list does this.)
     EXPECT_FALSE(settings & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
                              QFileDevice::WriteOther));
+#endif
     EXPECT_TRUE(QFile::permissions(user("work/json/coordinate.json")) & QFileDevice::WriteOwner);
 
     // A second start has nothing to do.
