@@ -44,7 +44,8 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 [[ -x "$wine" && -x "$wineserver" ]] || { echo "test-windows: wine64 not found" >&2; exit 1; }
 
 # The Linux simulated OBS server: the tool under Wine talks to it over loopback.
-BUILD_DIR="$here/build" BUILD_TARGETS="simobs" "$here/scripts/build.sh" -DZEKU_BUILD_TESTS=OFF -DZEKU_BUILD_BENCH=OFF >/dev/null
+# Its own build folder, so that the developer's build/ keeps its options.
+BUILD_DIR="$out/linux-simobs" BUILD_TARGETS="simobs" "$here/scripts/build.sh" -DZEKU_BUILD_TESTS=OFF -DZEKU_BUILD_BENCH=OFF >/dev/null
 
 begin_checks test-windows
 on_cleanup() { WINEPREFIX="$tmp/prefix" "$wineserver" -k 2>/dev/null || true; }
@@ -111,7 +112,7 @@ mkdir -p "$user/work/json"
 printf '{"initialConfig": {"port": "%s", "password": "wine-test", "recognitionSource": "映像キャプチャデバイス", "matchTime": "20"}}' \
   "$port" > "$user/work/json/config.json"
 cp "$user/work/json/config.json" "$tmp/config-before.json"
-"$here/build/simobs" --config "$user/work/json/config.json" --seconds 1 > "$tmp/simobs.log" 2>&1 &
+"$out/linux-simobs/simobs" --config "$user/work/json/config.json" --seconds 1 > "$tmp/simobs.log" 2>&1 &
 pids+=($!)
 wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log" || die "simobs did not start"
 
@@ -144,7 +145,7 @@ wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜ�
 
 # --- the studio ------------------------------------------------------------------
 shots="$user/デモ画面"
-"$here/build/simobs" --write-demo-shots "$shots" > "$tmp/shots.log" 2>&1 || die "simobs could not write the demo screenshots"
+"$out/linux-simobs/simobs" --write-demo-shots "$shots" > "$tmp/shots.log" 2>&1 || die "simobs could not write the demo screenshots"
 shot="$(ls "$shots"/*.jpg | sed -n 5p)"
 (cd "$user/work" && run "$inst/bin/zekuStudio.exe" "$(winepath -w "$shot")" > "$tmp/studio.log" 2>&1) &
 pids+=($!)

@@ -17,6 +17,7 @@
 // work behind a step on this thread: reading a picture file for the view and
 // reading its scores.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QProcess>
 
 #include <algorithm>
@@ -58,26 +59,32 @@ struct Options {
 // Reads the command line into `o`; the exit status when the program should
 // end at once, or -1.
 int parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool takesValue = a == "--laps" || a == "--runs" || a == "--keys" || a == "--interval" || a == "--shots";
-        if (takesValue && i + 1 >= argc) {
-            std::cerr << a << " needs a value\n" << kUsage;
-            return 2;
-        }
-        if (a == "--laps") o.laps = std::atoi(argv[++i]);
-        else if (a == "--runs") o.runs = std::atoi(argv[++i]);
-        else if (a == "--keys") o.keys = std::atoi(argv[++i]);
-        else if (a == "--interval") o.interval = std::atoi(argv[++i]);
-        else if (a == "--shots") o.shots = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else {
-            std::cerr << "unknown option " << a << "\n" << kUsage;
-            return 2;
-        }
+    QCommandLineParser parser;
+    const QCommandLineOption laps(QStringLiteral("laps"), QString(), QStringLiteral("N"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QString(), QStringLiteral("R"));
+    const QCommandLineOption keys(QStringLiteral("keys"), QString(), QStringLiteral("K"));
+    const QCommandLineOption interval(QStringLiteral("interval"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption shots(QStringLiteral("shots"), QString(), QStringLiteral("DIR"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({laps, runs, keys, interval, shots, help});
+    const QStringList args = QStringList{QString::fromLocal8Bit(argv[0])} + ProgramStart::arguments(argc, argv);
+    if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
+        const QString problem = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText();
+        std::cerr << problem.toStdString() << "\n" << kUsage;
+        return 2;
     }
+    if (parser.isSet(help)) {
+        std::cout << kUsage;
+        return 0;
+    }
+    const auto number = [&parser](const QCommandLineOption& option, int& into) {
+        if (parser.isSet(option)) into = parser.value(option).toInt();
+    };
+    number(laps, o.laps);
+    number(runs, o.runs);
+    number(keys, o.keys);
+    number(interval, o.interval);
+    if (parser.isSet(shots)) o.shots = parser.value(shots);
     if (o.laps < 1 || o.runs < 0 || o.keys < 1 || o.interval < 0) {
         std::cerr << "--laps and --keys must be at least 1, --runs and --interval at least 0\n";
         return 2;
