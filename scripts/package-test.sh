@@ -48,15 +48,9 @@ port="$(free_port)" || die "no free port"
 # keep them and copy everything else.
 home="$tmp/home"
 user="$home/.local/share/zekuToolSV"
-mkdir -p "$user/work/json" "$home/runtime"
+mkdir -p "$home/runtime"
 chmod 700 "$home/runtime"
-printf '{"initialConfig": {"port": "%s", "password": "package-test", "recognitionSource": "映像キャプチャデバイス", "matchTime": "20"}}' \
-  "$port" > "$user/work/json/config.json"
-cp "$user/work/json/config.json" "$tmp/config-before.json"
-
-"$root/usr/bin/simobs" --config "$user/work/json/config.json" --seconds 1 > "$tmp/simobs.log" 2>&1 &
-pids+=($!)
-wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log" || die "the packaged simobs did not start"
+start_simobs "$root/usr/bin/simobs" "$user/work/json/config.json" "$port" package-test || die "the packaged simobs did not start"
 
 start_xvfb "$tmp" || die "Xvfb did not start"
 pids+=("$XVFB_PID")

@@ -108,13 +108,7 @@ pass "silent per-user install into $inst with the Start-menu entries"
 # --- the tool through the launcher, against the simulated OBS -----------------
 port="$(free_port)" || die "no free port"
 user="$appdata/zekuToolSV"
-mkdir -p "$user/work/json"
-printf '{"initialConfig": {"port": "%s", "password": "wine-test", "recognitionSource": "映像キャプチャデバイス", "matchTime": "20"}}' \
-  "$port" > "$user/work/json/config.json"
-cp "$user/work/json/config.json" "$tmp/config-before.json"
-"$out/linux-simobs/simobs" --config "$user/work/json/config.json" --seconds 1 > "$tmp/simobs.log" 2>&1 &
-pids+=($!)
-wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log" || die "simobs did not start"
+start_simobs "$out/linux-simobs/simobs" "$user/work/json/config.json" "$port" wine-test || die "simobs did not start"
 
 run "$inst/bin/zekuToolSV-launcher.exe" > "$tmp/launcher.log" 2>&1 &
 pids+=($!)

@@ -11,6 +11,11 @@
 #                         is removed
 #   pass TEXT             counts a check that held ($checks)
 #   die TEXT              fails, with the tail of every log in $tmp
+#   start_simobs PROGRAM CONFIG PORT PASSWORD
+#                         writes the tool's settings file CONFIG for the
+#                         simulated OBS on PORT (a copy in
+#                         $tmp/config-before.json), starts PROGRAM on it
+#                         (log: $tmp/simobs.log) and waits until it listens
 scale="${ZEKU_TEST_TIME_SCALE:-1}"
 limit() { awk -v b="$1" -v s="$scale" 'BEGIN { printf "%d", b * s + 0.5 }'; }
 wait_for() {
@@ -57,4 +62,14 @@ die() {
   local log
   for log in "$tmp"/*.log; do [[ -f "$log" ]] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }; done
   exit 1
+}
+start_simobs() {
+  local program="$1" config="$2" port="$3" password="$4"
+  mkdir -p "$(dirname "$config")"
+  printf '{"initialConfig": {"port": "%s", "password": "%s", "recognitionSource": "映像キャプチャデバイス", "matchTime": "20"}}' \
+    "$port" "$password" > "$config"
+  cp "$config" "$tmp/config-before.json"
+  "$program" --config "$config" --seconds 1 > "$tmp/simobs.log" 2>&1 &
+  pids+=($!)
+  wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log"
 }
