@@ -69,10 +69,7 @@ pids+=("$tool_pid")
 [[ "$(readlink "/proc/$tool_pid/cwd")" == "$user/work" ]] || die "the tool does not run in $user/work"
 pass "the tool runs in the user folder's work folder"
 
-cmp -s "$tmp/config-before.json" "$user/work/json/config.json" || die "the launcher changed the user's settings"
-for f in work/json/coordinate.json recogImg/situation/kousan.jpg recogImg/sensyutu/banme/banme1.jpg outputImg screenshot; do
-  [[ -e "$user/$f" ]] || die "the launcher did not copy $f"
-done
+user_folder_filled "$user"
 pass "the user folder was filled from the template; the user's settings were kept"
 
 # 起動 is the first button after the four settings boxes: focus the window

@@ -115,10 +115,7 @@ pids+=($!)
 window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
 [[ -n "$window" ]] || die "the tool's window did not appear"
 pass "the launcher started the tool: window $window"
-cmp -s "$tmp/config-before.json" "$user/work/json/config.json" || die "the launcher changed the user's settings"
-for f in work/json/coordinate.json recogImg/situation/kousan.jpg recogImg/sensyutu/banme/banme1.jpg outputImg screenshot; do
-  [[ -e "$user/$f" ]] || die "the launcher did not copy $f"
-done
+user_folder_filled "$user"
 pass "%APPDATA%\\zekuToolSV was filled from the template; the user's settings were kept"
 
 t_start=$SECONDS

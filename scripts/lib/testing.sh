@@ -16,6 +16,9 @@
 #                         simulated OBS on PORT (a copy in
 #                         $tmp/config-before.json), starts PROGRAM on it
 #                         (log: $tmp/simobs.log) and waits until it listens
+#   user_folder_filled DIR
+#                         dies unless the launcher filled the user folder DIR
+#                         from the template and left the settings as written
 scale="${ZEKU_TEST_TIME_SCALE:-1}"
 limit() { awk -v b="$1" -v s="$scale" 'BEGIN { printf "%d", b * s + 0.5 }'; }
 wait_for() {
@@ -72,4 +75,11 @@ start_simobs() {
   "$program" --config "$config" --seconds 1 > "$tmp/simobs.log" 2>&1 &
   pids+=($!)
   wait_for "$(limit 30)" grep -q "listening on 127.0.0.1:$port" "$tmp/simobs.log"
+}
+user_folder_filled() {
+  local user="$1" f
+  cmp -s "$tmp/config-before.json" "$user/work/json/config.json" || die "the launcher changed the user's settings"
+  for f in work/json/coordinate.json recogImg/situation/kousan.jpg recogImg/sensyutu/banme/banme1.jpg outputImg screenshot; do
+    [[ -e "$user/$f" ]] || die "the launcher did not copy $f"
+  done
 }
