@@ -52,7 +52,7 @@ bool actionFailsOnFrame(ScreenStep::Action a, const cv::Mat& frame, const ConfCo
 
 }  // namespace
 
-const TestRow* Readout::row(const TemplateTest& test, const std::string& region) const {
+const TestRow* Readout::row(const TemplateTest& test, const std::string& region) const& {
     for (const TestRow& r : tests)
         if (r.test == &test && r.region == region) return &r;
     return nullptr;

@@ -60,8 +60,10 @@ struct Readout {
     cv::Mat strip;  // PickStrip::compose preview (empty when nothing picked / no party)
     CaptureHealth::Health health;  // the frame's levels and colour range
 
-    // The row of `test` in `region`, or nullptr.
-    const TestRow* row(const TemplateCatalogue::TemplateTest& test, const std::string& region) const;
+    // The row of `test` in `region`, or nullptr. Points into this readout,
+    // so asking a temporary for it does not compile.
+    const TestRow* row(const TemplateCatalogue::TemplateTest& test, const std::string& region) const&;
+    const TestRow* row(const TemplateCatalogue::TemplateTest&, const std::string&) const&& = delete;
 };
 
 // Reads `frame` (blue-green-red, as the tool receives it). `table` must hold

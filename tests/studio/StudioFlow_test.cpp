@@ -393,7 +393,8 @@ TEST_F(StudioFlowTest, PicturesChangeWhileTheScoresAreStillBeingRead) {
     const auto* katimake = TemplateCatalogue::find("katimake.jpg");
     ASSERT_TRUE(waitUntil([&] {
         if (shown.isEmpty()) return false;
-        const auto* row = shown.last().at(0).value<CalibrationReadout::Readout>().row(*katimake, "syoubuni");
+        const auto readout = shown.last().at(0).value<CalibrationReadout::Readout>();
+        const auto* row = readout.row(*katimake, "syoubuni");
         return row && row->passed;
     }));
     QCoreApplication::processEvents();
@@ -427,7 +428,8 @@ TEST_F(StudioFlowTest, SteppingThroughTheDemoShots) {
     const auto* kousan = TemplateCatalogue::find("kousan.jpg");
     ASSERT_TRUE(waitUntil([&] {
         if (shown.isEmpty()) return false;
-        const auto* row = shown.last().at(0).value<CalibrationReadout::Readout>().row(*kousan, "kousan");
+        const auto readout = shown.last().at(0).value<CalibrationReadout::Readout>();
+        const auto* row = readout.row(*kousan, "kousan");
         return row && row->passed;
     }));
 }
