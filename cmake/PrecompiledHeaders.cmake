@@ -10,10 +10,14 @@
 #   widgets  targets that link Qt Widgets
 #   gtest    test programs and the test support library
 #
-# On by default for native builds; the Windows cross build leaves it off, so
-# that a file that forgot an include still fails there as it would without.
+# On by default for native GCC builds. The Windows cross build leaves it off,
+# so that a file that forgot an include still fails there as it would
+# without. Clang (the fuzzing tree) leaves it off too: its precompiled header
+# differs from one clone to the next, so ccache would miss every file that
+# uses it in a fresh clone (measured: the same header from two clones
+# differed in bytes under clang, and was identical under GCC).
 option(ZEKU_PCH "Precompile the common headers of the targets with many files" ON)
-if(CMAKE_CROSSCOMPILING)
+if(CMAKE_CROSSCOMPILING OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(ZEKU_PCH OFF)
 endif()
 
