@@ -1,14 +1,14 @@
 # Precompiled headers: the standard library, OpenCV, nlohmann-json and Qt
 # headers that nearly every file of a target includes, parsed once per target
 # instead of once per file. Measured on this project's files with GCC 12 at
-# -O2: a quarter to a third less time per file; the header itself takes 5 to
-# 12 s per target, so only the targets with many files get one.
+# -O2: 15 to 30 % less time per file; the header itself takes 5 to 12 s per
+# target, so only the targets with many files get one.
 #
 # zeku_precompile_headers(target KIND...) with the kinds the target uses:
 #   base     every target (the standard library, JSON, QtCore)
 #   opencv   targets that link OpenCV
 #   widgets  targets that link Qt Widgets
-#   gtest    test programs and the test support library
+#   gtest    test programs
 #
 # On by default for native GCC builds. The Windows cross build leaves it off,
 # so that a file that forgot an include still fails there as it would
