@@ -73,7 +73,7 @@ BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests studioTest
 # Every test that runs more than one thread: the OBS client, the loop, the
 # faults during a run, the window's starts and runs, the studio's live
 # picture, scores and report, and the check of the suppressions.
-(cd "$here/build-tsan" && ctest --output-on-failure \
+(cd "$here/build-tsan" && ctest --output-on-failure -j2 --timeout 900 \
   -R 'ObsWsClientTest|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|ReportView|StudioWindowTest|ThreadSanitizer')
 unset TSAN_OPTIONS
 
