@@ -72,9 +72,9 @@ export TSAN_OPTIONS="suppressions=$here/tests/sanitizers/tsan.supp halt_on_error
 BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests studioTests" "$here/scripts/build.sh" -DZEKU_TSAN=ON
 # Every test that runs more than one thread: the OBS client, the loop, the
 # faults during a run, the window's starts and runs, the studio's live
-# picture, scores and report, and the check of the suppressions.
+# picture, scores, report and checklist, and the check of the suppressions.
 (cd "$here/build-tsan" && ctest --output-on-failure -j2 --timeout 900 \
-  -R 'ObsWsClientTest|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|ReportView|StudioWindowTest|ThreadSanitizer')
+  -R 'ObsWsClientTest|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|ReportView|StudioWindowTest|ChecklistTest|ThreadSanitizer')
 unset TSAN_OPTIONS
 
 stage "fuzzing"
