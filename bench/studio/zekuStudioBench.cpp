@@ -15,7 +15,8 @@
 // First one key at a time (the next key once the scores are shown), then
 // runs of keys as a held key repeats them. Last, apart, the two pieces of
 // work behind a step on this thread: reading a picture file for the view and
-// reading its scores.
+// reading its scores. Then how long stopping the robustness report takes
+// (ReportStop.h).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <iostream>
 #include <string>
 
+#include "ReportStop.h"
 #include "Rig.h"
 #include "Measure.h"
 #include "StepRun.h"
@@ -43,16 +45,17 @@
 namespace {
 
 const char* kUsage =
-    "usage: zekuStudioBench [--laps N] [--runs R] [--keys K] [--interval MS] [--shots DIR]\n"
+    "usage: zekuStudioBench [--laps N] [--runs R] [--keys K] [--interval MS] [--stops S] [--shots DIR]\n"
     "  --laps N      laps to the end of the folder and back, one key at a time (default 3)\n"
     "  --runs R      runs of held-key presses (default 12)\n"
     "  --keys K      keys per run (default 5)\n"
     "  --interval MS time between the keys of a run (default 40: a held key's repeat)\n"
+    "  --stops S     stops of the robustness report, each at another point of its run (default 20)\n"
     "  --shots DIR   a folder of 1920 x 1080 screenshots instead of the demo match's\n"
     "Without a display it runs on Qt's offscreen platform (QT_QPA_PLATFORM chooses another).\n";
 
 struct Options {
-    int laps = 3, runs = 12, keys = 5, interval = 40;
+    int laps = 3, runs = 12, keys = 5, interval = 40, stops = 20;
     QString shots;
 };
 
@@ -64,9 +67,10 @@ int parseOptions(int argc, char** argv, Options& o) {
     const QCommandLineOption runs(QStringLiteral("runs"), QString(), QStringLiteral("R"));
     const QCommandLineOption keys(QStringLiteral("keys"), QString(), QStringLiteral("K"));
     const QCommandLineOption interval(QStringLiteral("interval"), QString(), QStringLiteral("MS"));
+    const QCommandLineOption stops(QStringLiteral("stops"), QString(), QStringLiteral("S"));
     const QCommandLineOption shots(QStringLiteral("shots"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({laps, runs, keys, interval, shots, help});
+    parser.addOptions({laps, runs, keys, interval, stops, shots, help});
     const QStringList args = QStringList{QString::fromLocal8Bit(argv[0])} + ProgramStart::arguments(argc, argv);
     if (!parser.parse(args) || !parser.positionalArguments().isEmpty()) {
         const QString problem = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument") : parser.errorText();
@@ -84,9 +88,10 @@ int parseOptions(int argc, char** argv, Options& o) {
     number(runs, o.runs);
     number(keys, o.keys);
     number(interval, o.interval);
+    number(stops, o.stops);
     if (parser.isSet(shots)) o.shots = parser.value(shots);
-    if (o.laps < 1 || o.runs < 0 || o.keys < 1 || o.interval < 0) {
-        std::cerr << "--laps and --keys must be at least 1, --runs and --interval at least 0\n";
+    if (o.laps < 1 || o.runs < 0 || o.keys < 1 || o.interval < 0 || o.stops < 0) {
+        std::cerr << "--laps and --keys must be at least 1, --runs, --interval and --stops at least 0\n";
         return 2;
     }
     return -1;
@@ -220,6 +225,7 @@ int run(const Options& o) {
     printSteps(runner.steadyLaps(o.laps));
     if (o.runs > 0) printRuns(runner.heldKeyRuns(o.runs, o.keys, o.interval), o);
     printApart(w, shots);
+    ReportStop::run(w, shots, o.stops);
     std::printf("\nLoad average at the end: %s.\n", loadAverage().c_str());
     return 0;
 }
