@@ -10,6 +10,7 @@
 
 #include "Measure.h"
 #include "StepRun.h"
+#include "TablePrint.h"
 #include "logic/RobustnessReport.h"
 #include "studio/ReportView.h"
 #include "studio/StudioWindow.h"
@@ -18,13 +19,6 @@ namespace ReportStop {
 namespace {
 
 namespace RR = RobustnessReport;
-
-void printRow(const char* name, const std::vector<double>& v) {
-    if (v.empty()) return;
-    const Measure::Summary m = Measure::summarise(v);
-    std::printf("| %-58s | %8.1f | %8.1f | %8.1f | %8.1f |\n", name, m.mean, m.p50, m.p95,
-                *std::max_element(v.begin(), v.end()));
-}
 
 // Each template test of every picture, with its perturbations, on one
 // thread; and the whole folder as the view runs it (a worker per core).
@@ -90,12 +84,10 @@ void run(const StudioWindow& w, const QString& shots, int stops) {
     }
 
     std::printf("\n### Stopping the robustness report (%zu pictures, %d stops)\n\n", pictures.size(), stops);
-    std::printf("| %-58s | %8s | %8s | %8s | %8s |\n", "ms", "mean", "p50", "p95", "max");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str());
-    printRow("one template test with its perturbations, one thread", work.testMs);
-    printRow("stop by cancel, until the view shows what was done", byCancel);
-    printRow("stop by destroying the view, until it returns", byDestroy);
+    TablePrint::header("ms");
+    TablePrint::row("one template test with its perturbations, one thread", work.testMs);
+    TablePrint::row("stop by cancel, until the view shows what was done", byCancel);
+    TablePrint::row("stop by destroying the view, until it returns", byDestroy);
     std::printf("\nThe whole folder as the view runs it: %.0f ms. Stops made after %.0f to %.0f ms of running.\n",
                 work.folderMs, ranFor.empty() ? 0.0 : *std::min_element(ranFor.begin(), ranFor.end()),
                 ranFor.empty() ? 0.0 : *std::max_element(ranFor.begin(), ranFor.end()));

@@ -32,6 +32,7 @@
 #include "Measure.h"
 #include "StepRun.h"
 #include "StepWatch.h"
+#include "TablePrint.h"
 #include "logic/CalibrationReadout.h"
 #include "logic/RobustnessReport.h"
 #include "logic/TemplateReader.h"
@@ -122,41 +123,24 @@ std::string loadAverage() {
     return s;
 }
 
-void printRow(const char* name, const Measure::Series& s, bool cpu = false) {
-    if (s.wall.empty()) {
-        std::printf("| %-58s | %8s | %8s | %8s | %8s |\n", name, "-", "-", "-", "-");
-        return;
-    }
-    const auto& v = cpu ? s.cpu : s.wall;
-    const Measure::Summary m = Measure::summarise(v);
-    std::printf("| %-58s | %8.1f | %8.1f | %8.1f | %8.1f |\n", name, m.mean, m.p50, m.p95,
-                *std::max_element(v.begin(), v.end()));
-}
-
-void printHeader(const char* first) {
-    std::printf("| %-58s | %8s | %8s | %8s | %8s |\n", first, "mean", "p50", "p95", "max");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(10, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str());
-}
-
 void printSteps(const StepRun::Steps& s) {
     std::printf("\n### One key at a time (%zu steps; the next key once the scores are shown)\n\n", s.scores.wall.size());
-    printHeader("from the key press to ... (ms)");
-    printRow("the new picture painted by the view", s.painted);
-    printRow("the window's repaint with it handed to the screen", s.flushed);
-    printRow("its scores shown", s.scores);
-    printRow("  process CPU from the key press to the scores (all threads)", s.scores, true);
-    printRow("longest the GUI thread stayed away from its event loop", s.stall);
+    TablePrint::header("from the key press to ... (ms)");
+    TablePrint::row("the new picture painted by the view", s.painted);
+    TablePrint::row("the window's repaint with it handed to the screen", s.flushed);
+    TablePrint::row("its scores shown", s.scores);
+    TablePrint::row("  process CPU from the key press to the scores (all threads)", s.scores, true);
+    TablePrint::row("longest the GUI thread stayed away from its event loop", s.stall);
     std::printf("\nSteps whose picture or scores were not the key's: %d.\n", s.wrongPictures);
 }
 
 void printRuns(const StepRun::Runs& r, const Options& o) {
     std::printf("\n### Runs of %d keys %d ms apart, as a held key repeats them (%zu runs)\n\n", o.keys, o.interval,
                 r.scores.wall.size());
-    printHeader("from the run's last key press to ... (ms)");
-    printRow("its picture on the screen", r.flushed);
-    printRow("its scores shown", r.scores);
-    printRow("longest the GUI thread stayed away from its event loop", r.stall);
+    TablePrint::header("from the run's last key press to ... (ms)");
+    TablePrint::row("its picture on the screen", r.flushed);
+    TablePrint::row("its scores shown", r.scores);
+    TablePrint::row("longest the GUI thread stayed away from its event loop", r.stall);
     std::printf("\nKeys taken: %d of %d. Pictures painted: %d, scores shown: %d, for %d keys.\n", r.keysTaken,
                 r.keys, r.picturesPainted, r.scoresShown, r.keys);
 }
@@ -180,11 +164,11 @@ void printApart(const StudioWindow& w, const QString& shots) {
         scores.add(t1, t2);
     }
     std::printf("\n### Apart: the work behind a step, alone on one thread (%zu pictures)\n\n", read.wall.size());
-    printHeader("ms per picture (wall; CPU on the next line)");
-    printRow("reading the picture file for the view (LoadedPicture::read)", read);
-    printRow("  CPU", read, true);
-    printRow("reading its scores (CalibrationReadout::read)", scores);
-    printRow("  CPU", scores, true);
+    TablePrint::header("ms per picture (wall; CPU on the next line)");
+    TablePrint::row("reading the picture file for the view (LoadedPicture::read)", read);
+    TablePrint::row("  CPU", read, true);
+    TablePrint::row("reading its scores (CalibrationReadout::read)", scores);
+    TablePrint::row("  CPU", scores, true);
 }
 
 int run(const Options& o) {
