@@ -540,6 +540,12 @@ SimObsServer::~SimObsServer() {
     runInServerThread([this] { worker_->shutdown(); });
     thread_.quit();
     thread_.wait();
+    // The server thread's last touch of these members (a request's count and
+    // its wake of cv_) came before shutdown, which ends by taking m_.
+    // QThread::wait orders all of it before this point through Qt's own
+    // locking, which ThreadSanitizer cannot see; taking m_ once more states
+    // that order in a lock it sees, before cv_ and the rest are destroyed.
+    std::lock_guard<std::mutex> lk(m_);
 }
 
 void SimObsServer::runInServerThread(const std::function<void()>& fn) {
