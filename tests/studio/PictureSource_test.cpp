@@ -237,10 +237,7 @@ struct LiveFixture : ::testing::Test {
         server.setScreenshotSource(kSource, jpegOf(flat(1920, 1080, cv::Scalar(30, 140, 220))));
     }
     void TearDown() override {
-        // Stopped, the live source leaves no link open. (Waiting for that
-        // under the server's lock also orders the server thread's last
-        // request before the server's destruction for ThreadSanitizer, which
-        // does not see the order that QThread::wait gives.)
+        // Stopped, the live source leaves no link open.
         live.reset();
         EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
     }
