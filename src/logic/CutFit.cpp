@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "logic/PickRegions.h"
 #include "logic/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
 
@@ -27,54 +26,64 @@ bool testedIn(const TemplateCatalogue::TemplateTest& test, const std::string& re
 
 int margin() { return RobustnessReport::largestShift; }
 
-std::string regionHolding(const std::vector<std::pair<std::string, Coordinate>>& regions, const Coordinate& cut) {
+std::vector<std::string> regionsHolding(const std::vector<std::pair<std::string, Coordinate>>& regions,
+                                        const Coordinate& cut) {
     const long long cutArea = area(cut);
-    if (cutArea == 0) return std::string();
-    std::string holding, overlapping;
-    long long holdingArea = 0, overlapArea = 0;
+    std::vector<std::string> whole, half;
+    if (cutArea == 0) return whole;
     for (const auto& [name, rect] : regions) {
-        const long long a = area(rect);
+        if (area(rect) == 0) continue;
         const long long shared = area(overlap(rect, cut));
-        if (a == 0 || shared == 0) continue;
-        if (shared == cutArea && (holding.empty() || a < holdingArea)) {
-            holding = name;
-            holdingArea = a;
-        }
-        if (shared > overlapArea) {
-            overlapping = name;
-            overlapArea = shared;
-        }
+        if (shared == cutArea)
+            whole.push_back(name);
+        else if (2 * shared >= cutArea)
+            half.push_back(name);
     }
-    if (!holding.empty()) return holding;
-    return 2 * overlapArea >= cutArea ? overlapping : std::string();
+    return whole.empty() ? half : whole;
 }
 
-const TemplateCatalogue::TemplateTest* templateFor(const std::string& region,
-                                                   const TemplateCatalogue::TemplateTest* current) {
-    if (current && testedIn(*current, region)) return current;
+std::vector<const TemplateCatalogue::TemplateTest*> templatesIn(const std::string& region) {
+    std::vector<const TemplateCatalogue::TemplateTest*> out;
     for (const auto& test : TemplateCatalogue::all())
-        if (testedIn(test, region)) return &test;
-    return nullptr;
+        if (testedIn(test, region)) out.push_back(&test);
+    return out;
 }
 
-std::optional<Fit> fitFor(const TemplateCatalogue::TemplateTest& test, const std::string& heldBy,
-                          const Coordinate& cut, int frameWidth, int frameHeight) {
+const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders) {
+    if (holders.size() != 1) return nullptr;
+    const auto tests = templatesIn(holders.front());
+    return tests.size() == 1 ? tests.front() : nullptr;
+}
+
+int slotOf(const Coordinate& cut, const Coordinate& party) {
+    if (area(party) == 0 || area(cut) == 0) return -1;
+    // The middle row, rounded down: a cut of rows 10..19 has its middle at 14.
+    const long long middle = (static_cast<long long>(cut.top) + cut.bottom - 1) / 2;
+    const long long offset = middle - party.top;
+    if (offset < 0) return -1;
+    const long long slot = offset / ScreenLayout::slotPitch;
+    return slot < ScreenLayout::slotCount ? static_cast<int>(slot) : -1;
+}
+
+std::optional<Fit> fitFor(const TemplateCatalogue::TemplateTest& test, int slot, const Coordinate& cut,
+                          int frameWidth, int frameHeight) {
     if (area(cut) == 0 || test.regions.empty()) return std::nullopt;
     if (cut.top < 0 || cut.left < 0 || cut.bottom > frameHeight || cut.right > frameWidth) return std::nullopt;
-    std::string region = testedIn(test, heldBy) ? heldBy : test.regions.front();
+    std::string region = test.regions.front();
     // The cut moved to where the file's region lies.
     int up = 0;
-    std::string through;
-    if (isDerivedPickRegion(region)) {
-        up = pickRegionSlot(region) * ScreenLayout::slotPitch;
-        through = region;
+    if (test.isPickNumber()) {
+        if (slot < 0 || slot >= ScreenLayout::slotCount) return std::nullopt;
+        up = slot * ScreenLayout::slotPitch;
         region = ScreenLayout::pickRegion(0);
+    } else {
+        slot = -1;
     }
     const int m = margin();
     const Coordinate placed{std::max(0, cut.top - up - m), std::min(frameHeight, cut.bottom - up + m),
                             std::max(0, cut.left - m), std::min(frameWidth, cut.right + m)};
     if (placed.bottom <= placed.top) return std::nullopt;
-    return Fit{region, placed, through};
+    return Fit{region, placed, slot};
 }
 
 }  // namespace CutFit

@@ -10,9 +10,11 @@
 
 // Cutting a template and fitting its region in one go, in frame pixels
 // (top, bottom, left, right; bottom and right one past the last pixel). The
-// user drags a rectangle around what the template should show; the region
-// that holds the rectangle tells which template it is, and the region can be
-// set around the rectangle with room for the robustness report's shifts.
+// user drags a rectangle around what the template should show; where the
+// rectangle lies tells which template it is when only one can be meant, and
+// the region can be set around the rectangle with room for the robustness
+// report's shifts. Nothing here guesses: where the place leaves a choice
+// open, the caller asks the user.
 namespace CutFit {
 
 // The room a fitted region leaves around its template on every side: the
@@ -20,36 +22,45 @@ namespace CutFit {
 // holds the template whole.
 int margin();
 
-// The region holding `cut` among `regions` (name, rectangle in the frame):
-// the smallest that contains it whole; failing that (a region a little off
-// on the user's capture), the one that holds the largest part of it, if that
-// is at least half of the cut (the first of equals); empty otherwise. A cut
-// that merely crosses regions is held by none. Empty rectangles never hold
-// anything.
-std::string regionHolding(const std::vector<std::pair<std::string, Coordinate>>& regions, const Coordinate& cut);
+// The regions among `regions` (name, rectangle in the frame) that hold
+// `cut`: every region that contains it whole; failing that (a region a
+// little off on the user's capture), every region that holds at least half
+// of it. Empty for a cut outside every region, one that merely crosses
+// regions, and an empty cut; empty regions hold nothing. In the order of
+// `regions`.
+std::vector<std::string> regionsHolding(const std::vector<std::pair<std::string, Coordinate>>& regions,
+                                        const Coordinate& cut);
 
-// The template to cut in `region`: `current` when it is tested there,
-// otherwise the first of the catalogue tested there; nullptr when no
-// template is tested there.
-const TemplateCatalogue::TemplateTest* templateFor(const std::string& region,
-                                                   const TemplateCatalogue::TemplateTest* current);
+// The templates of the catalogue tested in `region`, in catalogue order.
+std::vector<const TemplateCatalogue::TemplateTest*> templatesIn(const std::string& region);
+
+// The template a cut is for, from the regions that hold it: the one template
+// of the one region; nullptr when no region, several regions, or a region
+// with no template or with several holds the cut.
+const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders);
+
+// The party slot (0..5) whose rows hold the middle row of `cut`, counted
+// from the party region `party` (the player's six slots stacked at the slot
+// pitch); -1 when the middle row lies above or below the six slots, or the
+// party region is empty. The party region does not move with banme1, so the
+// slot of a pick-number cut is found whichever pick-number region lies there.
+int slotOf(const Coordinate& cut, const Coordinate& party);
 
 // A region of the region file and where to put it.
 struct Fit {
     std::string region;
     Coordinate frameRect;
-    // The derived region the cut was found in, when the fit goes through
-    // banme1 (empty otherwise).
-    std::string through;
+    // The party slot the cut was made in when the fit goes to banme1
+    // (0..5); -1 for a screen template.
+    int slot = -1;
 };
 // Where `test`'s region goes so that `cut` lies in it with margin() on
-// every side, within a frame of frameWidth x frameHeight. `heldBy` is the
-// region that holds the cut: when `test` is tested there, that region is
-// fitted, otherwise the first region of `test`. A derived pick-number region
-// (banme2..banme6) is fitted through banme1, the region the file holds: the
-// cut moved up by as many slots. Nothing for an empty cut or one that the
-// frame does not hold.
-std::optional<Fit> fitFor(const TemplateCatalogue::TemplateTest& test, const std::string& heldBy,
-                          const Coordinate& cut, int frameWidth, int frameHeight);
+// every side, within a frame of frameWidth x frameHeight. A screen template
+// fits its own region. A pick-number template fits banme1, the region the
+// file holds, from the cut beside party slot `slot`: banme1 goes `slot`
+// pitches above the cut; nothing while the slot is not known (-1). Nothing
+// for an empty cut or one that the frame does not hold.
+std::optional<Fit> fitFor(const TemplateCatalogue::TemplateTest& test, int slot, const Coordinate& cut,
+                          int frameWidth, int frameHeight);
 
 }  // namespace CutFit

@@ -1,7 +1,11 @@
 #include "logic/TemplateCut.h"
 
+#include <vector>
+
 #include <QFileInfo>
 #include <QString>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
@@ -48,6 +52,27 @@ bool exists(const TemplateCatalogue::TemplateTest& test, const WorkFolders& fold
 
 void save(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test, const WorkFolders& folders) {
     ImageFile::writeJpeg(TemplateCatalogue::path(test, folders), templatePicture(bgrCrop, test), jpegQuality);
+}
+
+cv::Mat greyAsSaved(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test) {
+    const cv::Mat picture = templatePicture(bgrCrop, test);
+    if (picture.empty()) return cv::Mat();
+    std::vector<unsigned char> bytes;
+    if (!cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, jpegQuality})) return cv::Mat();
+    const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    return decoded.empty() ? cv::Mat() : TemplateScore::plainGrey(decoded);
+}
+
+void addReplacementLoss(const cv::Mat& frame, const TemplateCatalogue::TemplateTest& test, const ConfCoordinate& now,
+                        const ConfCoordinate& after, const cv::Mat& oldGrey, const cv::Mat& newGrey,
+                        ReplacementLoss& loss) {
+    if (oldGrey.empty()) return;
+    for (const auto& region : test.regions) {
+        if (!TemplateScore::judge(frame, now, test, region, oldGrey).matched(test.accuracy)) continue;
+        ++loss.matched;
+        if (newGrey.empty() || !TemplateScore::judge(frame, after, test, region, newGrey).matched(test.accuracy))
+            ++loss.lost;
+    }
 }
 
 std::vector<RegionNote> checkAgainstRegions(const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& test,

@@ -58,6 +58,27 @@ bool exists(const TemplateCatalogue::TemplateTest& test, const WorkFolders& fold
 // crop among others); the subject is the file.
 void save(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test, const WorkFolders& folders);
 
+// The template of `test` as the tests would read it back after save(): the
+// template picture encoded as save() encodes it, decoded, and made grey as
+// TemplateReader makes a file grey. Empty for an empty crop.
+cv::Mat greyAsSaved(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test);
+
+// What replacing a template's file would cost on pictures that the old one
+// matches: the places (a picture, or for a pick-number template a party
+// slot of a picture) where the old template matches, and of those, the ones
+// where the new template would not.
+struct ReplacementLoss {
+    int matched = 0;
+    int lost = 0;
+};
+// Adds the places of one frame (1920 x 1080) to `loss`: `oldGrey` tested in
+// `test`'s regions of `now` (the regions as they are), `newGrey` in those of
+// `after` (the regions as they will be). Both grey as TemplateReader gives
+// them; an empty old template matches nowhere. By the tool's own tests.
+void addReplacementLoss(const cv::Mat& frame, const TemplateCatalogue::TemplateTest& test, const ConfCoordinate& now,
+                        const ConfCoordinate& after, const cv::Mat& oldGrey, const cv::Mat& newGrey,
+                        ReplacementLoss& loss);
+
 // A reason why a rectangle cut as the template of a test would not be found
 // in a region the template is tested in.
 struct RegionNote {

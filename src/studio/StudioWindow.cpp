@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "logic/PickRegions.h"
+#include "logic/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCut.h"
 #include "other/Crop.h"
@@ -25,6 +28,7 @@
 #include "studio/ReadoutWorker.h"
 #include "studio/RegionGeometry.h"
 #include "studio/RegionPanel.h"
+#include "studio/ReplaceCheck.h"
 #include "studio/ReportView.h"
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
@@ -73,6 +77,15 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     tabs_ = new QTabWidget(this);
     scores_ = new ScoresPanel(tabs_);
     templates_ = new TemplatePanel(folders_, tabs_);
+    replaceCheck_ = new ReplaceCheck(this);
+    connect(replaceCheck_, &ReplaceCheck::finished, this, [this](const TemplateCut::ReplacementLoss& loss, int pictures) {
+        namespace S = UserTexts::StudioScores;
+        if (!checked_ || pictures == 0) {
+            templates_->setReplaceLoss(false, QString());
+            return;
+        }
+        templates_->setReplaceLoss(false, q(S::replaceLoss(*checked_, loss.matched, loss.lost, checkedFit_)));
+    });
     // The report uses the regions as they are edited, saved or not.
     report_ = new ReportView(folders_, [this] { return doc_.table(); }, tabs_);
     tabs_->addTab(scores_, q(T::scoresTab));
@@ -122,8 +135,10 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     connect(templates_, &TemplatePanel::templateSaved, this, [this](const QString&) {
         readScores();
         checklist_->refresh();
+        checkReplace();
     });
-    connect(templates_, &TemplatePanel::templateChosen, this, &StudioWindow::updateFitOffer);
+    connect(templates_, &TemplatePanel::templateChosen, this, &StudioWindow::cutChanged);
+    connect(templates_, &TemplatePanel::slotChosen, this, &StudioWindow::cutChanged);
     connect(templates_, &TemplatePanel::fitRequested, this, &StudioWindow::applyFit);
     connect(report_, &ReportView::placeRequested, this, [this](const QString& picture, const QString& region) {
         showInFolder(picture);
@@ -330,6 +345,7 @@ void StudioWindow::regionsChanged() {
     setWindowTitle(q(T::titleFor(doc_.path(), doc_.modified())));
     if (checklist_) checklist_->refresh();
     updateFitOffer();
+    if (cut_) checkReplace();
     readScores();
 }
 
@@ -379,59 +395,143 @@ std::vector<std::pair<std::string, Coordinate>> StudioWindow::regionsInFrame() c
 }
 
 void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& region) {
-    namespace S = UserTexts::StudioScores;
     if (frame_.empty()) return;
     const cv::Mat crop = Crop::cut(frame_, frameRect);
     if (crop.empty()) return;
-    cutIn_ = region.empty() ? CutFit::regionHolding(regionsInFrame(), frameRect) : region;
     cut_ = frameRect;
-    // The template follows the region the cut lies in.
-    QString note;
-    if (!cutIn_.empty()) {
-        const TemplateCatalogue::TemplateTest* test = CutFit::templateFor(cutIn_, &templates_->currentTest());
-        if (test) {
-            templates_->selectTemplate(test->file);
-            note = q(S::chosenByRegion(cutIn_, test->file));
-        } else {
-            note = q(S::noTemplateIn(cutIn_));
-        }
-        select(q(cutIn_));
+    cutHolders_ = region.empty() ? CutFit::regionsHolding(regionsInFrame(), frameRect) : std::vector<std::string>{region};
+    cutChose_ = CutFit::templateFor(cutHolders_);
+    {
+        // One update below, for the whole cut.
+        const QSignalBlocker block(templates_);
+        templates_->setCrop(crop.clone());
+        // Nothing of the last cut stays: the template is the one this place
+        // chose, or none until the user chooses.
+        if (cutChose_)
+            templates_->selectTemplate(cutChose_->file);
+        else
+            templates_->clearChoice();
+        // The party region does not move with banme1: its rows tell which
+        // slot a pick number was cut beside.
+        const std::string party = ScreenLayout::partyRegion;
+        const int slot = doc_.contains(party)
+                             ? CutFit::slotOf(frameRect, doc_.inFrame(party, ScreenLayout::frameWidth, ScreenLayout::frameHeight))
+                             : -1;
+        templates_->setSlot(slot, slot >= 0);
     }
-    templates_->setCrop(crop.clone());
-    templates_->setCutNote(note);
+    select(cutHolders_.size() == 1 ? q(cutHolders_.front()) : QString());
     view_->setCutMark(toQRect(frameRect), q(T::cutMark));
-    updateFitOffer();
+    cutChanged();
     tabs_->setCurrentWidget(templates_);
 }
 
 void StudioWindow::clearCut() {
-    if (!cut_) return;
     cut_.reset();
-    cutIn_.clear();
-    templates_->setCrop(cv::Mat());
-    templates_->setCutNote(QString());
+    cutHolders_.clear();
+    cutChose_ = nullptr;
+    {
+        const QSignalBlocker block(templates_);
+        templates_->setCrop(cv::Mat());
+        templates_->clearChoice();
+        templates_->setSlot(-1, false);
+    }
     view_->setCutMark(QRect());
+    cutChanged();
+}
+
+void StudioWindow::cutChanged() {
+    updateCutNote();
     updateFitOffer();
+    checkReplace();
+}
+
+void StudioWindow::updateCutNote() {
+    namespace S = UserTexts::StudioScores;
+    if (!cut_) {
+        templates_->setCutNote(QString());
+        return;
+    }
+    const TemplateCatalogue::TemplateTest* chosen = templates_->chosenTest();
+    std::string note;
+    if (cutHolders_.empty()) {
+        note = S::cutInNoRegion;
+    } else if (cutHolders_.size() > 1) {
+        note = S::cutInRegions(cutHolders_);
+    } else {
+        const std::string& r = cutHolders_.front();
+        const auto tests = CutFit::templatesIn(r);
+        if (tests.empty())
+            note = S::noTemplateIn(r);
+        else if (tests.size() > 1)
+            note = S::templatesIn(r, tests);
+        else if (chosen && chosen == cutChose_)
+            note = S::chosenByRegion(r, *chosen);
+        else
+            note = S::cutInRegions(cutHolders_);
+    }
+    if (!chosen) note += S::chooseTemplate;
+    templates_->setCutNote(q(note));
 }
 
 std::optional<CutFit::Fit> StudioWindow::fitOfCut() const {
-    if (!cut_) return std::nullopt;
-    return CutFit::fitFor(templates_->currentTest(), cutIn_, *cut_, ScreenLayout::frameWidth,
-                          ScreenLayout::frameHeight);
+    const TemplateCatalogue::TemplateTest* test = templates_->chosenTest();
+    if (!cut_ || !test) return std::nullopt;
+    return CutFit::fitFor(*test, templates_->slot(), *cut_, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
 }
 
 void StudioWindow::updateFitOffer() {
     namespace S = UserTexts::StudioScores;
     if (!templates_) return;
+    if (!cut_) {
+        templates_->setFitOffer(QString(), QString(), false);
+        return;
+    }
+    const TemplateCatalogue::TemplateTest* test = templates_->chosenTest();
+    if (!test) {
+        templates_->setFitOffer(q(S::fitNothingChosen), QString(), false);
+        return;
+    }
     const std::optional<CutFit::Fit> fit = fitOfCut();
     if (!fit) {
-        templates_->setFitOffer(QString(), QString(), false);
+        if (test->isPickNumber() && templates_->slot() < 0)
+            templates_->setFitOffer(q(S::fitNeedsSlot(test->regions.front())), QString(), false);
+        else
+            templates_->setFitOffer(QString(), QString(), false);
         return;
     }
     const bool fitted = doc_.contains(fit->region) &&
                         doc_.inFrame(fit->region, ScreenLayout::frameWidth, ScreenLayout::frameHeight) == fit->frameRect;
-    templates_->setFitOffer(q(fitted ? S::fitDone(fit->region) : S::fitOffer(fit->region, fit->through, CutFit::margin())),
+    templates_->setFitOffer(q(fitted ? S::fitDone(fit->region) : S::fitOffer(fit->region, fit->slot, CutFit::margin())),
                             q(S::fitNote(CutFit::margin())), !fitted);
+}
+
+void StudioWindow::checkReplace() {
+    if (!replaceCheck_) return;
+    const TemplateCatalogue::TemplateTest* test = templates_->chosenTest();
+    auto* folderSource = dynamic_cast<FolderSource*>(source_.get());
+    const QString folder = folderSource ? folderSource->folder() : checklist_ ? checklist_->folder() : QString();
+    if (!cut_ || !test || templates_->crop().empty() || folder.isEmpty() || !TemplateCut::exists(*test, folders_)) {
+        replaceCheck_->stop();
+        checked_ = nullptr;
+        templates_->setReplaceLoss(false, QString());
+        return;
+    }
+    ReplaceCheck::Job job{folder.toStdString(), test, TemplateCatalogue::path(*test, folders_), doc_.table(),
+                          doc_.table(), TemplateCut::greyAsSaved(templates_->crop(), *test)};
+    // The new template is tried where it will be tested once the offered fit
+    // is applied.
+    checkedFit_.clear();
+    const std::optional<CutFit::Fit> fit = fitOfCut();
+    if (fit && !(doc_.contains(fit->region) &&
+                 doc_.inFrame(fit->region, ScreenLayout::frameWidth, ScreenLayout::frameHeight) == fit->frameRect)) {
+        const Coordinate& r = fit->frameRect;
+        job.after.addCoord(fit->region, r.top, r.bottom, r.left, r.right);
+        if (fit->region == ScreenLayout::pickRegion(0)) addDerivedPickRegions(job.after, doc_.path());
+        checkedFit_ = fit->region;
+    }
+    checked_ = test;
+    templates_->setReplaceLoss(true, QString());
+    replaceCheck_->start(std::move(job));
 }
 
 void StudioWindow::applyFit() {

@@ -26,6 +26,7 @@ class ScoresPanel;
 class TemplatePanel;
 class ReportView;
 class ReadoutWorker;
+class ReplaceCheck;
 class QAction;
 class QLabel;
 class QTabWidget;
@@ -56,10 +57,15 @@ public:
     // now), so that stepping through the folder goes on from it.
     void showInFolder(const QString& picture);
 
-    // Cuts a template from a rectangle of the picture: the template tested
-    // in the region that holds the rectangle is chosen (that region, when
-    // `region` names one), the rectangle stays marked on the picture, and
-    // the template panel offers to fit the template's region around it.
+    // Cuts a template from a rectangle of the picture. Where it lies chooses
+    // the template: the one template of the one region that holds the
+    // rectangle (that region, when `region` names one); where several
+    // regions or none hold it, or the region has no template or several,
+    // none is chosen until the user chooses one. Nothing of the last cut
+    // stays. The rectangle stays marked on the picture, and the template
+    // panel offers to fit the chosen template's region around it; for a pick
+    // number, from the party slot the rectangle lies in by the rows of the
+    // party region (or the slot the user chooses).
     void cutRectangle(const Coordinate& frameRect, const std::string& region = std::string());
     // The rectangle last cut from the current picture, if any.
     const std::optional<Coordinate>& cut() const { return cut_; }
@@ -105,12 +111,21 @@ private:
     // A rectangle dragged out on the picture: the selected unset region is
     // added there, otherwise a template is cut from it.
     void rectangleDrawn(const Coordinate& frameRect);
-    // Forgets the cut: its crop, its mark and the offer.
+    // Forgets the cut: its crop, its mark, the template chosen, the note and
+    // the offer.
     void clearCut();
     // The fit of the chosen template's region around the cut, if any.
     std::optional<CutFit::Fit> fitOfCut() const;
+    // After the cut, the chosen template or the slot changed: the note, the
+    // offer and the check of a replace follow.
+    void cutChanged();
+    void updateCutNote();
     void updateFitOffer();
     void applyFit();
+    // Starts working out what saving the cut over the chosen template's file
+    // would cost on the open folder's screenshots (nothing without a cut, a
+    // chosen template whose file is there, or a folder).
+    void checkReplace();
     // Every region with bounds, as rectangles of the frame.
     std::vector<std::pair<std::string, Coordinate>> regionsInFrame() const;
     void select(const QString& name);
@@ -134,9 +149,16 @@ private:
     // When the last pictures of a live source arrived, for its rate.
     std::deque<std::chrono::steady_clock::time_point> arrivals_;
 
-    // The rectangle last cut from the picture and the region that held it.
+    // The rectangle last cut from the picture, the regions that held it and
+    // the template its place chose (nullptr: none).
     std::optional<Coordinate> cut_;
-    std::string cutIn_;
+    std::vector<std::string> cutHolders_;
+    const TemplateCatalogue::TemplateTest* cutChose_ = nullptr;
+    // What a replace would cost; the template and the fitted region of the
+    // check under way.
+    ReplaceCheck* replaceCheck_ = nullptr;
+    const TemplateCatalogue::TemplateTest* checked_ = nullptr;
+    std::string checkedFit_;
 
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;

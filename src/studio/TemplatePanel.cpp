@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "logic/ScreenLayout.h"
 #include "logic/TemplateCut.h"
 #include "other/Failure.h"
 #include "studio/ImageConvert.h"
@@ -31,7 +32,10 @@ const QSize kPreviewSize(360, 200);
 
 TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWidget(parent), folders_(folders) {
     templates_ = new QComboBox(this);
-    for (const TemplateCatalogue::TemplateTest& t : TemplateCatalogue::all()) templates_->addItem(q(t.file));
+    // Entry 0 chooses nothing; entry i + 1 is the catalogue's template i.
+    templates_->addItem(QString::fromUtf8(T::noTemplateChosen));
+    for (const TemplateCatalogue::TemplateTest& t : TemplateCatalogue::all()) templates_->addItem(q(T::templateChoice(t)));
+    templates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     test_ = new QLabel(this);
     preview_ = new QLabel(this);
     preview_->setAlignment(Qt::AlignCenter);
@@ -51,6 +55,20 @@ TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWid
     fitNote_ = new QLabel(this);
     fitNote_->setWordWrap(true);
     fitNote_->hide();
+    replace_ = new QLabel(this);
+    replace_->setWordWrap(true);
+    replace_->hide();
+    slotRow_ = new QWidget(this);
+    slot_ = new QComboBox(slotRow_);
+    slot_->addItem(QString::fromUtf8(T::slotUnknown));
+    for (int n = 0; n < ScreenLayout::slotCount; ++n) slot_->addItem(q(T::slotName(n)));
+    slotNote_ = new QLabel(slotRow_);
+    slotNote_->setWordWrap(true);
+    auto* slotLayout = new QFormLayout(slotRow_);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addRow(QString::fromUtf8(T::slotLabel), slot_);
+    slotLayout->addRow(slotNote_);
+    slotRow_->hide();
 
     confirm = [this](const QString& question) {
         return QMessageBox::question(this, QString::fromUtf8(T::confirmTitle), question) == QMessageBox::Yes;
@@ -62,9 +80,11 @@ TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWid
     layout->addLayout(form);
     layout->addWidget(test_);
     layout->addWidget(cutNote_);
+    layout->addWidget(slotRow_);
     layout->addWidget(preview_);
     layout->addWidget(size_);
     layout->addWidget(file_);
+    layout->addWidget(replace_);
     layout->addWidget(save_);
     layout->addWidget(message_);
     layout->addWidget(fit_);
@@ -76,21 +96,44 @@ TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWid
         refresh();
         emit templateChosen();
     });
+    connect(slot_, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        slotNote_->clear();
+        emit slotChosen();
+    });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(fit_, &QPushButton::clicked, this, &TemplatePanel::fitRequested);
     refresh();
 }
 
-const TemplateCatalogue::TemplateTest& TemplatePanel::currentTest() const {
+const TemplateCatalogue::TemplateTest* TemplatePanel::chosenTest() const {
     const int i = templates_->currentIndex();
-    return TemplateCatalogue::all().at(i < 0 ? 0 : static_cast<std::size_t>(i));
+    const auto& all = TemplateCatalogue::all();
+    if (i < 1 || static_cast<std::size_t>(i) > all.size()) return nullptr;
+    return &all[static_cast<std::size_t>(i - 1)];
 }
 
 bool TemplatePanel::selectTemplate(const std::string& file) {
     const TemplateCatalogue::TemplateTest* t = TemplateCatalogue::find(file);
     if (!t) return false;
-    templates_->setCurrentIndex(static_cast<int>(t - TemplateCatalogue::all().data()));
+    templates_->setCurrentIndex(static_cast<int>(t - TemplateCatalogue::all().data()) + 1);
     return true;
+}
+
+void TemplatePanel::clearChoice() { templates_->setCurrentIndex(0); }
+
+void TemplatePanel::setSlot(int slot, bool fromParty) {
+    const bool known = slot >= 0 && slot < ScreenLayout::slotCount;
+    slot_->setCurrentIndex(known ? slot + 1 : 0);
+    slotNote_->setText(q(T::slotNote(known && fromParty, ScreenLayout::partyRegion)));
+    refresh();
+}
+
+int TemplatePanel::slot() const { return slot_->currentIndex() - 1; }
+
+void TemplatePanel::setReplaceLoss(bool checking, const QString& loss) {
+    checking_ = checking;
+    loss_ = loss;
+    refresh();
 }
 
 void TemplatePanel::setFitOffer(const QString& button, const QString& note, bool enabled) {
@@ -123,9 +166,10 @@ void TemplatePanel::setCrop(const cv::Mat& bgrCrop) {
 }
 
 void TemplatePanel::refresh() {
-    const TemplateCatalogue::TemplateTest& t = currentTest();
-    test_->setText(q(T::testDescription(t.thresholded, t.regions, t.accuracy)));
-    const QImage seen = toQImage(TemplateCut::seenByTest(crop_, t));
+    const TemplateCatalogue::TemplateTest* t = chosenTest();
+    test_->setText(t ? q(T::testDescription(t->thresholded, t->regions, t->accuracy)) : QString::fromUtf8(T::chooseTemplate));
+    // Without a test the crop is shown as it is.
+    const QImage seen = toQImage(t ? TemplateCut::seenByTest(crop_, *t) : crop_);
     if (seen.isNull()) {
         preview_->setPixmap(QPixmap());
         preview_->setText(QString::fromUtf8(T::noCrop));
@@ -139,16 +183,35 @@ void TemplatePanel::refresh() {
         preview_->setPixmap(pixmap);
         size_->setText(q(T::cropSize(crop_.cols, crop_.rows)));
     }
-    const bool exists = TemplateCut::exists(t, folders_);
-    file_->setText(q(T::templateFile(shown(TemplateCatalogue::path(t, folders_)), exists)));
-    save_->setEnabled(!crop_.empty());
+    slotRow_->setVisible(t && t->isPickNumber() && !crop_.empty());
+    slotNote_->setVisible(!slotNote_->text().isEmpty());
+    const bool exists = t && TemplateCut::exists(*t, folders_);
+    if (t)
+        file_->setText(q(T::templateFile(shown(TemplateCatalogue::path(*t, folders_)), exists)));
+    else
+        file_->clear();
+    save_->setText(t ? q(T::saveAs(*t, exists)) : QString::fromUtf8(T::saveNothingChosen));
+    // A replace waits for what it would cost on the folder's screenshots.
+    const bool waiting = exists && checking_;
+    save_->setEnabled(t && !crop_.empty() && !waiting);
+    const QString replaceText = !t || crop_.empty() || !exists ? QString()
+                                : waiting                      ? QString::fromUtf8(T::replaceChecking)
+                                                               : loss_;
+    replace_->setText(replaceText);
+    replace_->setVisible(!replaceText.isEmpty());
 }
 
 bool TemplatePanel::save() {
-    if (crop_.empty()) return false;
-    const TemplateCatalogue::TemplateTest& t = currentTest();
+    const TemplateCatalogue::TemplateTest* chosen = chosenTest();
+    if (crop_.empty() || !chosen) return false;
+    const TemplateCatalogue::TemplateTest& t = *chosen;
     const std::string path = TemplateCatalogue::path(t, folders_);
-    if (TemplateCut::exists(t, folders_) && !(confirm && confirm(q(T::confirmReplace(shown(path)))))) return false;
+    if (TemplateCut::exists(t, folders_)) {
+        if (checking_) return false;
+        QString question = q(T::confirmReplace(shown(path)));
+        if (!loss_.isEmpty()) question = loss_ + QStringLiteral("\n") + question;
+        if (!(confirm && confirm(question))) return false;
+    }
     try {
         TemplateCut::save(crop_, t, folders_);
     } catch (const Failure& f) {

@@ -13,12 +13,15 @@
 #include "logic/TemplateCatalogue.h"
 #include "other/WorkFolders.h"
 
-// Cutting a template: the user picks one of the catalogue's templates, the
-// rectangle cut from the picture is shown as the template's test will compare
-// it, and 保存 writes it as that template's file in the working folder's
-// template folders. Below, the window may offer to fit the template's region
-// around the cut (setFitOffer); the panel only shows the offer and reports
-// its button.
+// Cutting a template: the rectangle cut from the picture is shown as the
+// chosen template's test will compare it, and the save button, which names
+// the file it writes, writes it as that template's file in the working
+// folder's template folders. The list names every template by its screen in
+// words with the file in brackets; no template is chosen until the window or
+// the user chooses one, and nothing can be saved meanwhile. For a pick-number
+// template the panel also shows which party slot the number was cut beside.
+// Below, the window may offer to fit the template's region around the cut
+// (setFitOffer); the panel only shows the offer and reports its button.
 class TemplatePanel : public QWidget {
     Q_OBJECT
 public:
@@ -28,14 +31,29 @@ public:
     // blue-green-red-alpha are taken as their colours); an empty picture, or
     // one of any other type, clears it.
     void setCrop(const cv::Mat& bgrCrop);
+    // The crop shown (blue-green-red; empty when none).
+    const cv::Mat& crop() const { return crop_; }
 
-    // The template chosen in the combo box.
-    const TemplateCatalogue::TemplateTest& currentTest() const;
+    // The template chosen in the list; nullptr while none is.
+    const TemplateCatalogue::TemplateTest* chosenTest() const;
     // Chooses the template whose file name is `file` (".jpg" may be left
     // off); false when the catalogue has none.
     bool selectTemplate(const std::string& file);
+    // Chooses no template.
+    void clearChoice();
 
-    // Saves the crop as the chosen template (the 保存 button): asks through
+    // The party slot (0..5) a pick number was cut beside, -1 while unknown;
+    // `fromParty` when it was found from the party region's rows.
+    void setSlot(int slot, bool fromParty);
+    int slot() const;
+
+    // What replacing the chosen template's file would cost on the open
+    // folder's screenshots: while `checking`, saving over an existing file
+    // waits (the button is disabled); `loss` is the sentence put before the
+    // question (empty: nothing known).
+    void setReplaceLoss(bool checking, const QString& loss);
+
+    // Saves the crop as the chosen template (the save button): asks through
     // `confirm` before replacing an existing file, shows an error box when
     // the file cannot be written. True when the file was written.
     bool save();
@@ -61,12 +79,17 @@ public:
     QPushButton* fitButton() const { return fit_; }
     QLabel* fitNoteLabel() const { return fitNote_; }
     QLabel* cutNoteLabel() const { return cutNote_; }
+    QComboBox* slotBox() const { return slot_; }
+    QLabel* slotNoteLabel() const { return slotNote_; }
+    QLabel* replaceLabel() const { return replace_; }
 
 signals:
     // A template file was written; `file` is its path.
     void templateSaved(const QString& file);
-    // The user chose another template.
+    // Another template (or none) was chosen.
     void templateChosen();
+    // The user chose the party slot of a pick number.
+    void slotChosen();
     // The fit offer's button was pressed.
     void fitRequested();
 
@@ -86,4 +109,10 @@ private:
     QLabel* cutNote_;
     QPushButton* fit_;
     QLabel* fitNote_;
+    QWidget* slotRow_;
+    QComboBox* slot_;
+    QLabel* slotNote_;
+    QLabel* replace_;
+    bool checking_ = false;
+    QString loss_;
 };

@@ -152,11 +152,55 @@ std::string saveTemplateFailed(const Failure& f) {
 
 std::string templateSaved(const std::string& path) { return "テンプレート「" + path + "」を保存しました。"; }
 
-std::string fitOffer(const std::string& region, const std::string& through, int margin) {
+std::string templateChoice(const TemplateCatalogue::TemplateTest& test) {
+    // A screen name with a bracket of its own takes the file into it:
+    // "選出画面（2つ目の形、sensyutu2.jpg）".
+    const std::string name = Checklist::screenName(test);
+    const std::string close = "）";
+    if (name.size() > close.size() && name.compare(name.size() - close.size(), close.size(), close) == 0)
+        return name.substr(0, name.size() - close.size()) + "、" + test.file + close;
+    return name + "（" + test.file + "）";
+}
+
+std::string saveAs(const TemplateCatalogue::TemplateTest& test, bool replaces) {
+    return templateChoice(test) + (replaces ? "を置き換えて保存" : "として保存");
+}
+
+std::string replaceLoss(const TemplateCatalogue::TemplateTest& test, int matched, int lost,
+                        const std::string& fittedRegion) {
+    const std::string unit = test.isPickNumber() ? " か所" : " 枚";
+    const std::string places = test.isPickNumber() ? "スクリーンショットの枠" : "スクリーンショット";
+    if (matched == 0) return "今の " + test.file + " は、開いているフォルダのどの" + places + "にも一致していません。";
+    std::string text = "今の " + test.file + " は、開いているフォルダの" + places + " " + std::to_string(matched) + unit +
+                       "に一致しています。";
+    if (lost == 0)
+        text += "新しいテンプレートも、そのすべてに一致します。";
+    else if (lost == matched)
+        text += "置き換えると、そのすべて（" + std::to_string(lost) + unit + "）に一致しなくなります。";
+    else
+        text += "置き換えると、そのうち " + std::to_string(lost) + unit + "に一致しなくなります。";
+    if (!fittedRegion.empty()) text += "（新しいテンプレートは、領域 " + fittedRegion + " を切り出しに合わせた位置で比べました）";
+    return text;
+}
+
+std::string slotName(int slot) { return "枠" + std::to_string(slot + 1); }
+
+std::string slotNote(bool fromParty, const std::string& partyRegion) {
+    if (fromParty) return "枠は領域 " + partyRegion + " の行から決めました。違うときは選び直してください。";
+    return "領域 " + partyRegion + " の行からは枠が決まりません。番号が出ている枠を選んでください。";
+}
+
+std::string fitOffer(const std::string& region, int slot, int margin) {
     const std::string room = "周囲" + std::to_string(margin) + "ピクセル";
-    if (!through.empty())
-        return "領域 " + region + " を合わせる（" + through + " での切り出しから、" + room + "）";
+    if (slot > 0)
+        return "領域 " + region + " を合わせる（" + slotName(slot) + "の切り出しから" + std::to_string(slot) +
+               "枠上、" + room + "）";
+    if (slot == 0) return "領域 " + region + " をこの切り出しに合わせる（" + slotName(slot) + "、" + room + "）";
     return "領域 " + region + " をこの切り出しに合わせる（" + room + "）";
+}
+
+std::string fitNeedsSlot(const std::string& region) {
+    return "領域 " + region + " を合わせる（番号の横の枠を選んでください）";
 }
 
 std::string fitDone(const std::string& region) { return "領域 " + region + " はこの切り出しに合っています"; }
@@ -166,12 +210,24 @@ std::string fitNote(int margin) {
            "ピクセル）でもテンプレートが領域に収まるよう、切り出しの周りに余白を取ります。「元に戻す」（Ctrl+Z）で戻せます。";
 }
 
-std::string chosenByRegion(const std::string& region, const std::string& file) {
-    return "切り出した位置の領域 " + region + " から、テンプレート " + file + " を選びました。";
+std::string cutInRegions(const std::vector<std::string>& regions) {
+    std::string names;
+    for (const auto& r : regions) names += (names.empty() ? "" : "、") + r;
+    return "切り出した位置は、領域 " + names + " の中です。";
+}
+
+std::string chosenByRegion(const std::string& region, const TemplateCatalogue::TemplateTest& test) {
+    return "切り出した位置の領域 " + region + " から、" + templateChoice(test) + "を選びました。";
 }
 
 std::string noTemplateIn(const std::string& region) {
-    return "領域 " + region + " で比べるテンプレートはありません。作るテンプレートを選んでください。";
+    return "領域 " + region + " で比べるテンプレートはありません。";
+}
+
+std::string templatesIn(const std::string& region, const std::vector<const TemplateCatalogue::TemplateTest*>& tests) {
+    std::string names;
+    for (const auto* t : tests) names += (names.empty() ? "" : "、") + templateChoice(*t);
+    return "領域 " + region + " で比べるテンプレートは " + names + " です。";
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "logic/CaptureHealth.h"
 #include "logic/Checklist.h"
 #include "logic/ScreenStep.h"
+#include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/Failure.h"
 #include "other/Situation.h"
@@ -93,6 +94,29 @@ std::string pickList(const std::array<int, 4>& picks, int count, bool probesLit)
 inline constexpr const char* templateLabel = "テンプレート";
 inline constexpr const char* saveButton = "保存";
 inline constexpr const char* noCrop = "画像の上で範囲を選んでください。";
+// A template of the list in words, its file in brackets: "選出画面（sensyutu.jpg）".
+std::string templateChoice(const TemplateCatalogue::TemplateTest& test);
+// The list's entry while no template is chosen.
+inline constexpr const char* noTemplateChosen = "（作るテンプレートを選んでください）";
+inline constexpr const char* chooseTemplate = "作るテンプレートを一覧から選んでください。";
+// The save button: which file it writes, and whether it replaces one.
+std::string saveAs(const TemplateCatalogue::TemplateTest& test, bool replaces);
+inline constexpr const char* saveNothingChosen = "保存（作るテンプレートを選んでください）";
+// While the open folder's screenshots are looked at for a replace.
+inline constexpr const char* replaceChecking = "開いているフォルダのスクリーンショットで、置き換えたときの一致を調べています…";
+// What replacing the template would cost on the open folder's screenshots:
+// `matched` places (pictures, or slots for a pick number) where the file
+// there now matches, `lost` of them where the new template would not.
+// `fittedRegion` names the region when the new template was tried in it as
+// the offered fit will place it.
+std::string replaceLoss(const TemplateCatalogue::TemplateTest& test, int matched, int lost,
+                        const std::string& fittedRegion);
+// The party slot a pick number was cut beside.
+inline constexpr const char* slotLabel = "番号の横の枠";
+inline constexpr const char* slotUnknown = "（選んでください）";
+std::string slotName(int slot);  // "枠1" for slot 0
+// Where the slot was found: from the party region's rows, or not at all.
+std::string slotNote(bool fromParty, const std::string& partyRegion);
 // The template's file and whether it is there: "…/kousan.jpg（作成済み）" or "（未作成）".
 std::string templateFile(const std::string& path, bool exists);
 inline constexpr const char* confirmTitle = "確認";
@@ -109,17 +133,26 @@ std::string templateSaved(const std::string& path);
 
 // Cut and fit: the offer to set the region around a cut.
 // The button: set `region` around the cut with `margin` pixels of room; a
-// region fitted through another slot's cut (banme1 from a cut in banme3)
-// names that slot's region `through`.
-std::string fitOffer(const std::string& region, const std::string& through, int margin);
+// pick number's cut beside party slot `slot` (0..5; -1 for a screen) fits
+// banme1 that many slots above it.
+std::string fitOffer(const std::string& region, int slot, int margin);
+// The button while no template is chosen, and while a pick number's slot is
+// not known.
+inline constexpr const char* fitNothingChosen = "領域を合わせる（作るテンプレートを選んでください）";
+std::string fitNeedsSlot(const std::string& region);
 // The button once the region already lies so.
 std::string fitDone(const std::string& region);
 // Why the room: the report's shifts; and how to take it back.
 std::string fitNote(int margin);
+// Where the cut lies: in no region, or in these regions.
+inline constexpr const char* cutInNoRegion = "切り出した位置は、どの領域の中でもありません。";
+std::string cutInRegions(const std::vector<std::string>& regions);
 // The template was chosen by the region that holds the cut.
-std::string chosenByRegion(const std::string& region, const std::string& file);
+std::string chosenByRegion(const std::string& region, const TemplateCatalogue::TemplateTest& test);
 // The region the cut lies in has no template.
 std::string noTemplateIn(const std::string& region);
+// The region the cut lies in has several templates.
+std::string templatesIn(const std::string& region, const std::vector<const TemplateCatalogue::TemplateTest*>& tests);
 
 // The line above the scores on the picture's levels: its darkest and
 // brightest grey level, and for each thresholded test's region whether pixels

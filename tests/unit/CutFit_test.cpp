@@ -37,58 +37,93 @@ TEST(CutFit, MarginIsTheReportsLargestShift) {
     EXPECT_EQ(largest, RR::largestShift);
 }
 
-TEST(CutFit, RegionHoldingTheCut) {
+TEST(CutFit, RegionsHoldingTheCut) {
     const std::vector<std::pair<std::string, Coordinate>> regions = {
         {"big", {0, 500, 0, 1000}},
         {"small", {100, 200, 100, 300}},
         {"right", {0, 500, 900, 1400}},
         {"empty", {300, 300, 0, 1920}},
     };
+    using Names = std::vector<std::string>;
     struct Case {
         const char* what;
         Coordinate cut;
-        const char* holding;
+        Names holding;
     };
     const Case cases[] = {
-        {"inside two: the smaller", {120, 180, 150, 250}, "small"},
-        {"inside one", {300, 400, 50, 800}, "big"},
-        {"on the edge, whole", {100, 200, 100, 300}, "small"},
-        {"in none whole: the one with most of it", {400, 450, 850, 1300}, "right"},
-        {"crossing regions, none with half of it", {400, 450, 600, 1800}, ""},
-        {"sticking out of the small one only", {150, 250, 250, 350}, "big"},
-        {"outside every region", {600, 700, 0, 100}, ""},
-        {"an empty cut", {120, 120, 150, 250}, ""},
+        {"inside two: both", {120, 180, 150, 250}, {"big", "small"}},
+        {"inside one", {300, 400, 50, 800}, {"big"}},
+        {"on the edge, whole", {100, 200, 100, 300}, {"big", "small"}},
+        {"in none whole: the one with half of it", {400, 450, 850, 1300}, {"right"}},
+        {"in none whole, half in each of two", {400, 450, 800, 1200}, {"big", "right"}},
+        {"crossing regions, none with half of it", {400, 450, 600, 1800}, {}},
+        {"sticking out of the small one only", {150, 250, 250, 350}, {"big"}},
+        {"outside every region", {600, 700, 0, 100}, {}},
+        {"an empty cut", {120, 120, 150, 250}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(CutFit::regionHolding(regions, c.cut), c.holding) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(CutFit::regionsHolding(regions, c.cut), c.holding) << c.what;
 }
 
-TEST(CutFit, TemplateFollowsTheRegion) {
-    const auto* sensyutu = TemplateCatalogue::find("sensyutu.jpg");
-    const auto* banme2 = TemplateCatalogue::find("banme2.jpg");
-    const auto* kousan = TemplateCatalogue::find("kousan.jpg");
+// Only a place that leaves no choice chooses: one region with one template.
+TEST(CutFit, TemplateFollowsTheOneRegionWithOneTemplate) {
+    using Names = std::vector<std::string>;
     struct Case {
-        const char* region;
-        const TemplateCatalogue::TemplateTest* current;
+        Names holders;
         const char* chosen;  // nullptr: none
     };
     const Case cases[] = {
-        {"sensyutu", nullptr, "sensyutu.jpg"},
-        {"sensyutu", kousan, "sensyutu.jpg"},
-        // Both banner templates are tested in the banner's region: the chosen one stays.
-        {"sensyutu", TemplateCatalogue::find("sensyutu2.jpg"), "sensyutu2.jpg"},
-        {"banme3", banme2, "banme2.jpg"},
-        {"banme3", sensyutu, "banme1.jpg"},
-        {"kousan", nullptr, "kousan.jpg"},
-        {ScreenLayout::partyRegion, sensyutu, nullptr},
-        {"", sensyutu, nullptr},
+        {{"syoubuni"}, "katimake.jpg"},
+        {{"kousan"}, "kousan.jpg"},
+        {{"sensyutuowari"}, "sensyutuowari.jpg"},
+        // Two banner templates and four pick numbers: the user chooses.
+        {{"sensyutu"}, nullptr},
+        {{"banme3"}, nullptr},
+        // A region without a template, several regions, none.
+        {{ScreenLayout::partyRegion}, nullptr},
+        {{"aitewomiru", "banme3"}, nullptr},
+        {{"syoubuni", "kousan"}, nullptr},
+        {{}, nullptr},
     };
     for (const Case& c : cases) {
-        const auto* got = CutFit::templateFor(c.region, c.current);
+        const auto* got = CutFit::templateFor(c.holders);
+        const std::string what = c.holders.empty() ? "none" : c.holders.front();
         if (!c.chosen)
-            EXPECT_EQ(got, nullptr) << c.region;
+            EXPECT_EQ(got, nullptr) << what << " chose " << (got ? got->file : "");
         else
-            EXPECT_EQ(got ? got->file : "none", c.chosen) << c.region;
+            EXPECT_EQ(got ? got->file : "none", c.chosen) << what;
     }
+    EXPECT_EQ(CutFit::templatesIn("banme5").size(), 4u);
+    EXPECT_EQ(CutFit::templatesIn("sensyutu").size(), 2u);
+    EXPECT_TRUE(CutFit::templatesIn("myPokemon").empty());
+}
+
+// The slot of a pick-number cut comes from the party region's rows, which do
+// not move with banme1: slot k holds rows top + 115 k .. top + 115 k + 114.
+TEST(CutFit, SlotOfACutFromThePartyRows) {
+    const int pitch = ScreenLayout::slotPitch;
+    const Coordinate party{150, 830, 560, 1130};  // the demo's mySensyutu
+    struct Case {
+        const char* what;
+        Coordinate cut;
+        Coordinate party;
+        int slot;
+    };
+    const Case cases[] = {
+        {"the top slot's number", {170, 234, 1168, 1232}, party, 0},
+        {"the third slot's number", {170 + 2 * pitch, 234 + 2 * pitch, 1168, 1232}, party, 2},
+        {"the sixth slot's number", {170 + 5 * pitch, 234 + 5 * pitch, 1168, 1232}, party, 5},
+        // The middle row decides: rows 150 + 115 .. 150 + 229 are slot 1.
+        {"middle on slot 1's first row", {250, 281, 1168, 1232}, party, 1},
+        {"middle on slot 0's last row", {249, 281, 1168, 1232}, party, 0},
+        {"above the party", {100, 140, 1168, 1232}, party, -1},
+        {"below the sixth slot", {150 + 6 * pitch, 150 + 6 * pitch + 40, 1168, 1232}, party, -1},
+        // The party region of another layout, 40 rows lower.
+        {"a lower party: the same cut is a slot higher", {170 + 2 * pitch, 234 + 2 * pitch, 1168, 1232},
+         {190 + pitch, 870 + pitch, 560, 1130}, 1},
+        {"an empty party region", {170, 234, 1168, 1232}, {150, 150, 560, 1130}, -1},
+        {"an empty cut", {170, 170, 1168, 1232}, party, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CutFit::slotOf(c.cut, c.party), c.slot) << c.what;
 }
 
 TEST(CutFit, RegionAroundTheCut) {
@@ -96,28 +131,34 @@ TEST(CutFit, RegionAroundTheCut) {
     struct Case {
         const char* what;
         const char* file;
-        const char* heldBy;
+        int slot;
         Coordinate cut;
         const char* region;  // nullptr: no fit
         Coordinate placed;
-        const char* through;
     };
     const int pitch = ScreenLayout::slotPitch;
     const Case cases[] = {
-        {"in its region", "sensyutu.jpg", "sensyutu", {46, 114, 70, 760}, "sensyutu", {46 - m, 114 + m, 70 - m, 760 + m}, ""},
-        {"in another test's region: the test's own", "kousan.jpg", "sensyutu", {46, 114, 70, 760}, "kousan",
-         {46 - m, 114 + m, 70 - m, 760 + m}, ""},
-        {"at the frame's corner: kept inside", "katimake.jpg", "", {0, 50, 1900, W}, "syoubuni", {0, 50 + m, 1900 - m, W}, ""},
-        {"a pick number in slot 3: banme1, three slots up", "banme2.jpg", "banme4",
-         {170 + 3 * pitch, 234 + 3 * pitch, 1168, 1232}, "banme1", {170 - m, 234 + m, 1168 - m, 1232 + m}, "banme4"},
-        {"a pick number in slot 0", "banme1.jpg", "banme1", {170, 234, 1168, 1232}, "banme1",
-         {170 - m, 234 + m, 1168 - m, 1232 + m}, ""},
-        {"an empty cut", "sensyutu.jpg", "sensyutu", {46, 46, 70, 760}, nullptr, {}, ""},
-        {"a cut beyond the frame", "sensyutu.jpg", "sensyutu", {1000, 1100, 70, 760}, nullptr, {}, ""},
+        {"a screen template: its region", "sensyutu.jpg", -1, {46, 114, 70, 760}, "sensyutu",
+         {46 - m, 114 + m, 70 - m, 760 + m}},
+        {"a screen template ignores a slot", "kousan.jpg", 3, {46, 114, 70, 760}, "kousan",
+         {46 - m, 114 + m, 70 - m, 760 + m}},
+        {"at the frame's corner: kept inside", "katimake.jpg", -1, {0, 50, 1900, W}, "syoubuni",
+         {0, 50 + m, 1900 - m, W}},
+        // Beside slot k, banme1 goes k pitches above the cut.
+        {"a pick number beside slot 3: banme1, three slots up", "banme2.jpg", 3,
+         {170 + 3 * pitch, 234 + 3 * pitch, 1168, 1232}, "banme1", {170 - m, 234 + m, 1168 - m, 1232 + m}},
+        {"a pick number beside slot 2", "banme1.jpg", 2, {170 + 2 * pitch, 234 + 2 * pitch, 1168, 1232}, "banme1",
+         {170 - m, 234 + m, 1168 - m, 1232 + m}},
+        {"a pick number beside slot 0", "banme1.jpg", 0, {170, 234, 1168, 1232}, "banme1",
+         {170 - m, 234 + m, 1168 - m, 1232 + m}},
+        {"a pick number, slot not known", "banme1.jpg", -1, {170, 234, 1168, 1232}, nullptr, {}},
+        {"a pick number, no such slot", "banme1.jpg", 6, {170, 234, 1168, 1232}, nullptr, {}},
+        {"an empty cut", "sensyutu.jpg", -1, {46, 46, 70, 760}, nullptr, {}},
+        {"a cut beyond the frame", "sensyutu.jpg", -1, {1000, 1100, 70, 760}, nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto fit = CutFit::fitFor(*TemplateCatalogue::find(c.file), c.heldBy, c.cut, W, H);
+        const auto fit = CutFit::fitFor(*TemplateCatalogue::find(c.file), c.slot, c.cut, W, H);
         if (!c.region) {
             EXPECT_FALSE(fit.has_value());
             continue;
@@ -125,7 +166,7 @@ TEST(CutFit, RegionAroundTheCut) {
         ASSERT_TRUE(fit.has_value());
         EXPECT_EQ(fit->region, c.region);
         EXPECT_EQ(fit->frameRect, c.placed);
-        EXPECT_EQ(fit->through, c.through);
+        EXPECT_EQ(fit->slot, TemplateCatalogue::find(c.file)->isPickNumber() ? c.slot : -1);
     }
 }
 
@@ -150,7 +191,7 @@ TEST(CutFit, FittedRegionHoldsTheTemplateUnderEveryPerturbation) {
         TemplateReader reader;
         const cv::Mat grey = reader.grey(TemplateCatalogue::path(test, tree.folders()));
         ASSERT_FALSE(grey.empty());
-        const auto fit = CutFit::fitFor(test, test.regions.front(), c.cut, W, H);
+        const auto fit = CutFit::fitFor(test, -1, c.cut, W, H);
         ASSERT_TRUE(fit.has_value());
         ConfCoordinate table = ConfCoordinate::empty("coordinate.json");
         table.addCoord(fit->region, fit->frameRect.top, fit->frameRect.bottom, fit->frameRect.left, fit->frameRect.right);

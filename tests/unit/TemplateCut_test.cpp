@@ -15,8 +15,11 @@
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
 #include "logic/ImageRecognition.h"
+#include "logic/PickRegions.h"
+#include "logic/TemplateReader.h"
 #include "logic/TemplateCut.h"
 #include "logic/TemplateScore.h"
+#include "other/ConfCoordinate.h"
 #include "other/Failure.h"
 
 namespace fs = std::filesystem;
@@ -181,6 +184,54 @@ TEST(TemplateCutTest, RectanglesInsideThePicture) {
     EXPECT_EQ(m.at<cv::Vec3b>(19, 29), cv::Vec3b(1, 2, 3));
     EXPECT_TRUE(TemplateCut::cut(m, {30, 0, 5, 5}).empty());
     EXPECT_TRUE(TemplateCut::cut(cv::Mat(), {0, 0, 5, 5}).empty());
+}
+
+// What a replace would cost: the places where the file there now matches,
+// and of those the ones the new template misses, by the tool's own tests; a
+// pick-number template counts slots.
+TEST_F(CalibrationTest, AReplacementCountsThePlacesItWouldStopMatching) {
+    ConfCoordinate now(tree.folders().regionFile());
+    addDerivedPickRegions(now, tree.folders().regionFile());
+    TemplateReader reader;
+    const std::vector<cv::Mat> frames = {
+        DemoScreens::jpegRoundTrip(DemoScreens::selection({0, 1})),  // "1" beside slot 0, "2" beside slot 1
+        DemoScreens::jpegRoundTrip(DemoScreens::selection({2})),     // "1" beside slot 2
+        DemoScreens::jpegRoundTrip(DemoScreens::result()),
+    };
+    const cv::Mat selection = frames[0];
+    auto lossOf = [&](const char* file, const cv::Mat& newGrey, const ConfCoordinate& after) {
+        const TemplateTest& test = *TemplateCatalogue::find(file);
+        const cv::Mat oldGrey = reader.grey(TemplateCatalogue::path(test, tree.folders()));
+        TemplateCut::ReplacementLoss loss;
+        for (const cv::Mat& f : frames) TemplateCut::addReplacementLoss(f, test, now, after, oldGrey, newGrey, loss);
+        return std::make_pair(loss.matched, loss.lost);
+    };
+    using P = std::pair<int, int>;
+    const TemplateTest& banner = *TemplateCatalogue::find("sensyutu.jpg");
+    const cv::Mat sameBanner = TemplateCut::greyAsSaved(TemplateCut::cut(selection, {70, 46, 690, 68}), banner);
+    const cv::Mat resultText = TemplateCut::greyAsSaved(TemplateCut::cut(frames[2], {460, 425, 690, 68}), banner);
+    ASSERT_EQ(sameBanner.type(), CV_8UC1);
+    EXPECT_EQ(sameBanner.size(), cv::Size(690, 68));
+    EXPECT_EQ(lossOf("sensyutu.jpg", sameBanner, now), P(2, 0));
+    // A cut of another screen saved over the banner: both selection screens lost.
+    EXPECT_EQ(lossOf("sensyutu.jpg", resultText, now), P(2, 2));
+    // The same banner tried where the region will no longer hold it.
+    ConfCoordinate moved = now;
+    moved.addCoord("sensyutu", 900, 1060, 40, 940);
+    EXPECT_EQ(lossOf("sensyutu.jpg", sameBanner, moved), P(2, 2));
+
+    // The pick number 1 shows in two slots: slot 0 of the first screen and
+    // slot 2 of the second. A "2" saved over it misses both.
+    const TemplateTest& one = *TemplateCatalogue::find("banme1.jpg");
+    const cv::Mat two = TemplateCut::greyAsSaved(TemplateCut::cut(selection, markRect(1)), one);
+    const cv::Mat oneAgain = TemplateCut::greyAsSaved(TemplateCut::cut(selection, markRect(0)), one);
+    EXPECT_EQ(lossOf("banme1.jpg", two, now), P(2, 2));
+    EXPECT_EQ(lossOf("banme1.jpg", oneAgain, now), P(2, 0));
+
+    // No old file: nothing matched, nothing lost; an empty crop has no template.
+    fs::remove(TemplateCatalogue::path(banner, tree.folders()));
+    EXPECT_EQ(lossOf("sensyutu.jpg", resultText, now), P(0, 0));
+    EXPECT_TRUE(TemplateCut::greyAsSaved(cv::Mat(), banner).empty());
 }
 
 }  // namespace
