@@ -19,7 +19,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 
 #include "Programs.h"
@@ -39,6 +41,11 @@ namespace {
 namespace T = UserTexts::Studio;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string bytesOfFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 QRect toQRect(const Coordinate& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
 
@@ -81,87 +88,303 @@ protected:
 
 // ---------------------------------------------------------------- cut and fit
 
+namespace S = UserTexts::StudioScores;
+
+// The template tab as the user sees it, for a look (ZEKU_SCREENSHOT_DIR).
+void keepScreenshot(StudioWindow& w, const char* name) {
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+        w.templatePanel()->grab().save(QString::fromUtf8(dir) + "/" + name);
+}
+
+// The "BATTLE OVER" text of the result screen, inside syoubuni only.
+const QPointF resultFrom(460.5, 425.5), resultTo(1459.5, 514.5);
+
 TEST_F(StudioFlowTest, ACutChoosesItsTemplateStaysMarkedAndFitsItsRegionAsOneUndoStep) {
-    auto w = open(DemoScreens::selection({0}));
+    auto w = open(DemoScreens::result());
     TemplatePanel* panel = w->templatePanel();
-    ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));  // another test's template
-    const Coordinate before = bounds(*w, "sensyutu");
+    ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));  // another test's template, from before
+    const Coordinate before = bounds(*w, "syoubuni");
 
     // Shift: a drag inside a region cuts instead of moving it.
-    dragOnPicture(*w, QPointF(70.5, 46.5), QPointF(759.5, 113.5), Qt::ShiftModifier);
+    dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
     ASSERT_TRUE(w->cut().has_value());
     const Coordinate cut = *w->cut();
     // The zoomed-out picture: a widget pixel covers two or three frame pixels.
-    EXPECT_NEAR(cut.left, 70, 2);
-    EXPECT_NEAR(cut.bottom, 114, 2);
-    EXPECT_EQ(bounds(*w, "sensyutu"), before);
-    EXPECT_EQ(panel->currentTest().file, "sensyutu.jpg");
-    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("sensyutu"));
-    EXPECT_TRUE(panel->cutNoteLabel()->text().contains(QStringLiteral("sensyutu.jpg")));
+    EXPECT_NEAR(cut.left, 460, 2);
+    EXPECT_NEAR(cut.bottom, 515, 2);
+    EXPECT_EQ(bounds(*w, "syoubuni"), before);
+    ASSERT_NE(panel->chosenTest(), nullptr);
+    EXPECT_EQ(panel->chosenTest()->file, "katimake.jpg");
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("syoubuni"));
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(), S::chosenByRegion("syoubuni", *panel->chosenTest()));
     EXPECT_EQ(w->view()->cutMark(), toQRect(cut));
-    EXPECT_TRUE(panel->saveButton()->isEnabled());
+    // Once the folder is looked at for the replace.
+    EXPECT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
+    EXPECT_EQ(panel->saveButton()->text().toStdString(), S::saveAs(*panel->chosenTest(), true));
 
     QPushButton* fit = panel->fitButton();
     ASSERT_TRUE(fit->isVisible());
     ASSERT_TRUE(fit->isEnabled());
-    EXPECT_EQ(fit->text().toStdString(), UserTexts::StudioScores::fitOffer("sensyutu", "", CutFit::margin()));
+    EXPECT_EQ(fit->text().toStdString(), S::fitOffer("syoubuni", -1, CutFit::margin()));
     QTest::mouseClick(fit, Qt::LeftButton);
-    EXPECT_EQ(inFrame(*w, "sensyutu"), grown(cut, CutFit::margin()));
+    EXPECT_EQ(inFrame(*w, "syoubuni"), grown(cut, CutFit::margin()));
     EXPECT_FALSE(fit->isEnabled());  // fitted already
     EXPECT_EQ(w->view()->cutMark(), toQRect(cut));  // the mark stays
 
     // One undo step takes the fit back.
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(bounds(*w, "sensyutu"), before);
+    EXPECT_EQ(bounds(*w, "syoubuni"), before);
     EXPECT_FALSE(w->document().canUndo());
     EXPECT_TRUE(fit->isEnabled());
 }
 
-// A pick number cut beside slot 3 is the pick-number template, and its region
-// is fitted through banme1, three slots up.
-TEST_F(StudioFlowTest, APickNumberCutFitsBanme1ThroughItsSlot) {
+// Where the place leaves a choice open, nothing of the last cut is kept:
+// no template, a save and a fit that cannot be pressed, and a note that says
+// why; the user's choice from the list then names what will change.
+TEST_F(StudioFlowTest, ACutThatChoosesNothingKeepsNothingOfTheLastCut) {
+    auto w = open(DemoScreens::result());
+    TemplatePanel* panel = w->templatePanel();
+    const Coordinate before = bounds(*w, "syoubuni");
+    dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
+    ASSERT_NE(panel->chosenTest(), nullptr);  // katimake.jpg, from syoubuni
+
+    struct Case {
+        const char* what;
+        QPointF from, to;
+        std::string note;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        // 1: outside every region (the black band below the result text).
+        {"outside every region", QPointF(40.5, 900.5), QPointF(300.5, 1000.5),
+         std::string(S::cutInNoRegion) + S::chooseTemplate, "CutOutsideRegions.png"},
+        // 2: inside a region that has no template (the opponent's party).
+        {"in a region without a template", QPointF(1400.5, 200.5), QPointF(1699.5, 299.5),
+         S::noTemplateIn("opoPokemon") + S::chooseTemplate, "CutInRegionWithoutTemplate.png"},
+        // Inside two regions: the result text and the battle start's middle.
+        {"in two regions", QPointF(1150.5, 430.5), QPointF(1249.5, 509.5),
+         S::cutInRegions({"aitewomiru", "syoubuni"}) + S::chooseTemplate, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each from a cut that had chosen a template and selected its region.
+        dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
+        ASSERT_NE(panel->chosenTest(), nullptr);
+        dragOnPicture(*w, c.from, c.to, Qt::ShiftModifier);
+        ASSERT_TRUE(w->cut().has_value());
+        EXPECT_EQ(panel->chosenTest(), nullptr);
+        EXPECT_EQ(panel->templateBox()->currentIndex(), 0);
+        EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(), c.note);
+        EXPECT_FALSE(panel->saveButton()->isEnabled());
+        EXPECT_EQ(panel->saveButton()->text().toStdString(), S::saveNothingChosen);
+        EXPECT_TRUE(panel->fitButton()->isVisible());
+        EXPECT_FALSE(panel->fitButton()->isEnabled());
+        EXPECT_EQ(panel->fitButton()->text().toStdString(), S::fitNothingChosen);
+        if (c.note.rfind(S::noTemplateIn("opoPokemon"), 0) == 0)
+            EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("opoPokemon"));
+        else
+            EXPECT_TRUE(w->regionPanel()->selected().isEmpty());
+        if (c.screenshot) keepScreenshot(*w, c.screenshot);
+        // Nothing pressed changes anything.
+        QTest::mouseClick(panel->fitButton(), Qt::LeftButton);
+        EXPECT_EQ(bounds(*w, "syoubuni"), before);
+        EXPECT_FALSE(w->document().modified());
+        EXPECT_EQ(questions, 0);
+    }
+
+    // The user's choice names the file and the region that will change; the
+    // note keeps only where the cut lies.
+    ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(), S::cutInRegions({"aitewomiru", "syoubuni"}));
+    EXPECT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
+    EXPECT_EQ(panel->saveButton()->text().toStdString(), S::saveAs(*panel->chosenTest(), true));
+    EXPECT_TRUE(panel->fitButton()->isEnabled());
+    EXPECT_EQ(panel->fitButton()->text().toStdString(), S::fitOffer("kousan", -1, CutFit::margin()));
+}
+
+// 3: the note names what the cut's place chose, and no longer once the user
+// chooses another; a region with several templates names them all.
+TEST_F(StudioFlowTest, TheNoteFollowsTheChoice) {
+    auto w = open(DemoScreens::result());
+    TemplatePanel* panel = w->templatePanel();
+    dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
+    ASSERT_NE(panel->chosenTest(), nullptr);
+    EXPECT_TRUE(panel->cutNoteLabel()->text().contains(QStringLiteral("を選びました")));
+    ASSERT_TRUE(panel->selectTemplate("aitewomiru.jpg"));
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(), S::cutInRegions({"syoubuni"}));
+    EXPECT_EQ(panel->fitButton()->text().toStdString(), S::fitOffer("aitewomiru", -1, CutFit::margin()));
+    // Back to the one the place chose: the note says so again.
+    ASSERT_TRUE(panel->selectTemplate("katimake.jpg"));
+    EXPECT_TRUE(panel->cutNoteLabel()->text().contains(QStringLiteral("を選びました")));
+    panel->clearChoice();
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(), S::cutInRegions({"syoubuni"}) + S::chooseTemplate);
+    EXPECT_FALSE(panel->fitButton()->isEnabled());
+
+    // The banner's region has two templates: the user chooses.
+    QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+    w->openFile(q(shot("selection", DemoScreens::selection({0}))));
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(panel->chosenTest(), nullptr);  // a new picture: nothing chosen
+    EXPECT_FALSE(panel->cutNoteLabel()->isVisible());
+    dragOnPicture(*w, QPointF(70.5, 46.5), QPointF(759.5, 113.5), Qt::ShiftModifier);
+    ASSERT_TRUE(w->cut().has_value());
+    EXPECT_EQ(panel->chosenTest(), nullptr);
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(),
+              S::templatesIn("sensyutu", CutFit::templatesIn("sensyutu")) + S::chooseTemplate);
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("sensyutu"));
+}
+
+// 4: a pick number cut beside the third slot fits banme1 on the top row,
+// whichever region lies beside that slot now: the slot comes from the rows
+// of the party region, which do not move with banme1.
+TEST_F(StudioFlowTest, APickNumberCutFitsBanme1FromTheSlotItLiesIn) {
+    const int pitch = ScreenLayout::slotPitch;
+    const int top = DemoScreens::partyTop + DemoScreens::markTopInTile + 2 * pitch;  // slot 2
+    const QPointF from(DemoScreens::markLeft - 3.5, top - 3.5);
+    const QPointF to(DemoScreens::markLeft + DemoScreens::markSize + 2.5, top + DemoScreens::markSize + 2.5);
+    // banme1 was put on the third slot's row by an earlier fit.
+    auto regions = DemoScreens::regions();
+    const Coordinate demoBanme1{regions["banme1"]["top"], regions["banme1"]["bottom"], regions["banme1"]["left"],
+                                regions["banme1"]["right"]};
+    regions["banme1"]["top"] = demoBanme1.top + 2 * pitch;
+    regions["banme1"]["bottom"] = demoBanme1.bottom + 2 * pitch;
+    tree.writeRegions(regions);
+    auto w = open(DemoScreens::selection({2}));  // "1" beside the third slot only
+    TemplatePanel* panel = w->templatePanel();
+
+    // Shift: the mark lies inside the battle-start region too.
+    dragOnPicture(*w, from, to, Qt::ShiftModifier);
+    ASSERT_TRUE(w->cut().has_value());
+    const Coordinate cut = *w->cut();
+    EXPECT_EQ(panel->chosenTest(), nullptr);  // four pick numbers: the user chooses
+    ASSERT_TRUE(panel->selectTemplate("banme1.jpg"));
+    EXPECT_TRUE(panel->slotBox()->isVisible());
+    EXPECT_EQ(panel->slot(), 2);
+    EXPECT_EQ(panel->fitButton()->text().toStdString(), S::fitOffer("banme1", 2, CutFit::margin()));
+    keepScreenshot(*w, "CutPickNumber.png");
+
+    QTest::mouseClick(panel->fitButton(), Qt::LeftButton);
+    const Coordinate expected =
+        grown(Coordinate{cut.top - 2 * pitch, cut.bottom - 2 * pitch, cut.left, cut.right}, CutFit::margin());
+    EXPECT_EQ(inFrame(*w, "banme1"), expected);
+    EXPECT_NEAR(inFrame(*w, "banme1").top, demoBanme1.top + 10, 4);  // the top row, as the demo has it
+    EXPECT_EQ(inFrame(*w, "banme3"), grown(cut, CutFit::margin()));
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("banme1"));
+    // Fitted: pressing again cannot move it down again.
+    EXPECT_FALSE(panel->fitButton()->isEnabled());
+    EXPECT_EQ(panel->fitButton()->text().toStdString(), S::fitDone("banme1"));
+
+    // The same cut again, now that banme3 lies beside the slot: the same fit.
+    dragOnPicture(*w, from, to, Qt::ShiftModifier);
+    ASSERT_TRUE(panel->selectTemplate("banme1.jpg"));
+    EXPECT_EQ(panel->slot(), 2);
+    EXPECT_FALSE(panel->fitButton()->isEnabled());  // already there
+}
+
+// Without a party region the slot is not known: the user chooses it, and the
+// fit waits for that.
+TEST_F(StudioFlowTest, APickNumberCutAsksForItsSlotWithoutThePartyRegion) {
+    auto regions = DemoScreens::regions();
+    regions.erase(ScreenLayout::partyRegion);
+    tree.writeRegions(regions);
     auto w = open(DemoScreens::selection({0, 1, 2, 3}));
+    TemplatePanel* panel = w->templatePanel();
     const int top = DemoScreens::partyTop + DemoScreens::markTopInTile + 3 * ScreenLayout::slotPitch;
-    // Shift: the mark lies inside the battle-start region too, which a plain
-    // drag would move.
     dragOnPicture(*w, QPointF(DemoScreens::markLeft - 3.5, top - 3.5),
                   QPointF(DemoScreens::markLeft + DemoScreens::markSize + 2.5, top + DemoScreens::markSize + 2.5),
                   Qt::ShiftModifier);
-    ASSERT_TRUE(w->cut().has_value());
-    const Coordinate cut = *w->cut();
-    TemplatePanel* panel = w->templatePanel();
-    EXPECT_TRUE(panel->currentTest().isPickNumber()) << panel->currentTest().file;
-    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("banme4"));
-    EXPECT_EQ(panel->fitButton()->text().toStdString(),
-              UserTexts::StudioScores::fitOffer("banme1", "banme4", CutFit::margin()));
+    ASSERT_TRUE(panel->selectTemplate("banme4.jpg"));
+    EXPECT_EQ(panel->slot(), -1);
+    EXPECT_EQ(panel->slotNoteLabel()->text().toStdString(), S::slotNote(false, ScreenLayout::partyRegion));
+    EXPECT_FALSE(panel->fitButton()->isEnabled());
+    EXPECT_EQ(panel->fitButton()->text().toStdString(), S::fitNeedsSlot("banme1"));
+    keepScreenshot(*w, "CutPickNumberNoSlot.png");
 
+    // The user chooses the fourth slot.
+    QComboBox* slotBox = panel->slotBox();
+    slotBox->setCurrentIndex(4);
+    emit slotBox->activated(4);
+    EXPECT_EQ(panel->slot(), 3);
+    ASSERT_TRUE(panel->fitButton()->isEnabled());
     QTest::mouseClick(panel->fitButton(), Qt::LeftButton);
+    const Coordinate cut = *w->cut();
     const int up = 3 * ScreenLayout::slotPitch;
-    const Coordinate expected = grown(Coordinate{cut.top - up, cut.bottom - up, cut.left, cut.right}, CutFit::margin());
-    EXPECT_EQ(inFrame(*w, "banme1"), expected);
-    EXPECT_EQ(inFrame(*w, "banme4"), grown(cut, CutFit::margin()));
-    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("banme1"));
+    EXPECT_EQ(inFrame(*w, "banme1"), grown(Coordinate{cut.top - up, cut.bottom - up, cut.left, cut.right}, CutFit::margin()));
+}
+
+// A replace says, before it writes, how many of the folder's screenshots
+// that the file there now matches the new template would not.
+TEST_F(StudioFlowTest, AReplaceTellsHowManyScreenshotsItWouldStopMatching) {
+    shot("a-result", DemoScreens::result());
+    shot("b-result", DemoScreens::result());
+    shot("c-surrender", DemoScreens::surrender());
+    auto w = openFolder(tree.path("shots"));
+    TemplatePanel* panel = w->templatePanel();
+    const std::string file = TemplateCatalogue::path(*TemplateCatalogue::find("katimake.jpg"), tree.folders());
+    const std::string before = bytesOfFile(file);
+    QStringList asked;
+    panel->confirm = [&](const QString& question) {
+        asked << question;
+        return false;
+    };
+    auto lossShown = [&] {
+        return waitUntil([&] { return panel->saveButton()->isEnabled() && !panel->replaceLabel()->text().isEmpty(); });
+    };
+
+    // The surrender text chosen as katimake.jpg by mistake.
+    auto step = [&](Qt::Key key) {
+        QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+        QTest::keyClick(w.get(), key);
+        ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    };
+    step(Qt::Key_End);
+    ASSERT_EQ(folderOf(*w)->index(), 2);
+    dragOnPicture(*w, QPointF(350.5, 645.5), QPointF(1549.5, 734.5), Qt::ShiftModifier);
+    ASSERT_NE(panel->chosenTest(), nullptr);
+    ASSERT_EQ(panel->chosenTest()->file, "kousan.jpg");
+    ASSERT_TRUE(panel->selectTemplate("katimake.jpg"));
+    ASSERT_TRUE(lossShown()) << panel->replaceLabel()->text().toStdString() << " / " << panel->saveButton()->isEnabled();
+    const std::string lostAll = S::replaceLoss(*panel->chosenTest(), 2, 2, "syoubuni");
+    EXPECT_EQ(panel->replaceLabel()->text().toStdString(), lostAll);
+    keepScreenshot(*w, "CutReplaceLoss.png");
+    panel->saveButton()->click();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(q(lostAll))) << asked[0].toStdString();
+    EXPECT_EQ(bytesOfFile(file), before);
+
+    // The result text itself, on a result screen: it still matches both.
+    step(Qt::Key_Home);
+    ASSERT_EQ(folderOf(*w)->index(), 0);
+    dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
+    ASSERT_NE(panel->chosenTest(), nullptr);
+    ASSERT_EQ(panel->chosenTest()->file, "katimake.jpg");
+    ASSERT_TRUE(lossShown());
+    EXPECT_EQ(panel->replaceLabel()->text().toStdString(), S::replaceLoss(*panel->chosenTest(), 2, 0, "syoubuni"));
 }
 
 // The crop belongs to its picture: stepping to another one clears it, its
-// mark and the offer.
+// mark, the template chosen and the offer.
 TEST_F(StudioFlowTest, AnotherPictureClearsTheCut) {
-    shot("a", DemoScreens::selection({0}));
+    shot("a", DemoScreens::result());
     shot("b", DemoScreens::battleStart());
     auto w = openFolder(tree.path("shots"));
-    dragOnPicture(*w, QPointF(100.5, 60.5), QPointF(400.5, 100.5), Qt::ShiftModifier);
+    dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
     ASSERT_TRUE(w->cut().has_value());
     TemplatePanel* panel = w->templatePanel();
-    ASSERT_TRUE(panel->saveButton()->isEnabled());
+    ASSERT_NE(panel->chosenTest(), nullptr);
+    // Once the folder is looked at for the replace.
+    ASSERT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
 
     QTest::keyClick(w.get(), Qt::Key_PageDown);
     ASSERT_EQ(folderOf(*w)->index(), 1);
     ASSERT_TRUE(waitUntil([&] { return !w->cut().has_value(); }));
     EXPECT_TRUE(w->view()->cutMark().isEmpty());
     EXPECT_FALSE(panel->saveButton()->isEnabled());
-    EXPECT_EQ(panel->previewLabel()->text().toStdString(), UserTexts::StudioScores::noCrop);
+    EXPECT_EQ(panel->chosenTest(), nullptr);
+    EXPECT_EQ(panel->previewLabel()->text().toStdString(), S::noCrop);
     EXPECT_FALSE(panel->fitButton()->isVisible());
     EXPECT_FALSE(panel->cutNoteLabel()->isVisible());
+    EXPECT_FALSE(panel->replaceLabel()->isVisible());
 }
 
 // ---------------------------------------------------------------- a region the file lacks
@@ -188,12 +411,12 @@ TEST_F(StudioFlowTest, AMissingRegionIsListedUnsetAndCanBeDrawnAndSaved) {
     EXPECT_EQ(rowText(*w, QStringLiteral("syoubuni")), QStringLiteral("syoubuni"));
     EXPECT_FALSE(w->cut().has_value());  // a region drawn, no template cut
 
-    // Through a cut: the template of the missing region (the cut crosses
-    // other regions, and none of them holds it), then its fit.
-    ASSERT_TRUE(w->templatePanel()->selectTemplate("kousan.jpg"));
+    // Through a cut: the cut crosses other regions, and none of them holds
+    // it, so the user chooses the missing region's template; then its fit.
     dragOnPicture(*w, QPointF(340.5, 640.5), QPointF(1579.5, 739.5), Qt::ShiftModifier);
     ASSERT_TRUE(w->cut().has_value());
-    EXPECT_EQ(w->templatePanel()->currentTest().file, "kousan.jpg");
+    EXPECT_EQ(w->templatePanel()->chosenTest(), nullptr);
+    ASSERT_TRUE(w->templatePanel()->selectTemplate("kousan.jpg"));
     QTest::mouseClick(w->templatePanel()->fitButton(), Qt::LeftButton);
     ASSERT_TRUE(w->document().contains("kousan"));
     EXPECT_EQ(inFrame(*w, "kousan"), grown(*w->cut(), CutFit::margin()));

@@ -22,6 +22,7 @@
 #include "logic/TemplateCut.h"
 #include "other/ProgramStart.h"
 #include "studio/TemplatePanel.h"
+#include "texts/StudioTexts.h"
 
 namespace fs = std::filesystem;
 
@@ -63,12 +64,17 @@ protected:
 TEST_F(TemplatePanelTest, PreviewIsTheCropAsTheChosenTestSeesIt) {
     EXPECT_FALSE(panel->saveButton()->isEnabled());
     EXPECT_EQ(panel->previewLabel()->text(), q("画像の上で範囲を選んでください。"));
-    EXPECT_EQ(panel->templateBox()->count(), static_cast<int>(TemplateCatalogue::all().size()));
+    // No template is chosen at first: entry 0, then one entry per template.
+    EXPECT_EQ(panel->templateBox()->count(), static_cast<int>(TemplateCatalogue::all().size()) + 1);
+    EXPECT_EQ(panel->chosenTest(), nullptr);
 
-    // A small piece of the surrender text: enlarged pixel for pixel.
+    // A small piece of the surrender text: enlarged pixel for pixel. Nothing
+    // can be saved until a template is chosen.
     const cv::Mat frame = DemoScreens::jpegRoundTrip(DemoScreens::surrender());
     panel->setCrop(TemplateCut::cut(frame, {700, 660, 120, 60}));
-    EXPECT_TRUE(panel->saveButton()->isEnabled());
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    EXPECT_EQ(panel->saveButton()->text(), q("保存（作るテンプレートを選んでください）"));
+    EXPECT_FALSE(panel->previewLabel()->pixmap(Qt::ReturnByValue).isNull());  // the crop as it is
     EXPECT_EQ(panel->sizeLabel()->text(), q("幅 120 x 高さ 60 ピクセル"));
 
     // The thresholded test keeps only the brightest pixels; the plain one
@@ -84,7 +90,10 @@ TEST_F(TemplatePanelTest, PreviewIsTheCropAsTheChosenTestSeesIt) {
     };
     int bright = 0, middle = 0;
     ASSERT_TRUE(panel->selectTemplate("kousan"));
+    EXPECT_TRUE(panel->saveButton()->isEnabled());
     EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("kousan.jpg（作成済み）"))) << panel->fileLabel()->text().toStdString();
+    // The button names the file it writes, and that it replaces one.
+    EXPECT_EQ(panel->saveButton()->text(), q("降参画面（kousan.jpg）を置き換えて保存"));
     greys(preview(), bright, middle);
     EXPECT_GT(bright, 100);
     EXPECT_EQ(middle, 0);
@@ -101,7 +110,12 @@ TEST_F(TemplatePanelTest, PreviewIsTheCropAsTheChosenTestSeesIt) {
     fs::remove(path("banme3"));
     ASSERT_TRUE(panel->selectTemplate("banme3"));
     EXPECT_TRUE(panel->fileLabel()->text().endsWith(q("banme3.jpg（未作成）")));
+    EXPECT_EQ(panel->saveButton()->text(), q("選出番号3（banme3.jpg）として保存"));
     EXPECT_FALSE(panel->selectTemplate("banme5"));
+    panel->clearChoice();
+    EXPECT_EQ(panel->chosenTest(), nullptr);
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    EXPECT_FALSE(panel->save());
 
     // Other kinds of picture: grey is taken, a float picture or none clears.
     panel->setCrop(cv::Mat(30, 40, CV_8UC1, cv::Scalar(200)));
@@ -111,6 +125,48 @@ TEST_F(TemplatePanelTest, PreviewIsTheCropAsTheChosenTestSeesIt) {
         EXPECT_FALSE(panel->saveButton()->isEnabled());
         EXPECT_TRUE(panel->sizeLabel()->text().isEmpty());
     }
+}
+
+// The list names screens in words, with the file in brackets, by the same
+// words as the checklist.
+TEST_F(TemplatePanelTest, TheListNamesScreensInWordsWithTheFileInBrackets) {
+    QStringList entries;
+    for (int i = 0; i < panel->templateBox()->count(); ++i) entries << panel->templateBox()->itemText(i);
+    const QStringList expected = {
+        q("（作るテンプレートを選んでください）"), q("選出画面（sensyutu.jpg）"),
+        q("選出画面（2つ目の形、sensyutu2.jpg）"),   q("選出中の画面（sensyutuowari.jpg）"),
+        q("対戦開始の画面（aitewomiru.jpg）"),       q("勝敗画面（katimake.jpg）"),
+        q("降参画面（kousan.jpg）"),                 q("選出番号1（banme1.jpg）"),
+        q("選出番号2（banme2.jpg）"),                q("選出番号3（banme3.jpg）"),
+        q("選出番号4（banme4.jpg）"),
+    };
+    EXPECT_EQ(entries, expected) << entries.join(' ').toStdString();
+    for (const auto& t : TemplateCatalogue::all())
+        EXPECT_TRUE(q(UserTexts::StudioScores::templateChoice(t).c_str())
+                        .startsWith(QString::fromStdString(UserTexts::Checklist::screenName(t)).chopped(1)))
+            << t.file;
+}
+
+// A replace says first what it would cost on the folder's screenshots, and
+// waits while that is being worked out.
+TEST_F(TemplatePanelTest, AReplaceWaitsForItsCostAndNamesItInTheQuestion) {
+    ASSERT_TRUE(panel->selectTemplate("aitewomiru"));
+    panel->setCrop(TemplateCut::cut(DemoScreens::jpegRoundTrip(DemoScreens::battleStart()), {830, 410, 260, 250}));
+    panel->setReplaceLoss(true, QString());
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    EXPECT_FALSE(panel->save());
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(panel->replaceLabel()->text(), q(UserTexts::StudioScores::replaceChecking));
+
+    const QString loss = q("今の aitewomiru.jpg は、開いているフォルダのスクリーンショット 3 枚に一致しています。");
+    panel->setReplaceLoss(false, loss);
+    EXPECT_TRUE(panel->saveButton()->isEnabled());
+    EXPECT_EQ(panel->replaceLabel()->text(), loss);
+    answer = false;
+    panel->saveButton()->click();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].startsWith(loss)) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(q("置き換えますか")));
 }
 
 TEST_F(TemplatePanelTest, SaveAsksBeforeReplacingAndNoChangesNothing) {
