@@ -84,7 +84,7 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
             templates_->setReplaceLoss(false, QString());
             return;
         }
-        templates_->setReplaceLoss(false, q(S::replaceLoss(*checked_, loss.matched, loss.lost, checkedFit_)));
+        templates_->setReplaceLoss(false, q(S::replaceLoss(*checked_, loss.matched, loss.lost, checkedFit_)), loss.lost > 0);
     });
     // The report uses the regions as they are edited, saved or not.
     report_ = new ReportView(folders_, [this] { return doc_.table(); }, tabs_);

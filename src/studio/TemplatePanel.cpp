@@ -130,9 +130,10 @@ void TemplatePanel::setSlot(int slot, bool fromParty) {
 
 int TemplatePanel::slot() const { return slot_->currentIndex() - 1; }
 
-void TemplatePanel::setReplaceLoss(bool checking, const QString& loss) {
+void TemplatePanel::setReplaceLoss(bool checking, const QString& loss, bool warns) {
     checking_ = checking;
     loss_ = loss;
+    warns_ = warns;
     refresh();
 }
 
@@ -167,7 +168,9 @@ void TemplatePanel::setCrop(const cv::Mat& bgrCrop) {
 
 void TemplatePanel::refresh() {
     const TemplateCatalogue::TemplateTest* t = chosenTest();
-    test_->setText(t ? q(T::testDescription(t->thresholded, t->regions, t->accuracy)) : QString::fromUtf8(T::chooseTemplate));
+    // Without a test the note on the cut says what to do.
+    test_->setText(t ? q(T::testDescription(t->thresholded, t->regions, t->accuracy)) : QString());
+    test_->setVisible(t != nullptr);
     // Without a test the crop is shown as it is.
     const QImage seen = toQImage(t ? TemplateCut::seenByTest(crop_, *t) : crop_);
     if (seen.isNull()) {
@@ -199,6 +202,7 @@ void TemplatePanel::refresh() {
                                                                : loss_;
     replace_->setText(replaceText);
     replace_->setVisible(!replaceText.isEmpty());
+    replace_->setStyleSheet(!waiting && warns_ ? QStringLiteral("color: #b00020; font-weight: bold;") : QString());
 }
 
 bool TemplatePanel::save() {

@@ -50,8 +50,9 @@ public:
     // What replacing the chosen template's file would cost on the open
     // folder's screenshots: while `checking`, saving over an existing file
     // waits (the button is disabled); `loss` is the sentence put before the
-    // question (empty: nothing known).
-    void setReplaceLoss(bool checking, const QString& loss);
+    // question (empty: nothing known), shown as a warning when `warns` (the
+    // new template would stop matching some).
+    void setReplaceLoss(bool checking, const QString& loss, bool warns = false);
 
     // Saves the crop as the chosen template (the save button): asks through
     // `confirm` before replacing an existing file, shows an error box when
@@ -115,4 +116,5 @@ private:
     QLabel* replace_;
     bool checking_ = false;
     QString loss_;
+    bool warns_ = false;
 };
