@@ -92,8 +92,10 @@ namespace S = UserTexts::StudioScores;
 
 // The template tab as the user sees it, for a look (ZEKU_SCREENSHOT_DIR).
 void keepScreenshot(StudioWindow& w, const char* name) {
-    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) {
         w.templatePanel()->grab().save(QString::fromUtf8(dir) + "/" + name);
+        w.grab().save(QString::fromUtf8(dir) + "/Window" + name);
+    }
 }
 
 // The "BATTLE OVER" text of the result screen, inside syoubuni only.
