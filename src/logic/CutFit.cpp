@@ -49,9 +49,17 @@ std::vector<const TemplateCatalogue::TemplateTest*> templatesIn(const std::strin
     return out;
 }
 
+std::vector<std::string> withTemplates(const std::vector<std::string>& holders) {
+    std::vector<std::string> out;
+    for (const auto& region : holders)
+        if (!templatesIn(region).empty()) out.push_back(region);
+    return out;
+}
+
 const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders) {
-    if (holders.size() != 1) return nullptr;
-    const auto tests = templatesIn(holders.front());
+    const std::vector<std::string> candidates = withTemplates(holders);
+    if (candidates.size() != 1) return nullptr;
+    const auto tests = templatesIn(candidates.front());
     return tests.size() == 1 ? tests.front() : nullptr;
 }
 

@@ -34,9 +34,14 @@ std::vector<std::string> regionsHolding(const std::vector<std::pair<std::string,
 // The templates of the catalogue tested in `region`, in catalogue order.
 std::vector<const TemplateCatalogue::TemplateTest*> templatesIn(const std::string& region);
 
+// Of `holders`, the regions in which some template is tested (the capture
+// regions of the parties, say, have none), in their order.
+std::vector<std::string> withTemplates(const std::vector<std::string>& holders);
+
 // The template a cut is for, from the regions that hold it: the one template
-// of the one region; nullptr when no region, several regions, or a region
-// with no template or with several holds the cut.
+// of the one region with templates; nullptr when no such region, or several,
+// holds the cut, or the region has several templates. A region without a
+// template cannot be meant, so it leaves no choice open.
 const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders);
 
 // The party slot (0..5) whose rows hold the middle row of `cut`, counted

@@ -419,7 +419,11 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
                              : -1;
         templates_->setSlot(slot, slot >= 0);
     }
-    select(cutHolders_.size() == 1 ? q(cutHolders_.front()) : QString());
+    // The region meant, when only one can be.
+    const std::vector<std::string> candidates = CutFit::withTemplates(cutHolders_);
+    select(candidates.size() == 1   ? q(candidates.front())
+           : cutHolders_.size() == 1 ? q(cutHolders_.front())
+                                     : QString());
     view_->setCutMark(toQRect(frameRect), q(T::cutMark));
     cutChanged();
     tabs_->setCurrentWidget(templates_);
@@ -453,21 +457,23 @@ void StudioWindow::updateCutNote() {
     }
     const TemplateCatalogue::TemplateTest* chosen = templates_->chosenTest();
     std::string note;
+    // Regions without a template are named only when no other holds the cut.
+    const std::vector<std::string> candidates = CutFit::withTemplates(cutHolders_);
     if (cutHolders_.empty()) {
         note = S::cutInNoRegion;
-    } else if (cutHolders_.size() > 1) {
-        note = S::cutInRegions(cutHolders_);
+    } else if (candidates.empty()) {
+        note = S::noTemplateIn(cutHolders_);
+    } else if (candidates.size() > 1) {
+        note = S::cutInRegions(candidates);
     } else {
-        const std::string& r = cutHolders_.front();
+        const std::string& r = candidates.front();
         const auto tests = CutFit::templatesIn(r);
-        if (tests.empty())
-            note = S::noTemplateIn(r);
-        else if (tests.size() > 1)
+        if (tests.size() > 1)
             note = S::templatesIn(r, tests);
         else if (chosen && chosen == cutChose_)
             note = S::chosenByRegion(r, *chosen);
         else
-            note = S::cutInRegions(cutHolders_);
+            note = S::cutInRegions(candidates);
     }
     if (!chosen) note += S::chooseTemplate;
     templates_->setCutNote(q(note));

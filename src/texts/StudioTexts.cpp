@@ -220,8 +220,10 @@ std::string chosenByRegion(const std::string& region, const TemplateCatalogue::T
     return "切り出した位置の領域 " + region + " から、" + templateChoice(test) + "を選びました。";
 }
 
-std::string noTemplateIn(const std::string& region) {
-    return "領域 " + region + " で比べるテンプレートはありません。";
+std::string noTemplateIn(const std::vector<std::string>& regions) {
+    std::string names;
+    for (const auto& r : regions) names += (names.empty() ? "" : "、") + r;
+    return "領域 " + names + " で比べるテンプレートはありません。";
 }
 
 std::string templatesIn(const std::string& region, const std::vector<const TemplateCatalogue::TemplateTest*>& tests) {

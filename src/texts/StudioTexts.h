@@ -149,8 +149,8 @@ inline constexpr const char* cutInNoRegion = "切り出した位置は、どの�
 std::string cutInRegions(const std::vector<std::string>& regions);
 // The template was chosen by the region that holds the cut.
 std::string chosenByRegion(const std::string& region, const TemplateCatalogue::TemplateTest& test);
-// The region the cut lies in has no template.
-std::string noTemplateIn(const std::string& region);
+// The regions the cut lies in have no template.
+std::string noTemplateIn(const std::vector<std::string>& regions);
 // The region the cut lies in has several templates.
 std::string templatesIn(const std::string& region, const std::vector<const TemplateCatalogue::TemplateTest*>& tests);
 

@@ -162,7 +162,7 @@ TEST_F(StudioFlowTest, ACutThatChoosesNothingKeepsNothingOfTheLastCut) {
          std::string(S::cutInNoRegion) + S::chooseTemplate, "CutOutsideRegions.png"},
         // 2: inside a region that has no template (the opponent's party).
         {"in a region without a template", QPointF(1400.5, 200.5), QPointF(1699.5, 299.5),
-         S::noTemplateIn("opoPokemon") + S::chooseTemplate, "CutInRegionWithoutTemplate.png"},
+         S::noTemplateIn({"opoPokemon"}) + S::chooseTemplate, "CutInRegionWithoutTemplate.png"},
         // Inside two regions: the result text and the battle start's middle.
         {"in two regions", QPointF(1150.5, 430.5), QPointF(1249.5, 509.5),
          S::cutInRegions({"aitewomiru", "syoubuni"}) + S::chooseTemplate, nullptr},
@@ -182,7 +182,7 @@ TEST_F(StudioFlowTest, ACutThatChoosesNothingKeepsNothingOfTheLastCut) {
         EXPECT_TRUE(panel->fitButton()->isVisible());
         EXPECT_FALSE(panel->fitButton()->isEnabled());
         EXPECT_EQ(panel->fitButton()->text().toStdString(), S::fitNothingChosen);
-        if (c.note.rfind(S::noTemplateIn("opoPokemon"), 0) == 0)
+        if (c.note.rfind(S::noTemplateIn({"opoPokemon"}), 0) == 0)
             EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("opoPokemon"));
         else
             EXPECT_TRUE(w->regionPanel()->selected().isEmpty());
@@ -234,6 +234,17 @@ TEST_F(StudioFlowTest, TheNoteFollowsTheChoice) {
     EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(),
               S::templatesIn("sensyutu", CutFit::templatesIn("sensyutu")) + S::chooseTemplate);
     EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("sensyutu"));
+
+    // The battle start's mark lies in the party's capture regions too, which
+    // have no template: its own is chosen.
+    shown.clear();
+    w->openFile(q(shot("start", DemoScreens::battleStart())));
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    dragOnPicture(*w, QPointF(830.5, 410.5), QPointF(1089.5, 659.5), Qt::ShiftModifier);
+    ASSERT_NE(panel->chosenTest(), nullptr);
+    EXPECT_EQ(panel->chosenTest()->file, "aitewomiru.jpg");
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(), S::chosenByRegion("aitewomiru", *panel->chosenTest()));
+    EXPECT_EQ(w->regionPanel()->selected(), QStringLiteral("aitewomiru"));
 }
 
 // 4: a pick number cut beside the third slot fits banme1 on the top row,

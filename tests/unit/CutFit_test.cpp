@@ -78,8 +78,12 @@ TEST(CutFit, TemplateFollowsTheOneRegionWithOneTemplate) {
         // Two banner templates and four pick numbers: the user chooses.
         {{"sensyutu"}, nullptr},
         {{"banme3"}, nullptr},
-        // A region without a template, several regions, none.
+        // A region without a template cannot be meant: the battle start's
+        // mark lies in the party's capture regions too.
+        {{"aitewomiru", "myPokemon", ScreenLayout::partyRegion}, "aitewomiru.jpg"},
+        // Regions without a template only, several regions with one, none.
         {{ScreenLayout::partyRegion}, nullptr},
+        {{"myPokemon", ScreenLayout::partyRegion}, nullptr},
         {{"aitewomiru", "banme3"}, nullptr},
         {{"syoubuni", "kousan"}, nullptr},
         {{}, nullptr},
