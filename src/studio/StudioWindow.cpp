@@ -91,6 +91,7 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     pixel_->setMinimumSize(pixel_->sizeHint() + QSize(16, 0));
     pixel_->clear();
     sourceLabel_ = new QLabel(q(T::noPicture), this);
+    sourceLabel_->setObjectName(QStringLiteral("sourceLabel"));
     sourceLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(sourceLabel_, 1);
     statusBar()->addPermanentWidget(pixel_);

@@ -53,6 +53,9 @@ public:
     void openFile(const QString& path);
     void openFolder(const QString& folder);
     void startLive();
+    // Where the file and folder dialogs open: the folder open now (or the
+    // open picture's), else the screenshot folder.
+    QString dialogFolder() const;
     // Opens a file or a folder, whichever `path` is.
     void openPath(const QString& path);
     // Shows a picture inside its folder (the folder open already, or opened
@@ -102,9 +105,6 @@ private:
     // No picture: `message` in its place, `label` in the status line.
     // `wrongSize`: the size of a picture that is not of the frame's size.
     void showNoPicture(const QString& message, const QString& label, const QSize& wrongSize = QSize());
-    // Where the file and folder dialogs open: the folder open now (or the
-    // open picture's), else the screenshot folder.
-    QString dialogFolder() const;
     // After every change of the regions: the picture's overlays, the list,
     // the title, the undo actions and the scores.
     void regionsChanged();
