@@ -13,6 +13,8 @@
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
 #include "other/Crop.h"
+#include "texts/ReportTexts.h"
+#include "texts/StudioTexts.h"
 
 namespace CH = CaptureHealth;
 
@@ -299,4 +301,23 @@ TEST(CaptureHealth, FolderSharpness) {
                                            {{S::Upscaled, S::Sharp, S::Unknown}, S::Sharp}}) {
         EXPECT_EQ(CH::folderSharpness(c.pictures), c.folder) << c.pictures.size();
     }
+}
+
+// The words on a capture problem name everything it breaks, where the user
+// sees it: the scores' health line, the report's line, the checklist's tip.
+TEST(CaptureHealth, WordsOnALimitedCaptureNameTheNearWhiteProbe) {
+    const ConfCoordinate table = demoTable();
+    const CH::Health limited = CH::measure(screenshot(CH::toLimited(DemoScreens::result())), table);
+    ASSERT_EQ(limited.range, CH::Range::Limited);
+    const std::string probe = UserTexts::Report::probeLost();
+    EXPECT_NE(probe.find("白検出"), std::string::npos);
+    EXPECT_NE(probe.find("確認の窓"), std::string::npos);
+    EXPECT_NE(UserTexts::StudioScores::healthLine(limited).find(probe), std::string::npos);
+    EXPECT_NE(UserTexts::Report::folderLimited().find(probe), std::string::npos);
+    // A full-range, sharp picture: one line, no advice.
+    const std::string full = UserTexts::StudioScores::healthLine(CH::measure(screenshot(DemoScreens::result()), table));
+    EXPECT_EQ(full.find('\n'), std::string::npos) << full;
+    const std::string soft =
+        UserTexts::StudioScores::healthLine(CH::measure(screenshot(scaledUp(DemoScreens::result(), 1280, 720, cv::INTER_LINEAR)), table));
+    EXPECT_NE(soft.find(UserTexts::Report::resolutionSetting()), std::string::npos) << soft;
 }
