@@ -131,6 +131,7 @@ TEST_F(CaptureProblemsTest, AFolderOf720pPicturesSaysSoOnceWithoutABoxAndNothing
     EXPECT_EQ(items[0].pictures, 3);
     EXPECT_EQ(items[0].cols, 1280);
     EXPECT_EQ(items[0].rows, 720);
+    saveShot(w.get(), "capture-wrong-size-checked");
 
     // Back to a picture that works: the message goes.
     w->openFolder(good);
