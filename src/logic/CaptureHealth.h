@@ -74,9 +74,62 @@ struct RegionLight {
     bool canFire() const { return present && levels.thresholdReached(); }
 };
 
+// ---- Whether the picture was scaled up from a smaller capture.
+//
+// The tool asks OBS for 1920 x 1080 pictures. A capture device set to
+// 1280 x 720 (or less) delivers a smaller picture, which OBS scales up: the
+// frame has the right size but none of the detail that lies above what the
+// smaller picture can hold (above a third of a cycle per pixel for 720 rows,
+// a quarter for 540). The thresholded tests suffer first: the soft edges of
+// white letters fall below their threshold.
+//
+// The measure: the picture is cut into tiles of 64 x 64 pixels, and each
+// tile's spectrum is split into rings. The energy above a third of a cycle
+// per pixel (what a 1280 x 720 picture cannot hold) is compared with the
+// energy of the coarse detail every size holds. Scaling filters leak a
+// little above their limit and JPEG adds a little, so an upscaled picture
+// keeps a few percent; a sharp one keeps tens of percent. Only tiles with
+// enough coarse detail count (flat areas, gradients and faint noise say
+// nothing), and the picture is judged by its sharpest tenth of them, so that
+// a sharp picture with a soft background still counts as sharp.
+enum class Sharpness {
+    Sharp,     // detail above what 1280 x 720 holds
+    Upscaled,  // no detail above what 1280 x 720 holds: scaled up from it or from less
+    Unknown,   // too little detail to tell (a flat or nearly flat picture)
+};
+// "sharp", "upscaled", "unknown".
+const char* sharpnessName(Sharpness s);
+
+// A tile counts when its coarse detail has at least this mean square (grey
+// levels squared, after the tile's window).
+inline constexpr double busyTileEnergy = 9;
+// At least this many tiles (of 64 x 64 pixels; 480 in a frame) must count.
+inline constexpr int leastBusyTiles = 8;
+// The fine share at or below which a picture holds no more than a 1280 x 720
+// one. Measured on screens drawn by the tests and saved as JPEG of quality
+// 95: sharp ones 0.087 to 0.84 (the demo screens 0.13 to 0.36), scaled up
+// from 1280 x 720 (bilinear, bicubic, Lanczos) 0.004 to 0.030, from
+// 960 x 540 at most 0.003.
+inline constexpr double fineShareLimit = 0.06;
+
+struct Detail {
+    int busyTiles = 0;  // tiles with enough coarse detail to tell
+    // Over the sharpest tenth of the busy tiles: the energy of the detail
+    // that a 1280 x 720 picture cannot hold, as a share of the coarse detail's.
+    double fineShare = 0;
+    Sharpness sharpness = Sharpness::Unknown;
+};
+// The detail of a blue-green-red picture (any size; meant for frames).
+Detail detailOf(const cv::Mat& bgr);
+// The sharpness of a folder: Sharp when one picture is (a capture that
+// delivers fine detail at all is not scaled up), Upscaled when none is but
+// one is Upscaled, Unknown otherwise.
+Sharpness folderSharpness(const std::vector<Sharpness>& pictures);
+
 struct Health {
     Levels levels;  // of the whole picture
     Range range = Range::Unknown;
+    Detail detail;  // whether the picture was scaled up
     // Each thresholded test of the catalogue in each of its regions, in
     // catalogue order.
     std::vector<RegionLight> thresholded;

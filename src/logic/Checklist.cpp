@@ -17,14 +17,38 @@ T at(const std::vector<T>& v, size_t i, T otherwise) {
     return i < v.size() ? v[i] : otherwise;
 }
 
+// One item for pictures of the wrong size: the folder's, or else the one shown.
+void addWrongSize(const Facts& facts, std::vector<Item>& items) {
+    Item item{Kind::PictureSizeWrong, nullptr, {}};
+    if (facts.screenshots && facts.screenshots->wrongSize > 0) {
+        item.pictures = facts.screenshots->wrongSize;
+        item.cols = facts.screenshots->wrongCols;
+        item.rows = facts.screenshots->wrongRows;
+    } else if (facts.shownCols > 0 && facts.shownRows > 0) {
+        item.cols = facts.shownCols;
+        item.rows = facts.shownRows;
+    } else {
+        return;
+    }
+    items.push_back(item);
+}
+
 void addScreenshots(const Facts& facts, std::vector<Item>& items) {
-    if (!facts.screenshots) return;
+    if (!facts.screenshots) {
+        addWrongSize(facts, items);
+        return;
+    }
     const Screenshots& s = *facts.screenshots;
     if (s.pictures == 0) {
-        items.push_back({Kind::NoScreenshots, nullptr, {}});
+        addWrongSize(facts, items);
+        // A folder of pictures that are all of the wrong size has its one
+        // item already: "no screenshots" would send the user looking for them.
+        if (s.wrongSize == 0) items.push_back({Kind::NoScreenshots, nullptr, {}});
         return;
     }
     if (s.limitedRange) items.push_back({Kind::CaptureLimited, nullptr, {}});
+    addWrongSize(facts, items);
+    if (s.upscaled) items.push_back({Kind::CaptureUpscaled, nullptr, {}});
     const auto& tests = TemplateCatalogue::all();
     for (size_t u = 0; u < tests.size(); ++u) {
         if (!at(facts.templatePresent, u, false) || at(s.silencedByRange, u, false)) continue;
@@ -42,6 +66,14 @@ Screenshots screenshotsOf(const RobustnessReport::Report& report) {
         s.silencedByRange.push_back(row.verdict == RobustnessReport::Verdict::LimitedRange);
     }
     s.limitedRange = report.range == CaptureHealth::Range::Limited || !report.limitedPictures.empty();
+    s.upscaled = report.sharpness == CaptureHealth::Sharpness::Upscaled;
+    for (const auto& skipped : report.skipped) {
+        if (skipped.why != RobustnessReport::Skipped::Why::WrongSize) continue;
+        if (s.wrongSize++ == 0) {
+            s.wrongCols = skipped.cols;
+            s.wrongRows = skipped.rows;
+        }
+    }
     return s;
 }
 

@@ -101,6 +101,9 @@ struct Report {
     // are stretched to full range, in name order.
     CaptureHealth::Range range = CaptureHealth::Range::Unknown;
     std::vector<std::string> limitedPictures;
+    // Whether the pictures were scaled up from a smaller capture
+    // (CaptureHealth::folderSharpness).
+    CaptureHealth::Sharpness sharpness = CaptureHealth::Sharpness::Unknown;
 };
 
 // One score of one template in one region of one picture.

@@ -44,6 +44,7 @@ struct PictureResult {
     Skipped skipped;
     bool selection = false;
     CaptureHealth::Range range = CaptureHealth::Range::Unknown;  // the colour range the picture shows
+    CaptureHealth::Sharpness sharpness = CaptureHealth::Sharpness::Unknown;  // scaled up from a smaller capture
     // Per template of the catalogue, one sample per region scored: the
     // screen templates always, the pick-number templates on selection
     // pictures only (otherwise none).
@@ -127,6 +128,7 @@ std::optional<PictureResult> scorePicture(const std::string& path, const Scoring
     r.used = true;
     r.samples.resize(tests.size());
     r.range = CaptureHealth::rangeOf(CaptureHealth::levels(frame));
+    r.sharpness = CaptureHealth::detailOf(frame).sharpness;
 
     bool selectionScreen = false;
     for (size_t u = 0; u < tests.size(); ++u) {
@@ -238,8 +240,13 @@ Report reportOf(const std::vector<std::string>& pictures, std::vector<PictureRes
         used.push_back(std::move(results[i]));
     }
     std::vector<CaptureHealth::Range> ranges;
-    for (const auto& r : used) ranges.push_back(r.range);
+    std::vector<CaptureHealth::Sharpness> sharpness;
+    for (const auto& r : used) {
+        ranges.push_back(r.range);
+        sharpness.push_back(r.sharpness);
+    }
     report.range = CaptureHealth::folderRange(ranges);
+    report.sharpness = CaptureHealth::folderSharpness(sharpness);
     report.rows = rowsOf(report.pictures, used);
     for (Row& row : report.rows) settleRange(row, report.range);
     // A missing template is named also where nothing was scored with it.

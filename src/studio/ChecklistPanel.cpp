@@ -74,6 +74,13 @@ void ChecklistPanel::setFolder(const QString& folder) {
     startLook();
 }
 
+void ChecklistPanel::setShownPictureSize(int cols, int rows) {
+    if (cols == shownCols_ && rows == shownRows_) return;
+    shownCols_ = cols;
+    shownRows_ = rows;
+    showItems();
+}
+
 void ChecklistPanel::refresh() {
     showItems();
     pause_->start();
@@ -145,6 +152,8 @@ void ChecklistPanel::showItems() {
         if (!region.derived) facts.regions[region.name] = region.bounds;
     facts.demoRegions = demo_;
     facts.screenshots = screenshots_;
+    facts.shownCols = shownCols_;
+    facts.shownRows = shownRows_;
     items_ = Checklist::build(facts);
 
     list_->clear();

@@ -43,6 +43,9 @@ public:
     // at first. Looked at again at once.
     void setFolder(const QString& folder);
     QString folder() const { return folder_; }
+    // The size of the picture shown when it is not the frame's (0 x 0: it
+    // is, or none is shown); an item says so unless the folder's does.
+    void setShownPictureSize(int cols, int rows);
     // The templates or regions changed: the list follows at once, the folder
     // is looked at again after a pause.
     void refresh();
@@ -75,6 +78,7 @@ private:
 
     std::vector<Checklist::Item> items_;
     std::optional<Checklist::Screenshots> screenshots_;  // of folder_, from the last look
+    int shownCols_ = 0, shownRows_ = 0;                  // a picture of the wrong size shown
     bool running_ = false;
     bool pending_ = false;  // a look is due once the running one ends
     std::atomic<bool> cancel_{false};

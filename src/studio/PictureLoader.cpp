@@ -16,6 +16,7 @@ LoadedPicture LoadedPicture::read(const QString& path) {
         out.message = QString::fromStdString(T::fileUnreadable(p));
     } else if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight) {
         out.message = QString::fromStdString(T::fileWrongSize(p, frame.cols, frame.rows));
+        out.wrongSize = QSize(frame.cols, frame.rows);
     } else {
         out.frame = frame;
         // In the format the view paints, so that the window has nothing left

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <condition_variable>
@@ -19,6 +20,9 @@ struct LoadedPicture {
     QImage display;
     cv::Mat frame;
     QString message;
+    // The size of a picture that was read but is not of the frame's size;
+    // empty otherwise.
+    QSize wrongSize;
     bool ok() const { return message.isEmpty(); }
 
     // Reads and checks the file at `path`. Decoding a whole-frame JPEG costs

@@ -27,7 +27,7 @@ bool PictureSource::showFile(const QString& path, const QString& label) {
 
 bool PictureSource::show(const LoadedPicture& picture, const QString& label) {
     if (!picture.ok()) {
-        emit failed(picture.message);
+        emit unusable(picture.message, label, picture.wrongSize);
         return false;
     }
     emit pictureReady(picture.display, picture.frame, label);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMetaType>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <opencv2/core.hpp>
 
@@ -27,7 +28,10 @@ Q_DECLARE_METATYPE(cv::Mat)
 // Where the studio's picture comes from. Every source hands its pictures to
 // the GUI thread as a signal: the picture for the view, the 1920 x 1080
 // frame (8-bit blue-green-red) for the template tests, and a short label
-// naming the picture; or a Japanese message when there is no usable picture.
+// naming the picture; or, for a picture file that cannot be used (unreadable,
+// or not of the frame's size), the Japanese message saying why, its label
+// and its size; or a Japanese message when the source has no picture at all
+// (a folder missing or without pictures, a failure of the live picture).
 class PictureSource : public QObject {
     Q_OBJECT
 public:
@@ -36,15 +40,18 @@ public:
 
 signals:
     void pictureReady(const QImage& display, cv::Mat frame, const QString& label);
+    // `size`: the picture's when it was read but is of another size than the
+    // frame's; empty when it could not be read.
+    void unusable(const QString& japaneseMessage, const QString& label, const QSize& size);
     void failed(const QString& japaneseMessage);
 
 protected:
     // Reads the picture file at `path` and emits pictureReady with `label`,
-    // or failed when it cannot be read or is not of the frame's size.
+    // or unusable when it cannot be read or is not of the frame's size.
     // Returns whether a picture went out.
     bool showFile(const QString& path, const QString& label);
     // Emits a picture read (pictureReady with `label`) or why it cannot be
-    // used (failed). Returns whether a picture went out.
+    // used (unusable). Returns whether a picture went out.
     bool show(const LoadedPicture& picture, const QString& label);
 };
 
@@ -78,8 +85,8 @@ public:
     // without pictures emits failed and returns false.
     bool load(const QString& startAt = QString());
     // Shows the following or the preceding picture; false at the ends. A
-    // picture that cannot be used is still stepped onto (its message is
-    // emitted once read), so that stepping on passes it.
+    // picture that cannot be used is still stepped onto (unusable is
+    // emitted once it is read), so that stepping on passes it.
     bool next();
     bool previous();
     // Shows the picture at `index` (0 .. count() - 1); false outside.

@@ -40,6 +40,11 @@ void PictureView::setPicture(const QImage& frame) {
     update();
 }
 
+void PictureView::setMessage(const QString& message) {
+    message_ = message;
+    update();
+}
+
 void PictureView::setOverlays(const QVector<Overlay>& overlays) {
     overlays_ = overlays;
     update();

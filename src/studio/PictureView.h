@@ -44,6 +44,10 @@ public:
     // otherwise the frame is fitted to the widget.
     void setPicture(const QImage& frame);
     const QImage& picture() const { return picture_; }
+    // A message in the picture's place, shown while there is no picture
+    // (a file that cannot be used, a folder without pictures); empty: none.
+    void setMessage(const QString& message);
+    const QString& message() const { return message_; }
     void setOverlays(const QVector<Overlay>& overlays);
     const QVector<Overlay>& overlays() const { return overlays_; }
     // Highlights the overlay of that name (with handles when it is a
@@ -125,12 +129,14 @@ private:
     // Painting (PictureViewPaint.cpp).
     void paintOverlay(QPainter& p, const Overlay& o, const QRect& frameRect, bool isSelected) const;
     void paintCutMark(QPainter& p) const;
+    void paintMessage(QPainter& p, const QRectF& frameArea) const;
 
     QImage picture_;
     QVector<Overlay> overlays_;
     QString selected_;
     QRect cutMark_;
     QString cutLabel_;
+    QString message_;
 
     double scale_ = 1;
     QPointF offset_;    // widget position of the frame's top left corner

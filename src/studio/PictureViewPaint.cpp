@@ -1,4 +1,6 @@
 // Painting of the picture view (PictureView of studio/PictureView.h).
+#include <algorithm>
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -51,6 +53,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
         paintOverlay(p, o, editing && o.name == dragName_ ? liveRect_ : o.frameRect, true);
     }
     if (!cutMark_.isEmpty()) paintCutMark(p);
+    if (picture_.isNull() && !message_.isEmpty()) paintMessage(p, frameArea);
     if (drag_ == Drag::Draw && drawing_) {
         const QRectF r = widgetRect(liveRect_);
         p.setBrush(Qt::NoBrush);
@@ -59,6 +62,27 @@ void PictureView::paintEvent(QPaintEvent* event) {
         p.setPen(QPen(Qt::white, 1, Qt::DashLine));
         p.drawRect(r);
     }
+}
+
+void PictureView::paintMessage(QPainter& p, const QRectF& frameArea) const {
+    // Over the regions, in the middle of the visible part of the frame, on a
+    // panel of its own so that the region frames do not cross the words.
+    const QRectF visible = frameArea.intersected(QRectF(rect()));
+    const qreal margin = 24;
+    const qreal width = std::min<qreal>(visible.width() - 2 * margin, 760);
+    if (width <= 0) return;
+    QFont font = p.font();
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    p.setFont(font);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const QRectF text = p.boundingRect(QRectF(0, 0, width, 10000), flags, message_);
+    const QRectF panel(visible.center().x() - width / 2 - 16, visible.center().y() - text.height() / 2 - 14,
+                       width + 32, text.height() + 28);
+    p.setPen(QPen(QColor(255, 196, 0), 2));
+    p.setBrush(QColor(20, 20, 20, 235));
+    p.drawRoundedRect(panel, 6, 6);
+    p.setPen(Qt::white);
+    p.drawText(panel.adjusted(16, 14, -16, -14), flags, message_);
 }
 
 void PictureView::paintCutMark(QPainter& p) const {

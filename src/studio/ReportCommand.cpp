@@ -67,7 +67,7 @@ int runReport(const WorkFolders& folders, const std::string& pictureFolder, std:
         err << T::noUsablePictures(folder) << "\n";
         return 1;
     }
-    const std::string range = T::rangeLine(report);
+    const std::string range = T::captureLines(report);
     if (!range.empty()) err << range << "\n";
     writeCsv(report, out);
     out.flush();

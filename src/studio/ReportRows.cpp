@@ -70,14 +70,14 @@ void fill(QTableWidget* table, const RR::Report& report) {
     }
 }
 
-QString details(const RR::Row& row) {
+QString details(const RR::Row& row, bool upscaledCapture) {
     QStringList lines;
     lines << q(row.templ + "　" + T::viewAccuracy(row.accuracy));
     for (const auto& p : row.problems) lines << q(T::problemLabel(p));
     // Without its template file the row has nothing to advise on.
     if (std::find(row.problems.begin(), row.problems.end(), "missing") == row.problems.end())
         lines << q(T::advice(RR::verdictName(row.verdict), row.fragileByMatch, row.fragileByMiss,
-                             row.fragileByPerturbation ? row.perturbation : std::string()));
+                             row.fragileByPerturbation ? row.perturbation : std::string(), upscaledCapture));
     if (const auto margin = row.smallestMarginValue()) {
         const RR::Place& at = row.smallestMarginAt();
         lines << q(T::viewSmallestMargin(RR::marginName(row.smallestMargin()), *margin,

@@ -23,7 +23,8 @@ void fill(QTableWidget* table, const RobustnessReport::Report& report);
 
 // What the view says under the table for `row`: the accuracy, what kept the
 // template from being scored, the advice, where the smallest margin lies,
-// and whether a limited-range capture would silence it.
-QString details(const RobustnessReport::Row& row);
+// and whether a limited-range capture would silence it; for a folder scaled
+// up from a smaller capture, the advice names the capture's resolution.
+QString details(const RobustnessReport::Row& row, bool upscaledCapture = false);
 
 }  // namespace ReportRows

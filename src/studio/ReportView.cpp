@@ -103,6 +103,7 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     connect(runButton_, &QPushButton::clicked, this, &ReportView::start);
     connect(cancelButton_, &QPushButton::clicked, this, &ReportView::cancel);
     connect(folderEdit_, &QLineEdit::returnPressed, this, &ReportView::start);
+    connect(folderEdit_, &QLineEdit::textChanged, this, &ReportView::folderChanged);
     connect(rows_, &QTableWidget::currentCellChanged, this, [this](int row) { showRow(row); });
     connect(rows_, &QTableWidget::cellClicked, this, [this](int row) { choose(row); });
     connect(rows_, &QTableWidget::activated, this, [this](const QModelIndex& i) { choose(i.row()); });
@@ -118,6 +119,22 @@ ReportView::~ReportView() {
 }
 
 void ReportView::setFolder(const QString& folder) { folderEdit_->setText(folder); }
+
+std::string ReportView::folderToRun() const {
+    // As on the command line, no folder means the screenshot folder.
+    const QString text = folderEdit_->text();
+    return text.isEmpty() ? folders_.screenshots() : text.toStdString();
+}
+
+void ReportView::folderChanged() {
+    if (folderToRun() == runFolder_) return;
+    // The rows, the lines and the status were of the folder before: left
+    // standing they would pass for this folder's report.
+    if (running_) cancel_ = true;
+    const bool hadResult = !report_.rows.empty() || !status_->text().isEmpty();
+    clearResult();
+    showStatus(hadResult ? T::viewFolderChanged : "", false);
+}
 
 QString ReportView::folder() const { return folderEdit_->text(); }
 
@@ -156,8 +173,8 @@ void ReportView::setRunning(bool running) {
 void ReportView::start() {
     if (running_) return;
     clearResult();
-    // As on the command line, no folder means the screenshot folder.
-    const std::string folder = folderEdit_->text().isEmpty() ? folders_.screenshots() : folderEdit_->text().toStdString();
+    const std::string folder = folderToRun();
+    runFolder_ = folder;
     if (!QFileInfo(q(folder)).isDir()) return showStatus(T::folderMissing(folder), true);
     std::vector<std::string> pictures = RR::picturesIn(folder);
     if (pictures.empty()) return showStatus(T::noPictures(folder), true);
@@ -170,7 +187,6 @@ void ReportView::start() {
         return showStatus(T::cannotReport(Failure(FailureKind::Internal, e.what())), true);
     }
 
-    runFolder_ = folder;
     cancel_ = false;
     done_ = 0;
     total_ = int(pictures.size());
@@ -211,6 +227,14 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
     poll_->stop();
     setRunning(false);
     progress_->setValue(std::min(done_.load(), total_));
+    if (folderToRun() != runFolder_) {
+        // The folder changed while the report ran: its result is of the
+        // folder before.
+        clearResult();
+        showStatus(T::viewFolderChanged, false);
+        emit finished();
+        return;
+    }
     if (!result) {
         clearResult();
         showStatus(T::viewCannotStart(), true);
@@ -234,7 +258,7 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
     for (const auto& n : notes) lines << q(n);
     notes_->setPlainText(lines.join(QLatin1Char('\n')));
     notes_->setVisible(!notes.empty());
-    range_->setText(q(T::rangeLine(report_)));
+    range_->setText(q(T::captureLines(report_)));
     range_->setVisible(!range_->text().isEmpty());
 
     const int pictures = int(report_.pictures.size());
@@ -253,7 +277,8 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
 
 void ReportView::showRow(int row) {
     if (row < 0 || row >= int(report_.rows.size())) return;
-    details_->setText(ReportRows::details(report_.rows[size_t(row)]));
+    details_->setText(ReportRows::details(report_.rows[size_t(row)],
+                                          report_.sharpness == CaptureHealth::Sharpness::Upscaled));
 }
 
 void ReportView::choose(int row) {

@@ -37,6 +37,8 @@ public:
     ~ReportView() override;
 
     // The folder of screenshots; the screenshot folder of `folders` at first.
+    // Another folder (set here or typed) clears the report shown, which was
+    // of the folder before, and stops a report under way.
     void setFolder(const QString& folder);
     QString folder() const;
     // Starts the report on the view's own worker thread and returns at once;
@@ -60,6 +62,10 @@ signals:
 
 private:
     void browse();
+    // The folder a report started now would look at.
+    std::string folderToRun() const;
+    // After the folder's text changed.
+    void folderChanged();
     void showStatus(const std::string& text, bool error);
     void clearResult();
     void setRunning(bool running);
@@ -77,7 +83,7 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
-    QLabel* range_ = nullptr;  // the report's line on the capture's colour range
+    QLabel* range_ = nullptr;  // the report's lines on the capture (colour range, scaling)
     QPlainTextEdit* notes_ = nullptr;
     QTableWidget* rows_ = nullptr;
     QLabel* details_ = nullptr;

@@ -118,7 +118,8 @@ ScoresPanel::ScoresPanel(QWidget* parent) : QWidget(parent) {
 
 void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
     health_->setText(q(T::healthLine(readout.health)));
-    const bool limited = readout.health.range == CaptureHealth::Range::Limited;
+    const bool limited = readout.health.range == CaptureHealth::Range::Limited ||
+                         readout.health.detail.sharpness == CaptureHealth::Sharpness::Upscaled;
     health_->setStyleSheet(limited ? QStringLiteral("background: %1; color: black;").arg(limitedColour().name())
                                    : QString());
     showTests(readout);
@@ -135,6 +136,18 @@ void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
         if (pixmap.width() > kStripWidth) pixmap = pixmap.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
         strip_->setPixmap(pixmap);
     }
+}
+
+void ScoresPanel::clear() {
+    health_->clear();
+    health_->setStyleSheet(QString());
+    table_->setRowCount(0);
+    states_->setRowCount(0);
+    fitStates();
+    slots_->clear();
+    picks_->clear();
+    strip_->setPixmap(QPixmap());
+    strip_->clear();
 }
 
 void ScoresPanel::showTests(const CalibrationReadout::Readout& readout) {

@@ -7,8 +7,9 @@
 
 #include "logic/CalibrationReadout.h"
 
-// The live scores of the current picture: a line on its levels and colour
-// range (the advice when it looks limited range), a table of every template test of
+// The live scores of the current picture: a line on its levels, colour
+// range and sharpness (the advice when it looks limited range or scaled
+// up), a table of every template test of
 // the catalogue in every region it is tested in, with its score and the
 // tool's answer; below it, what the screen state machine would do from each
 // state, the pick numbers read beside the party slots and the pick strip
@@ -20,6 +21,8 @@ public:
 
     // Shows `readout` in place of the previous one.
     void showReadout(const CalibrationReadout::Readout& readout);
+    // Shows nothing: no picture can be scored.
+    void clear();
 
     // Row backgrounds: a test that passes, one that fails, and one that could
     // not be scored (missing template, region missing, empty or too small).
@@ -28,7 +31,8 @@ public:
     static QColor otherColour();
     // A step from a state that ends with an error.
     static QColor stopColour();
-    // The line of a picture that looks limited range.
+    // The line of a picture that looks limited range, or scaled up from a
+    // smaller capture.
     static QColor limitedColour();
 
     // The parts, for the studio's tests.

@@ -104,12 +104,15 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     pixel_->setMinimumSize(pixel_->sizeHint() + QSize(16, 0));
     pixel_->clear();
     sourceLabel_ = new QLabel(q(T::noPicture), this);
+    sourceLabel_->setObjectName(QStringLiteral("sourceLabel"));
     sourceLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(sourceLabel_, 1);
     statusBar()->addPermanentWidget(pixel_);
 
     worker_ = new ReadoutWorker(folders_, this);
     connect(worker_, &ReadoutWorker::ready, this, [this](const CalibrationReadout::Readout& readout) {
+        // The scores of a picture that has gone since without another.
+        if (frame_.empty()) return;
         scores_->showReadout(readout);
         emit readoutShown(readout);
     });
@@ -179,11 +182,11 @@ void StudioWindow::buildActions() {
         return action;
     };
     QAction* openFileAction = add(file, T::openFile, QKeySequence::Open, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, q(T::openFile), q(folders_.screenshots()), q(T::pictureFilter));
+        const QString path = QFileDialog::getOpenFileName(this, q(T::openFile), dialogFolder(), q(T::pictureFilter));
         if (!path.isEmpty()) openFile(path);
     });
     QAction* openFolderAction = add(file, T::openFolder, QKeySequence(), [this] {
-        const QString dir = QFileDialog::getExistingDirectory(this, q(T::openFolder), q(folders_.screenshots()));
+        const QString dir = QFileDialog::getExistingDirectory(this, q(T::openFolder), dialogFolder());
         if (!dir.isEmpty()) openFolder(dir);
     });
     QAction* liveAction = add(file, T::live, QKeySequence(), [this] { startLive(); });
@@ -236,16 +239,37 @@ void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
         pause_->setEnabled(live);
         pause_->setChecked(false);
     }
+    // Nothing of the source before stays while the new one reads its first
+    // picture: neither its picture nor its label, count or scores.
+    showNoPicture(QString(), source_ ? QString() : q(T::noPicture));
     if (!source_) return;
     connect(source_.get(), &PictureSource::pictureReady, this, &StudioWindow::showPicture);
+    connect(source_.get(), &PictureSource::unusable, this, &StudioWindow::showNoPicture);
     connect(source_.get(), &PictureSource::failed, this, [this](const QString& message) {
         // A live source keeps trying by itself: its failures go to the
-        // status line, not into a box every few seconds.
+        // status line (its last picture stays); a file or a folder says it
+        // in the picture's place.
         if (dynamic_cast<LiveSource*>(source_.get()))
             sourceLabel_->setText(message);
         else
-            showError(message);
+            showNoPicture(message, QString());
     });
+}
+
+void StudioWindow::showNoPicture(const QString& message, const QString& label, const QSize& wrongSize) {
+    frame_ = cv::Mat();
+    clearCut();
+    view_->setPicture(QImage());
+    view_->setMessage(message);
+    scores_->clear();
+    sourceLabel_->setText(label);
+    checklist_->setShownPictureSize(wrongSize.width(), wrongSize.height());
+}
+
+QString StudioWindow::dialogFolder() const {
+    if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) return folder->folder();
+    if (auto* file = dynamic_cast<FileSource*>(source_.get())) return QFileInfo(file->path()).absolutePath();
+    return q(folders_.screenshots());
 }
 
 void StudioWindow::openFile(const QString& path) {
@@ -303,6 +327,8 @@ void StudioWindow::startLive() {
 void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, const QString& label) {
     frame_ = frame;
     view_->setPicture(display);
+    view_->setMessage(QString());
+    checklist_->setShownPictureSize(0, 0);
     const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
     // A crop belongs to the picture it was cut from. The live picture is the
     // same screen coming again: its crop stays until the source changes.

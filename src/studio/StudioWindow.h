@@ -47,10 +47,16 @@ public:
     const WorkFolders& folders() const { return folders_; }
     const RegionDocument& document() const { return doc_; }
 
-    // The picture sources. Errors are shown in a box; the picture stays.
+    // The picture sources. A picture that cannot be used (unreadable, not
+    // 1920 x 1080) and a folder without pictures are said in the picture's
+    // place, once per picture and without a box; nothing of the picture
+    // before stays (its picture, label, scores or cut).
     void openFile(const QString& path);
     void openFolder(const QString& folder);
     void startLive();
+    // Where the file and folder dialogs open: the folder open now (or the
+    // open picture's), else the screenshot folder.
+    QString dialogFolder() const;
     // Opens a file or a folder, whichever `path` is.
     void openPath(const QString& path);
     // Shows a picture inside its folder (the folder open already, or opened
@@ -102,6 +108,9 @@ private:
     void buildActions();
     void setSource(std::unique_ptr<PictureSource> source);
     void showPicture(const QImage& display, const cv::Mat& frame, const QString& label);
+    // No picture: `message` in its place, `label` in the status line.
+    // `wrongSize`: the size of a picture that is not of the frame's size.
+    void showNoPicture(const QString& message, const QString& label, const QSize& wrongSize = QSize());
     // After every change of the regions: the picture's overlays, the list,
     // the title, the undo actions and the scores.
     void regionsChanged();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logic/CaptureHealth.h"
+#include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "texts/ToolTexts.h"
 
@@ -69,7 +70,7 @@ std::string verdictLabel(const std::string& verdict) {
 }
 
 std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
-                   const std::string& breakingPerturbation) {
+                   const std::string& breakingPerturbation, bool upscaledCapture) {
     if (verdict == "unused")
         return "このテンプレートに一致するスクリーンショットがありません。この画面のスクリーンショットを撮り足すか、"
                "テンプレートと領域が合っているか確かめてください。";
@@ -81,13 +82,21 @@ std::string advice(const std::string& verdict, bool matchTooClose, bool missTooC
     if (verdict == "ok") return "基準まで十分な余裕があります。";
     std::string text;
     auto add = [&text](const std::string& line) { text += (text.empty() ? "" : "\n") + line; };
+    const std::string& p = breakingPerturbation;
+    if (upscaledCapture) {
+        // A cut from a soft picture is just as soft: only the capture helps.
+        add("スクリーンショットが拡大された映像でぼやけているため、余裕が足りません。テンプレートを切り直しても直りません。" +
+            resolutionSetting());
+        if (p.rfind("shift-", 0) == 0)
+            add("映像が1～2ピクセルずれると一致しなくなります。領域をテンプレートより上下左右に広げてください。");
+        return text;
+    }
     if (matchTooClose)
         add("自分の画面でも一致度が基準ぎりぎりです。ずれやぼやけのないスクリーンショットから、"
             "テンプレートを切り出し直してください。");
     if (missTooClose)
         add("別の画面でも一致度が基準に近くなります。その画面と違う部分だけが入るように、"
             "テンプレートを小さく切り出してください。");
-    const std::string& p = breakingPerturbation;
     if (p.rfind("shift-", 0) == 0)
         add("映像が1～2ピクセルずれると一致しなくなります。領域をテンプレートより上下左右に広げてください。");
     else if (p.rfind("brightness", 0) == 0 || p.rfind("contrast", 0) == 0)
@@ -188,9 +197,16 @@ std::string rangeSetting() {
            "（多くは「リミテッド」）か、ゲーム機やキャプチャカードのRGB範囲を「フル」にしてください。";
 }
 
+std::string probeLost() {
+    return "選出番号の横の白検出（確認の窓が出ている間は選出番号を読まない仕組み）も明るさ" +
+           std::to_string(ScreenLayout::nearWhiteLow) +
+           "以上の白を探すため働かず、確認の窓が出ている画面の数字を選出として読んでしまいます。";
+}
+
 std::string folderLimited() {
     return "どのスクリーンショットも" + whiteStops() + "このままでは二値化テスト（" + thresholdedTemplates() +
-           "）が一致せず、勝敗画面と降参画面を判別できません。テンプレートを切り直しても直りません。" + rangeSetting();
+           "）が一致せず、勝敗画面と降参画面を判別できません。" + probeLost() +
+           "テンプレートを切り直しても直りません。" + rangeSetting();
 }
 
 std::string rangeLine(const RobustnessReport::Report& report) {
@@ -201,7 +217,33 @@ std::string rangeLine(const RobustnessReport::Report& report) {
     for (const auto& row : report.rows)
         if (row.matchesInFullRange > 0) templates.push_back(row.templ);
     return "次のスクリーンショットは" + whiteStops() + "色範囲を直すと " + joinedBy(templates, "・") +
-           " が一致します: " + joinedBy(names, "、") + "。" + rangeSetting();
+           " が一致します: " + joinedBy(names, "、") + "。" + probeLost() + rangeSetting();
+}
+
+// ---- A capture scaled up from a smaller picture.
+
+std::string resolutionSetting() {
+    return "OBSで映像キャプチャデバイスのプロパティを開き、「解像度/FPS タイプ」を「カスタム」、「解像度」を 1920x1080 に"
+           "してください（ゲーム機の映像出力も 1080p に）。直したらスクリーンショットを撮り直してください。";
+}
+
+std::string folderUpscaled() {
+    return "どのスクリーンショットも細かい部分がなく、1280 x 720 以下の映像を 1920 x 1080 に拡大した画面に見えます"
+           "（キャプチャデバイスの解像度が 1920 x 1080 になっていません）。このままでは二値化テスト（" +
+           thresholdedTemplates() +
+           "）の白い文字の縁がぼやけて、勝敗画面と降参画面の判別が不安定になります。テンプレートを切り直しても直りません。" +
+           resolutionSetting();
+}
+
+std::string upscaleLine(const RobustnessReport::Report& report) {
+    return report.sharpness == CaptureHealth::Sharpness::Upscaled ? folderUpscaled() : std::string();
+}
+
+std::string captureLines(const RobustnessReport::Report& report) {
+    std::vector<std::string> lines;
+    for (const std::string& line : {rangeLine(report), upscaleLine(report)})
+        if (!line.empty()) lines.push_back(line);
+    return joinedBy(lines, "\n");
 }
 
 }  // namespace UserTexts::Report

@@ -30,12 +30,19 @@ std::string verdictLabel(const std::string& verdict);
 // verdict ("ok", "fragile", "unused", "limited_range"), whether its lowest match or its
 // highest miss lies too close to the accuracy, and the perturbation that
 // takes a match below the accuracy (empty when none does).
+// On a folder scaled up from a smaller capture (`upscaledCapture`), a fragile
+// template's advice names the capture's resolution instead of a new cut,
+// which cannot bring the detail back.
 std::string advice(const std::string& verdict, bool matchTooClose, bool missTooClose,
-                   const std::string& breakingPerturbation);
+                   const std::string& breakingPerturbation, bool upscaledCapture = false);
 
 // ---- The capture's colour range.
 // What to change when the capture's white stops near 235.
 std::string rangeSetting();
+// What else a limited-range capture breaks: the near-white probe beside the
+// pick numbers, which holds the pick reading while a confirmation window is
+// up, finds no white either.
+std::string probeLost();
 // For a folder whose pictures all look limited range: why the result and
 // surrender screens go unrecognised, and what to change.
 std::string folderLimited();
@@ -44,6 +51,18 @@ std::string folderLimited();
 // thresholded templates match only once stretched to full range (their file
 // names, the templates, what to change); empty otherwise.
 std::string rangeLine(const RobustnessReport::Report& report);
+// ---- A capture scaled up from a smaller picture (CaptureHealth::Sharpness).
+// What to change: the capture device's resolution in OBS.
+std::string resolutionSetting();
+// For a folder whose pictures all look scaled up: what it does to the
+// thresholded tests, that a new cut does not help, and what to change.
+std::string folderUpscaled();
+// folderUpscaled() for a report over such a folder; empty otherwise.
+std::string upscaleLine(const RobustnessReport::Report& report);
+// The report's lines on the capture (colour range, then scaling), one per
+// line; empty when the capture looks right.
+std::string captureLines(const RobustnessReport::Report& report);
+
 // A row's words for a template that a limited-range capture would silence.
 inline constexpr const char* silencedIfLimited =
     "参考: キャプチャが限定範囲（16〜235）になると、このテンプレートは一致しなくなります。";
@@ -60,6 +79,9 @@ inline constexpr const char* viewColumns[] = {"テンプレート",   "一致数
                                               "揺らぎでの最低", "判定",   "限定範囲では"};
 // The last column's mark: a limited-range capture would lose a match.
 inline constexpr const char* viewSilenced = "一致しなくなる";
+// The folder changed since the report shown or under way was started.
+inline constexpr const char* viewFolderChanged =
+    "フォルダが変わりました。「実行」でこのフォルダのレポートを作ってください。";
 inline constexpr const char* viewPickRow = "テンプレートの行を選ぶと、直し方と余裕が最も小さい画像を表示します。";
 // While the report runs.
 std::string viewRunning(int pictures);

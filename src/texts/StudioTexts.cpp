@@ -12,9 +12,14 @@ std::string fileUnreadable(const std::string& path) {
     return "画像「" + path + "」を読み込めません。.jpg、.jpeg、.png の画像を選んでください。";
 }
 
+std::string fullSizeFrom() {
+    return "1920 x 1080 の画面は、ツールの「スクショ」で撮るか（ツールはOBSにいつも 1920 x 1080 の画面を求めます）、"
+           "このスタジオの「OBSから取り込む」でOBSから直接映せます。";
+}
+
 std::string fileWrongSize(const std::string& path, int cols, int rows) {
     return "画像「" + path + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
-           " です。1920 x 1080 のスクリーンショットを選んでください。";
+           " です。ツールが判別するのは 1920 x 1080 の画面です。" + fullSizeFrom();
 }
 
 std::string folderMissing(const std::string& folder) { return "フォルダ「" + folder + "」が見つかりません。"; }
@@ -256,7 +261,12 @@ std::string healthLine(const CaptureHealth::Health& h) {
         line += "\n白が" + std::to_string(CaptureHealth::limitedWhite) + "付近で止まっています（限定範囲 " +
                 std::to_string(CaptureHealth::limitedBlack) + "〜" + std::to_string(CaptureHealth::limitedWhite) +
                 " のまま映っています）。このままでは二値化テスト（" + joinedBy(templates, "・") +
-                "）はどんなテンプレートでも一致せず、勝敗画面と降参画面を判別できません。" + Report::rangeSetting();
+                "）はどんなテンプレートでも一致せず、勝敗画面と降参画面を判別できません。" + Report::probeLost() +
+                Report::rangeSetting();
+    if (h.detail.sharpness == CaptureHealth::Sharpness::Upscaled)
+        line += "\n細かい部分がなく、1280 x 720 以下の映像を拡大した画面に見えます。このままでは二値化テスト（" +
+                joinedBy(templates, "・") + "）の白い文字の縁がぼやけて、一致が不安定になります。" +
+                Report::resolutionSetting();
     return line;
 }
 
@@ -320,6 +330,11 @@ std::string itemText(const Item& item) {
     case Kind::CaptureLimited:
         return "スクリーンショットの白が" + std::to_string(CaptureHealth::limitedWhite) +
                "付近で止まっています。キャプチャの色範囲を直してください";
+    case Kind::PictureSizeWrong:
+        return (item.pictures > 0 ? "フォルダの画像 " + std::to_string(item.pictures) + " 枚" : std::string("表示した画像")) +
+               "が " + std::to_string(item.cols) + " x " + std::to_string(item.rows) + " です（1920 x 1080 が必要です）";
+    case Kind::CaptureUpscaled:
+        return "スクリーンショットが拡大された映像です。キャプチャデバイスの解像度を 1920x1080 にしてください";
     case Kind::NoScreenshots: return "スクリーンショットがありません";
     case Kind::ScreenshotMissing:
         return item.test->isPickNumber() ? screenName(*item.test) + "が出ているスクリーンショットがありません"
@@ -335,6 +350,9 @@ std::string itemText(const Item& item) {
 std::string itemDetail(const Item& item) {
     switch (item.kind) {
     case Kind::CaptureLimited: return Report::folderLimited();
+    case Kind::PictureSizeWrong:
+        return "ツールは 1920 x 1080 の画面しか判別せず、この画像では調整できません。" + StudioPicture::fullSizeFrom();
+    case Kind::CaptureUpscaled: return Report::folderUpscaled();
     case Kind::NoScreenshots:
         return "ツールの「スクショ」でゲームの各画面を撮り、「フォルダを開く…」でそのフォルダを開いてください。";
     case Kind::ScreenshotMissing:

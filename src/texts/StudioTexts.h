@@ -22,7 +22,11 @@ namespace UserTexts::StudioPicture {
 
 // A picture file that cannot be read as a picture.
 std::string fileUnreadable(const std::string& path);
-// A picture file that is not of the frame's size (1920 x 1080).
+// Where pictures of the frame's size come from: the tool's スクショ, or the
+// studio's own live picture.
+std::string fullSizeFrom();
+// A picture file that is not of the frame's size (1920 x 1080), and where
+// such pictures come from.
 std::string fileWrongSize(const std::string& path, int cols, int rows);
 // A folder of screenshots that does not exist.
 std::string folderMissing(const std::string& folder);
@@ -156,8 +160,9 @@ std::string templatesIn(const std::string& region, const std::vector<const Templ
 
 // The line above the scores on the picture's levels: its darkest and
 // brightest grey level, and for each thresholded test's region whether pixels
-// survive the test's threshold; on a picture that looks limited range, why
-// that matters and what to change (a second line).
+// survive the test's threshold; on a picture that looks limited range, or
+// scaled up from a smaller capture, why that matters and what to change (a
+// line for each).
 std::string healthLine(const CaptureHealth::Health& health);
 
 }  // namespace UserTexts::StudioScores

@@ -87,19 +87,30 @@ TEST(FileSource, LoadsFramesAndRefusesOtherFiles) {
     ASSERT_EQ(ready.count(), 1);
     expectPicture(ready[0], cv::Scalar(10, 20, 200), "画面.png");
 
-    const std::pair<std::string, std::string> refused[] = {
-        {d + "/small.png", T::fileWrongSize(d + "/small.png", 1280, 720)},
-        {d + "/text.png", T::fileUnreadable(d + "/text.png")},
-        {d + "/missing.png", T::fileUnreadable(d + "/missing.png")},
+    struct Refused {
+        std::string name, message;
+        QSize size;  // the picture's, when it was read
     };
-    for (const auto& [path, message] : refused) {
-        FileSource source(q(path));
-        QSignalSpy ok(&source, &PictureSource::pictureReady), failed(&source, &PictureSource::failed);
-        EXPECT_FALSE(source.load()) << path;
+    const Refused refused[] = {
+        {"small.png", T::fileWrongSize(d + "/small.png", 1280, 720), QSize(1280, 720)},
+        {"text.png", T::fileUnreadable(d + "/text.png"), QSize()},
+        {"missing.png", T::fileUnreadable(d + "/missing.png"), QSize()},
+    };
+    for (const auto& r : refused) {
+        FileSource source(q(d + "/" + r.name));
+        QSignalSpy ok(&source, &PictureSource::pictureReady), unusable(&source, &PictureSource::unusable),
+            failed(&source, &PictureSource::failed);
+        EXPECT_FALSE(source.load()) << r.name;
         EXPECT_EQ(ok.count(), 0);
-        ASSERT_EQ(failed.count(), 1) << path;
-        EXPECT_EQ(failed[0][0].toString().toStdString(), message);
+        EXPECT_EQ(failed.count(), 0);
+        ASSERT_EQ(unusable.count(), 1) << r.name;
+        EXPECT_EQ(unusable[0][0].toString().toStdString(), r.message);
+        EXPECT_EQ(unusable[0][1].toString(), q(r.name));
+        EXPECT_EQ(unusable[0][2].toSize(), r.size);
     }
+    // Where pictures of the right size come from.
+    EXPECT_NE(refused[0].message.find("「スクショ」"), std::string::npos);
+    EXPECT_NE(refused[0].message.find("「OBSから取り込む」"), std::string::npos);
 }
 
 // A folder: its pictures in name order (other files left out), a wrong-size
@@ -116,7 +127,7 @@ TEST(FolderSource, StepsThroughThePicturesInNameOrder) {
     ImageFile::writeBytes(d + "/notes.txt", reinterpret_cast<const unsigned char*>("x"), 1);
 
     FolderSource folder(dir.path());
-    QSignalSpy ready(&folder, &PictureSource::pictureReady), failed(&folder, &PictureSource::failed);
+    QSignalSpy ready(&folder, &PictureSource::pictureReady), failed(&folder, &PictureSource::unusable);
     auto settled = [&](int pictures, int messages) {
         return waitUntil([&] { return ready.count() == pictures && failed.count() == messages; });
     };
@@ -141,6 +152,8 @@ TEST(FolderSource, StepsThroughThePicturesInNameOrder) {
     expectPicture(ready[1], cv::Scalar(0, 200, 0), q(T::folderLabel("b.png", 1, 4)));
     expectPicture(ready[2], cv::Scalar(0, 0, 200), q(T::folderLabel("c.JPEG", 3, 4)));
     EXPECT_EQ(failed[0][0].toString().toStdString(), T::fileWrongSize(d + "/bb.png", 640, 480));
+    EXPECT_EQ(failed[0][1].toString(), q(T::folderLabel("bb.png", 2, 4)));
+    EXPECT_EQ(failed[0][2].toSize(), QSize(640, 480));
 
     // Backwards over the wrong one to the first, then a direct jump.
     for (int i = 0; i < 3; ++i) {

@@ -13,6 +13,8 @@
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
 #include "other/Crop.h"
+#include "texts/ReportTexts.h"
+#include "texts/StudioTexts.h"
 
 namespace CH = CaptureHealth;
 
@@ -178,4 +180,144 @@ TEST(CaptureHealth, FolderRange) {
                                            {{R::Full}, R::Full}}) {
         EXPECT_EQ(CH::folderRange(c.pictures), c.folder) << c.pictures.size();
     }
+}
+
+// ---- Scaled-up captures
+
+namespace {
+
+// The picture as a capture device of `cols` x `rows` delivers it once OBS
+// has scaled it up to the frame again.
+cv::Mat scaledUp(const cv::Mat& frame, int cols, int rows, int filter) {
+    cv::Mat small, back;
+    cv::resize(frame, small, cv::Size(cols, rows), 0, 0, cv::INTER_AREA);
+    cv::resize(small, back, frame.size(), 0, 0, filter);
+    return back;
+}
+
+cv::Mat plain(const cv::Scalar& colour) { return cv::Mat(DemoScreens::height, DemoScreens::width, CV_8UC3, colour); }
+
+cv::Mat gradient() {
+    cv::Mat m = plain(cv::Scalar::all(0));
+    for (int y = 0; y < m.rows; ++y)
+        for (int x = 0; x < m.cols; ++x) m.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 255 / (m.cols - 1)), uchar(y * 255 / (m.rows - 1)), 128);
+    return m;
+}
+
+cv::Mat withNoise(const cv::Mat& m, double sigma) {
+    cv::Mat noise(m.size(), CV_16SC3), out;
+    cv::RNG(7).fill(noise, cv::RNG::NORMAL, 0, sigma);
+    m.convertTo(out, CV_16SC3);
+    out += noise;
+    out.convertTo(out, CV_8UC3);
+    return out;
+}
+
+// A paused screen: one short word on a dark frame.
+cv::Mat fewLetters() {
+    cv::Mat m = plain(cv::Scalar(30, 20, 10));
+    cv::putText(m, "PAUSE", {900, 540}, cv::FONT_HERSHEY_SIMPLEX, 1.0, cv::Scalar::all(255), 2, cv::LINE_AA);
+    return m;
+}
+
+// A blurred scene behind a sharp message box, as a battle's text box.
+cv::Mat sharpBoxOnSoftScene() {
+    cv::Mat m = gradient();
+    for (int i = 0; i < 40; ++i)
+        cv::circle(m, {(i * 197) % m.cols, (i * 331) % m.rows}, 60 + (i % 5) * 20,
+                   cv::Scalar((i * 50) % 255, (i * 90) % 255, (i * 130) % 255), -1);
+    cv::GaussianBlur(m, m, {0, 0}, 6);
+    cv::rectangle(m, {100, 900}, {1820, 1040}, cv::Scalar::all(250), -1);
+    cv::putText(m, "What will you do?", {140, 990}, cv::FONT_HERSHEY_SIMPLEX, 1.6, cv::Scalar::all(20), 3, cv::LINE_AA);
+    return m;
+}
+
+}  // namespace
+
+TEST(CaptureHealth, ScaledUpCapturesAreToldFromSharpAndFromPlainPictures) {
+    using S = CH::Sharpness;
+    struct Case {
+        std::string name;
+        cv::Mat picture;
+        S sharpness;
+    };
+    const cv::Mat selection = DemoScreens::selection({0, 2}), result = DemoScreens::result();
+    const cv::Mat menu = DemoScreens::menu(), text = textPage();
+    std::vector<Case> cases = {
+        {"selection", selection, S::Sharp},
+        {"result", result, S::Sharp},
+        {"menu", menu, S::Sharp},
+        {"small text", text, S::Sharp},
+        {"sharp box on a soft scene", sharpBoxOnSoftScene(), S::Sharp},
+        {"limited range selection", CH::toLimited(selection), S::Sharp},
+        // Scarcely smaller: the measure does not claim these.
+        {"small text from 1600 x 900", scaledUp(text, 1600, 900, cv::INTER_CUBIC), S::Sharp},
+        // Nothing to tell by: never a warning.
+        {"one colour", plain(cv::Scalar(40, 80, 120)), S::Unknown},
+        {"black", plain(cv::Scalar::all(0)), S::Unknown},
+        {"gradient", gradient(), S::Unknown},
+        {"gradient with sensor noise", withNoise(gradient(), 3), S::Unknown},
+        {"a few letters on a flat frame", fewLetters(), S::Unknown},
+        {"a few letters from 1280 x 720", scaledUp(fewLetters(), 1280, 720, cv::INTER_LINEAR), S::Unknown},
+    };
+    const std::pair<const char*, int> filters[] = {
+        {"bilinear", cv::INTER_LINEAR}, {"bicubic", cv::INTER_CUBIC}, {"Lanczos", cv::INTER_LANCZOS4}};
+    for (const auto& [screen, picture] : {std::pair<const char*, cv::Mat>{"selection", selection},
+                                          {"result", result}, {"menu", menu}, {"small text", text},
+                                          {"sharp box on a soft scene", sharpBoxOnSoftScene()}}) {
+        for (const auto& [filter, code] : filters) {
+            cases.push_back({std::string(screen) + " from 1280 x 720, " + filter, scaledUp(picture, 1280, 720, code), S::Upscaled});
+            cases.push_back({std::string(screen) + " from 960 x 540, " + filter, scaledUp(picture, 960, 540, code), S::Upscaled});
+        }
+    }
+    cases.push_back({"selection from 1280 x 720 with noise before the scaling",
+                     scaledUp(withNoise(selection, 2), 1280, 720, cv::INTER_LINEAR), S::Upscaled});
+    for (const Case& c : cases) {
+        const CH::Detail d = CH::detailOf(screenshot(c.picture));
+        EXPECT_EQ(CH::sharpnessName(d.sharpness), std::string(CH::sharpnessName(c.sharpness)))
+            << c.name << ": fine share " << d.fineShare << " over " << d.busyTiles << " tiles";
+    }
+}
+
+TEST(CaptureHealth, TheHealthOfAFrameSaysWhetherItWasScaledUp) {
+    const ConfCoordinate table = demoTable();
+    const cv::Mat result = DemoScreens::result();
+    EXPECT_EQ(CH::measure(screenshot(result), table).detail.sharpness, CH::Sharpness::Sharp);
+    EXPECT_EQ(CH::measure(screenshot(scaledUp(result, 1280, 720, cv::INTER_LINEAR)), table).detail.sharpness,
+              CH::Sharpness::Upscaled);
+    // Too small to judge.
+    EXPECT_EQ(CH::detailOf(cv::Mat(40, 40, CV_8UC3, cv::Scalar::all(9))).sharpness, CH::Sharpness::Unknown);
+}
+
+TEST(CaptureHealth, FolderSharpness) {
+    using S = CH::Sharpness;
+    struct Case {
+        std::vector<S> pictures;
+        S folder;
+    };
+    for (const Case& c : std::vector<Case>{{{}, S::Unknown},
+                                           {{S::Unknown, S::Unknown}, S::Unknown},
+                                           {{S::Unknown, S::Upscaled}, S::Upscaled},
+                                           {{S::Upscaled, S::Sharp, S::Unknown}, S::Sharp}}) {
+        EXPECT_EQ(CH::folderSharpness(c.pictures), c.folder) << c.pictures.size();
+    }
+}
+
+// The words on a capture problem name everything it breaks, where the user
+// sees it: the scores' health line, the report's line, the checklist's tip.
+TEST(CaptureHealth, WordsOnALimitedCaptureNameTheNearWhiteProbe) {
+    const ConfCoordinate table = demoTable();
+    const CH::Health limited = CH::measure(screenshot(CH::toLimited(DemoScreens::result())), table);
+    ASSERT_EQ(limited.range, CH::Range::Limited);
+    const std::string probe = UserTexts::Report::probeLost();
+    EXPECT_NE(probe.find("白検出"), std::string::npos);
+    EXPECT_NE(probe.find("確認の窓"), std::string::npos);
+    EXPECT_NE(UserTexts::StudioScores::healthLine(limited).find(probe), std::string::npos);
+    EXPECT_NE(UserTexts::Report::folderLimited().find(probe), std::string::npos);
+    // A full-range, sharp picture: one line, no advice.
+    const std::string full = UserTexts::StudioScores::healthLine(CH::measure(screenshot(DemoScreens::result()), table));
+    EXPECT_EQ(full.find('\n'), std::string::npos) << full;
+    const std::string soft =
+        UserTexts::StudioScores::healthLine(CH::measure(screenshot(scaledUp(DemoScreens::result(), 1280, 720, cv::INTER_LINEAR)), table));
+    EXPECT_NE(soft.find(UserTexts::Report::resolutionSetting()), std::string::npos) << soft;
 }

@@ -150,3 +150,108 @@ TEST(Checklist, EveryItemHasJapaneseWords) {
         EXPECT_NE(text.find(subject), std::string::npos);
     }
 }
+
+// Pictures of the wrong size and a scaled-up capture: one item each, with
+// the facts the words need.
+TEST(Checklist, WrongSizeAndScaledUpCaptures) {
+    auto sized = [](int pictures, int cols, int rows) {
+        Item i = item(Kind::PictureSizeWrong);
+        i.pictures = pictures;
+        i.cols = cols;
+        i.rows = rows;
+        return i;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Checklist::Facts&)> change;
+        std::vector<Item> items;
+    };
+    auto allWrong = [](Checklist::Facts& f) {
+        f.screenshots->pictures = 0;
+        f.screenshots->matches.assign(f.screenshots->matches.size(), 0);
+        f.screenshots->wrongSize = 15;
+        f.screenshots->wrongCols = 1280;
+        f.screenshots->wrongRows = 720;
+    };
+    const std::vector<Case> cases = {
+        {"a folder of 1280 x 720 pictures: the size, not 'no screenshots'", allWrong, {sized(15, 1280, 720)}},
+        {"and a wrong-size picture shown from it: still one item",
+         [&](Checklist::Facts& f) {
+             allWrong(f);
+             f.shownCols = 1280;
+             f.shownRows = 720;
+         },
+         {sized(15, 1280, 720)}},
+        {"a few of a folder's pictures",
+         [](Checklist::Facts& f) {
+             f.screenshots->wrongSize = 2;
+             f.screenshots->wrongCols = 960;
+             f.screenshots->wrongRows = 540;
+         },
+         {sized(2, 960, 540)}},
+        {"one picture opened on its own",
+         [](Checklist::Facts& f) {
+             f.shownCols = 1280;
+             f.shownRows = 720;
+         },
+         {sized(0, 1280, 720)}},
+        {"a picture shown before the folder is looked at",
+         [](Checklist::Facts& f) {
+             f.screenshots.reset();
+             f.shownCols = 640;
+             f.shownRows = 480;
+         },
+         {sized(0, 640, 480)}},
+        {"an empty folder and a wrong-size picture opened on its own",
+         [](Checklist::Facts& f) {
+             f.screenshots->pictures = 0;
+             f.screenshots->matches.assign(f.screenshots->matches.size(), 0);
+             f.shownCols = 1280;
+             f.shownRows = 720;
+         },
+         {sized(0, 1280, 720), item(Kind::NoScreenshots)}},
+        {"a scaled-up folder", [](Checklist::Facts& f) { f.screenshots->upscaled = true; }, {item(Kind::CaptureUpscaled)}},
+        {"the capture's items in their order",
+         [](Checklist::Facts& f) {
+             f.screenshots->upscaled = true;
+             f.screenshots->limitedRange = true;
+             f.screenshots->wrongSize = 1;
+             f.screenshots->wrongCols = 1280;
+             f.screenshots->wrongRows = 720;
+         },
+         {item(Kind::CaptureLimited), sized(1, 1280, 720), item(Kind::CaptureUpscaled)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Checklist::Facts f = finished();
+        c.change(f);
+        const std::vector<Item> items = Checklist::build(f);
+        EXPECT_EQ(items, c.items) << describe(items);
+    }
+    EXPECT_EQ(UserTexts::Checklist::itemText(sized(15, 1280, 720)),
+              "フォルダの画像 15 枚が 1280 x 720 です（1920 x 1080 が必要です）");
+    EXPECT_EQ(UserTexts::Checklist::itemText(sized(0, 1280, 720)), "表示した画像が 1280 x 720 です（1920 x 1080 が必要です）");
+    // Where 1920 x 1080 pictures come from, and the setting of a scaled-up capture.
+    const std::string size = UserTexts::Checklist::itemDetail(sized(15, 1280, 720));
+    EXPECT_NE(size.find("「スクショ」"), std::string::npos) << size;
+    EXPECT_NE(size.find("「OBSから取り込む」"), std::string::npos) << size;
+    const std::string upscaled = UserTexts::Checklist::itemDetail(item(Kind::CaptureUpscaled));
+    EXPECT_NE(upscaled.find("「解像度」を 1920x1080"), std::string::npos) << upscaled;
+    EXPECT_NE(upscaled.find("切り直しても直りません"), std::string::npos) << upscaled;
+}
+
+// What a report's skipped pictures and sharpness give the checklist.
+TEST(Checklist, ScreenshotsOfAReportCountTheWrongSizeAndTheScaling) {
+    RobustnessReport::Report report;
+    report.skipped = {{"a.jpg", RobustnessReport::Skipped::Why::Unreadable, 0, 0},
+                      {"b.jpg", RobustnessReport::Skipped::Why::WrongSize, 1280, 720},
+                      {"c.jpg", RobustnessReport::Skipped::Why::WrongSize, 960, 540}};
+    report.sharpness = CaptureHealth::Sharpness::Upscaled;
+    const Checklist::Screenshots s = Checklist::screenshotsOf(report);
+    EXPECT_EQ(s.wrongSize, 2);
+    EXPECT_EQ(s.wrongCols, 1280);
+    EXPECT_EQ(s.wrongRows, 720);
+    EXPECT_TRUE(s.upscaled);
+    report.sharpness = CaptureHealth::Sharpness::Sharp;
+    EXPECT_FALSE(Checklist::screenshotsOf(report).upscaled);
+}

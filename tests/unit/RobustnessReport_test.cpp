@@ -439,6 +439,60 @@ TEST(RobustnessReport, ColourRangeOfTheFolderNamesTheCause) {
     }
 }
 
+// ---- A capture scaled up from a smaller picture
+
+// Folders of the demo screens as a capture device of 1280 x 720 delivers them
+// once OBS has scaled them up (JPEG of quality 95, as the tool saves them):
+// the report says so, and a fragile template's advice names the capture's
+// resolution instead of a new cut.
+TEST(RobustnessReport, AScaledUpFolderIsNamedAndItsAdviceIsTheResolution) {
+    auto scaledUp = [](const cv::Mat& m) {
+        cv::Mat small, back;
+        cv::resize(m, small, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
+        cv::resize(small, back, m.size(), 0, 0, cv::INTER_LINEAR);
+        return back;
+    };
+    auto same = [](const cv::Mat& m) { return m; };
+    struct Case {
+        const char* name;
+        std::function<cv::Mat(const cv::Mat&)> capture, result;  // every screen, and the result screen
+        CaptureHealth::Sharpness sharpness;
+    };
+    const std::vector<Case> cases = {
+        {"sharp", same, same, CaptureHealth::Sharpness::Sharp},
+        {"scaled up", scaledUp, scaledUp, CaptureHealth::Sharpness::Upscaled},
+        // One sharp screenshot shows that the capture delivers detail.
+        {"one sharp screenshot", scaledUp, same, CaptureHealth::Sharpness::Sharp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Deploy d;
+        DemoScreens::writeTemplates(d.root());
+        d.regions(DemoScreens::regions());
+        const std::pair<const char*, cv::Mat> screens[] = {{"1-selection.jpg", c.capture(DemoScreens::selection({0, 1}))},
+                                                           {"2-menu.jpg", c.capture(DemoScreens::menu())},
+                                                           {"3-result.jpg", c.result(DemoScreens::result())}};
+        for (const auto& [name, shown] : screens) {
+            const auto bytes = DemoScreens::toJpeg(shown, 95);
+            Deploy::write(d.pictures() + "/" + name, std::string(bytes.begin(), bytes.end()));
+        }
+        const RR::Report report = d.report();
+        EXPECT_EQ(report.sharpness, c.sharpness);
+        const bool upscaled = c.sharpness == CaptureHealth::Sharpness::Upscaled;
+        EXPECT_EQ(UserTexts::Report::upscaleLine(report).empty(), !upscaled);
+        EXPECT_EQ(UserTexts::Report::captureLines(report), UserTexts::Report::upscaleLine(report));
+        if (!upscaled) continue;
+        // The thresholded template of the result screen loses its margin.
+        const RR::Row& katimake = report.rows[size_t(TemplateCatalogue::find("katimake.jpg") - &TemplateCatalogue::all()[0])];
+        EXPECT_EQ(katimake.verdict, RR::Verdict::Fragile) << csvOf(report);
+        const std::string advice = UserTexts::Report::advice(RR::verdictName(katimake.verdict), katimake.fragileByMatch,
+                                                             katimake.fragileByMiss, katimake.perturbation, true);
+        EXPECT_NE(advice.find("切り直しても直りません"), std::string::npos) << advice;
+        EXPECT_NE(advice.find(UserTexts::Report::resolutionSetting()), std::string::npos) << advice;
+        EXPECT_EQ(advice.find("切り出し直して"), std::string::npos) << advice;
+    }
+}
+
 // ---- Stopping
 
 TEST(RobustnessReport, CancelStopsAfterTheTemplateTestUnderWay) {
