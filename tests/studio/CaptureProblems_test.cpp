@@ -44,8 +44,9 @@ cv::Mat shrunk(const cv::Mat& frame, int cols, int rows) {
 }
 
 void saveShot(QWidget* w, const char* name) {
-    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) {
         EXPECT_TRUE(w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png"));
+    }
 }
 
 class CaptureProblemsTest : public StudioWindowTest {
