@@ -41,6 +41,29 @@ std::string liveFailed(const Failure& f) {
 
 std::string liveLabel(const std::string& source) { return "OBS「" + source + "」"; }
 
+std::string recordFolderName(const std::string& stamp) { return "記録-" + stamp; }
+
+std::string recordFolderFailed(const std::string& folder) {
+    return "記録用のフォルダ「" + folder + "」を作れません。screenshot フォルダに書き込めるか確認してください。";
+}
+
+std::string recordFailed(const Failure& f) {
+    return "スクリーンショットを保存できないため、記録を止めました。\n" + describe(f);
+}
+
+std::string recording(int count, const std::string& folderName) {
+    return "● 記録中 " + std::to_string(count) + " 枚（" + folderName + "）";
+}
+
+std::string recordFull(int cap, const std::string& folderName) {
+    return std::to_string(cap) + " 枚に達したので記録を止めました（1回の記録の上限）。「" + folderName +
+           "」を開きました。続きは、もう一度「OBSから取り込む」「記録」で新しいフォルダに記録します。";
+}
+
+std::string recordOpened(int count, const std::string& folderName) {
+    return "記録した " + std::to_string(count) + " 枚のフォルダ「" + folderName + "」を開きました。";
+}
+
 std::string folderLabel(const std::string& fileName, int index, int count) {
     return fileName + "（" + std::to_string(index + 1) + " / " + std::to_string(count) + "）";
 }
