@@ -195,6 +195,9 @@ void StudioWindow::buildActions() {
         if (!dir.isEmpty()) openFolder(dir);
     });
     QAction* liveAction = add(file, T::live, QKeySequence(), [this] { startLive(); });
+    record_ = add(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
+    record_->setCheckable(true);
+    record_->setToolTip(q(T::recordTip));
     file->addSeparator();
     save_ = add(file, T::save, QKeySequence::Save, [this] { save(); });
     file->addSeparator();
@@ -225,9 +228,6 @@ void StudioWindow::buildActions() {
         if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
     });
     pause_->setCheckable(true);
-    record_ = add(viewMenu, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
-    record_->setCheckable(true);
-    record_->setToolTip(q(T::recordTip));
     QAction* fitAction = add(viewMenu, T::fit, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
 
     for (QAction* a : {openFileAction, openFolderAction, liveAction, pause_, record_, previous_, next_}) bar->addAction(a);
@@ -252,12 +252,14 @@ void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
     recordLabel_->hide();
     // The strip shows the folder open, and nothing else.
     auto* dir = dynamic_cast<FolderSource*>(source_.get());
-    thumbnails_->setPictures(dir ? RobustnessReport::picturesIn(dir->folder().toStdString()) : std::vector<std::string>());
+    thumbnails_->setPictures(dir ? RobustnessReport::picturesIn(dir->folder().toStdString())
+                                 : std::vector<std::string>());
     thumbnailsDock_->setVisible(dir != nullptr);
     if (!source_) return;
     if (auto* liveSource = dynamic_cast<LiveSource*>(source_.get())) {
         connect(liveSource, &LiveSource::recorded, this, [this](const QString& path, int count) {
-            recordLabel_->setText(q(UserTexts::StudioPicture::recording(count, QFileInfo(path).absoluteDir().dirName().toStdString())));
+            const std::string folderName = QFileInfo(path).absoluteDir().dirName().toStdString();
+            recordLabel_->setText(q(UserTexts::StudioPicture::recording(count, folderName)));
         });
         connect(liveSource, &LiveSource::recordingFull, this, [this](int) {
             recordFull_ = true;
@@ -366,16 +368,21 @@ void StudioWindow::setRecording(bool on) {
     live->startRecording(folder, std::move(watched), recordLimits);
     record_->setChecked(true);
     recordLabel_->setText(q(UserTexts::StudioPicture::recording(0, QDir(folder).dirName().toStdString())));
+    recordLabel_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
     recordLabel_->show();
 }
 
 void StudioWindow::recordingEnded(const QString& folder, int count) {
     namespace P = UserTexts::StudioPicture;
     record_->setChecked(false);
+    recordLabel_->setStyleSheet(QString());
     const std::string name = QDir(folder).dirName().toStdString();
-    if (count == 0) {
+    // A recording that saved nothing, or whose folder has gone (its write
+    // failed), opens nothing.
+    if (count == 0 || RobustnessReport::picturesIn(folder.toStdString()).empty()) {
         QDir().rmdir(folder);  // only when empty
         recordLabel_->setText(q(P::recordNothing));
+        recordLabel_->setVisible(count == 0);  // otherwise the error said why
         return;
     }
     const bool full = recordFull_;

@@ -18,8 +18,8 @@
 class ThumbnailStrip : public QListWidget {
     Q_OBJECT
 public:
-    static constexpr int thumbWidth = 160;
-    static constexpr int thumbHeight = 90;
+    static constexpr int thumbWidth = 128;
+    static constexpr int thumbHeight = 72;
 
     explicit ThumbnailStrip(QWidget* parent = nullptr);
     ~ThumbnailStrip() override;
