@@ -34,11 +34,12 @@ const char* kSource = "映像キャプチャデバイス";
 
 // Frames are asked for at least this often apart, and each unit of the demo
 // match is shown for `requestsPerUnit` requests, so that a screen is on
-// for at least 240 ms however fast the machine is: twice the recording's
-// least gap between pictures, with a frame to settle.
+// for at least 160 ms however fast the machine is (a slow one only shows it
+// longer): twice the recording's least gap between pictures, so that each
+// screen is saved on its second frame, once it has held still.
 constexpr auto kInterval = 40ms;
-constexpr int requestsPerUnit = 6;
-constexpr auto kMinGap = 120ms;
+constexpr int requestsPerUnit = 4;
+constexpr auto kMinGap = 80ms;
 
 // The simulated OBS playing the demo match, by the count of frames asked
 // for: the menu until play() is called, then each screen of the match for
@@ -68,13 +69,15 @@ public:
     // Whether the match has been played up to unit `units`.
     bool playedUnits(int units) const { return start_ >= 0 && asked_ - start_ >= units * requestsPerUnit; }
 
-    SimObsServer server{"pw"};
-
 private:
     std::vector<std::string> jpegs_;
     std::vector<int> frames_;  // per frame of the match, its screen
     std::atomic<int> asked_{0};
     std::atomic<int> start_{-1};
+
+public:
+    // Last, so that its thread has ended before the frames it serves go.
+    SimObsServer server{"pw"};
 };
 
 class RecordTest : public StudioWindowTest {
@@ -255,4 +258,30 @@ TEST_F(RecordTest, AFailedWriteEndsTheRecordingAnEmptyOneLeavesNoFolder) {
         << statusOf(*w).toStdString();
     EXPECT_TRUE(recordings().empty());
     EXPECT_TRUE(errors.empty());
+}
+
+// The strip reads the thumbnails of the pictures set last: a folder set
+// while another one's are read replaces them, and the strip goes away at
+// once while it reads.
+TEST_F(RecordTest, TheStripShowsTheFolderSetLast) {
+    std::vector<std::string> many, few;
+    for (int i = 0; i < 12; ++i) many.push_back(shot("many-" + std::to_string(i), DemoScreens::menu()));
+    for (int i = 0; i < 3; ++i) few.push_back(shot("few-" + std::to_string(i), DemoScreens::result()));
+    auto strip = std::make_unique<ThumbnailStrip>();
+    QSignalSpy done(strip.get(), &ThumbnailStrip::allLoaded);
+    strip->setPictures(many);
+    strip->setPictures(few);
+    ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
+    EXPECT_EQ(strip->count(), 3);
+    EXPECT_EQ(strip->loaded(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 1);
+    // The result screen's dark panel, not the grey placeholder.
+    const QImage thumb = strip->item(0)->icon().pixmap(ThumbnailStrip::thumbWidth, ThumbnailStrip::thumbHeight).toImage();
+    EXPECT_EQ(thumb.size(), QSize(ThumbnailStrip::thumbWidth, ThumbnailStrip::thumbHeight));
+    EXPECT_NE(thumb.pixelColor(2, 2), thumb.pixelColor(thumb.width() / 2, thumb.height() / 2));
+    EXPECT_EQ(strip->item(2)->toolTip(), QStringLiteral("few-2.jpg"));
+
+    strip->setPictures(many);
+    strip.reset();  // while it reads
 }
