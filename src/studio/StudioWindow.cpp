@@ -197,7 +197,7 @@ void StudioWindow::buildActions() {
     QAction* liveAction = add(file, T::live, QKeySequence(), [this] { startLive(); });
     record_ = add(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
-    record_->setToolTip(q(T::recordTip));
+    record_->setToolTip(q(T::recordTip(recordLimits.cap)));
     file->addSeparator();
     save_ = add(file, T::save, QKeySequence::Save, [this] { save(); });
     file->addSeparator();

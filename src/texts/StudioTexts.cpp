@@ -246,6 +246,12 @@ std::string liveRate(const std::string& label, double picturesPerSecond) {
     return label + "　" + rate + " 枚/秒";
 }
 
+std::string recordTip(int cap) {
+    return "OBSの映像で画面が変わるたびに、スクリーンショットを screenshot フォルダの新しいフォルダ「記録-日付-時刻」に"
+           "保存します（1秒に1枚まで、" +
+           std::to_string(cap) + "枚まで）。もう一度押すと止まり、そのフォルダが開きます。";
+}
+
 std::string titleFor(const std::string& regionFile, bool modified) {
     return std::string(modified ? "* " : "") + regionFile + " - " + windowTitle;
 }

@@ -189,9 +189,8 @@ inline constexpr const char* openFolder = "フォルダを開く…";
 inline constexpr const char* live = "OBSから取り込む";
 inline constexpr const char* pause = "一時停止";
 inline constexpr const char* record = "記録";
-inline constexpr const char* recordTip =
-    "OBSの映像で画面が変わるたびに、スクリーンショットを screenshot フォルダの新しいフォルダ「記録-日付-時刻」に保存します"
-    "（1秒に1枚まで、300枚まで）。もう一度押すと止まり、そのフォルダが開きます。";
+// What 「記録」 does, with the recording's cap.
+std::string recordTip(int cap);
 // The strip of thumbnails under the picture.
 inline constexpr const char* thumbnailsDock = "画像の一覧";
 inline constexpr const char* previous = "前の画像";
