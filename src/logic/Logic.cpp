@@ -114,12 +114,16 @@ bool Logic::takeScreenShot(std::string* failedPath) {
     cv::Mat frame = imgRecog->getImg();
     if (frame.empty()) return true;  // no frame yet: nothing to write
     try {
-        ImageFile::writeJpeg(path, frame, kScreenshotQuality);
+        writeScreenshot(path, frame);
     } catch (const Failure&) {
         if (failedPath) *failedPath = path;
         return false;
     }
     return true;
+}
+
+void Logic::writeScreenshot(const std::string& path, const cv::Mat& frame) {
+    ImageFile::writeJpeg(path, frame, kScreenshotQuality);
 }
 
 std::string Logic::screenshotStamp(std::chrono::system_clock::time_point when) {

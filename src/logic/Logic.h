@@ -60,6 +60,9 @@ public:
     bool takeScreenShot(std::string* failedPath = nullptr);
     // The screenshot file name without ".jpg": local time to the microsecond.
     static std::string screenshotStamp(std::chrono::system_clock::time_point when);
+    // Writes `frame` as a screenshot is written: JPEG at OpenCV's default
+    // quality, whole (ImageFile). Throws Failure as ImageFile does.
+    static void writeScreenshot(const std::string& path, const cv::Mat& frame);
     // GUI thread (also from the destructor): clears the run flag, wakes the
     // worker from its pause and cancels the request it may be waiting on,
     // joins it, closes the link. Never waits on OBS beyond the close

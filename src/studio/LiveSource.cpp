@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include "logic/FrameGrab.h"
+#include "logic/Logic.h"
 #include "logic/Obs.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
@@ -116,6 +117,9 @@ void LiveSource::run(int generation, ObsWsTimeouts timeouts) {
     bool sourceChecked = false;
     std::vector<unsigned char> buffer;
     std::string lastMessage;  // the message last reported; cleared by a picture
+    int recordingSeen = 0;    // the recording that `recorder` decides for
+    std::unique_ptr<ScreenChange::Recorder> recorder;
+    QString recordFolder;
     while (waitWhilePaused()) {
         const Clock::time_point began = Clock::now();
         std::optional<Failure> failure;
@@ -140,6 +144,7 @@ void LiveSource::run(int generation, ObsWsTimeouts timeouts) {
             const cv::Mat frame = FrameGrab::fetch(*obs, settings_.source, buffer);
             lastMessage.clear();
             deliver(frame, generation);
+            record(frame, generation, recordingSeen, recorder, recordFolder);
         } catch (const ObsWsError& e) {
             // The link itself failed (or was never made): a new one next time.
             failure = e;
@@ -170,4 +175,108 @@ void LiveSource::run(int generation, ObsWsTimeouts timeouts) {
         if (!sleepUntil(Clock::now() + std::chrono::milliseconds(retryMs_.load()))) break;
     }
     closeLink(obs);
+}
+
+void LiveSource::startRecording(const QString& folder, std::vector<Coordinate> watched, ScreenChange::Limits limits) {
+    std::lock_guard<std::mutex> lock(m_);
+    recording_ = Recording{folder, std::move(watched), limits};
+    ++recordingId_;
+    recordingOn_ = true;
+    endPending_ = false;
+    recordedCount_ = 0;
+}
+
+void LiveSource::stopRecording() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!recordingOn_) return;
+    recordingOn_ = false;
+    // A picture being written is told of before the end, by the worker.
+    if (writing_)
+        endPending_ = true;
+    else
+        postEnded(generation_);
+}
+
+bool LiveSource::isRecording() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return recordingOn_;
+}
+
+void LiveSource::postEnded(int generation) {
+    const QString folder = recording_.folder;
+    const int count = recordedCount_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder, count, generation] {
+            if (generation == generation_) emit recordingEnded(folder, count);
+        },
+        Qt::QueuedConnection);
+}
+
+void LiveSource::record(const cv::Mat& frame, int generation, int& recordingSeen,
+                        std::unique_ptr<ScreenChange::Recorder>& recorder, QString& folder) {
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!recordingOn_) {
+            recorder.reset();
+            return;
+        }
+        id = recordingId_;
+        if (id != recordingSeen) {
+            recorder = std::make_unique<ScreenChange::Recorder>(recording_.limits, recording_.watched);
+            folder = recording_.folder;
+            recordingSeen = id;
+        }
+    }
+    if (recorder->offer(ScreenChange::signatureOf(frame), std::chrono::steady_clock::now()) !=
+        ScreenChange::Decision::Save)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!recordingOn_ || recordingId_ != id) return;  // stopped meanwhile
+        writing_ = true;
+    }
+    const QString path =
+        folder + QLatin1Char('/') + QString::fromStdString(Logic::screenshotStamp(std::chrono::system_clock::now())) +
+        QStringLiteral(".jpg");
+    std::optional<Failure> failure;
+    try {
+        Logic::writeScreenshot(path.toStdString(), frame);
+    } catch (const Failure& f) {
+        failure = f;
+    }
+    const int count = recorder->saved();
+    const bool full = recorder->full();
+    std::lock_guard<std::mutex> lock(m_);
+    writing_ = false;
+    const bool current = recordingId_ == id;
+    if (failure) {
+        qCWarning(zekuRecognition, "recording: %s", failure->what());
+        if (current && recordingOn_) {
+            recordingOn_ = false;
+            const QString message = QString::fromStdString(UserTexts::StudioPicture::recordFailed(*failure));
+            QMetaObject::invokeMethod(
+                this,
+                [this, message, generation] {
+                    if (generation == generation_) emit recordingFailed(message);
+                },
+                Qt::QueuedConnection);
+            postEnded(generation);
+        }
+    } else if (current) {
+        recordedCount_ = count;
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, count, full, generation] {
+                if (generation != generation_) return;
+                emit recorded(path, count);
+                if (full) emit recordingFull(count);
+            },
+            Qt::QueuedConnection);
+    }
+    if (endPending_) {
+        endPending_ = false;
+        postEnded(generation);
+    }
 }

@@ -16,7 +16,9 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+#include "logic/ScreenChange.h"
 #include "obsws/ObsWsClient.h"
+#include "other/Coordinate.h"
 #include "other/WorkFolders.h"
 
 class Obs;
@@ -154,8 +156,39 @@ public:
 
     const LiveSettings& settings() const { return settings_; }
 
+    // Recording: while it is on, the worker saves the frame into `folder`
+    // (which must exist) each time the picture changes to a new screen, as
+    // ScreenChange::Recorder decides with `limits` and the `watched`
+    // rectangles (the pick slots); the files are written whole, as the
+    // tool's screenshots are, and named as they are. Each picture saved
+    // emits recorded; the cap reached emits recordingFull once; a file that
+    // cannot be written emits recordingFailed and ends the recording. A
+    // start while recording begins a new recording.
+    void startRecording(const QString& folder, std::vector<Coordinate> watched, ScreenChange::Limits limits = {});
+    // Ends the recording. recordingEnded follows once the picture being
+    // written (if any) is in its file, so that the folder is complete when
+    // it is opened; nothing follows when no recording was on. Never waits.
+    void stopRecording();
+    bool isRecording() const;
+
+signals:
+    void recorded(const QString& path, int count);
+    void recordingFull(int count);
+    void recordingFailed(const QString& japaneseMessage);
+    void recordingEnded(const QString& folder, int count);
+
 private:
+    struct Recording {
+        QString folder;
+        std::vector<Coordinate> watched;
+        ScreenChange::Limits limits;
+    };
     void run(int generation, ObsWsTimeouts timeouts);
+    // The worker's part of a recording, for one frame fetched.
+    void record(const cv::Mat& frame, int generation, int& recordingSeen,
+                std::unique_ptr<ScreenChange::Recorder>& recorder, QString& folder);
+    // Queues recordingEnded for the recording asked for (under m_).
+    void postEnded(int generation);
     // Waits until `until`, or less when stop() is called; false when stopping.
     bool sleepUntil(std::chrono::steady_clock::time_point until);
     // Waits while paused; false when stopping.
@@ -169,12 +202,21 @@ private:
     std::atomic<long long> intervalMs_{250};
     std::atomic<long long> retryMs_{2000};
 
-    std::mutex m_;
+    mutable std::mutex m_;
     std::condition_variable wake_;
     bool stopping_ = false;  // under m_
     Obs* link_ = nullptr;    // the worker's link while it exists, under m_, for stop() to cancel
     std::atomic<bool> paused_{false};
     std::atomic<bool> inFlight_{false};  // a picture is queued to the GUI thread
     std::atomic<int> generation_{0};     // counts runs; a queued signal of an older run is dropped
+    // Under m_: the recording asked for, counted by recordingId_; whether it
+    // is on; whether the worker is writing one of its pictures, and whether
+    // its end is to be told when that write is done.
+    Recording recording_;
+    int recordingId_ = 0;
+    bool recordingOn_ = false;
+    bool writing_ = false;
+    bool endPending_ = false;
+    std::atomic<int> recordedCount_{0};  // pictures of the current recording
     std::thread worker_;
 };

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,6 +34,7 @@
 #include "studio/ReportView.h"
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
+#include "studio/ThumbnailStrip.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
 
@@ -107,6 +110,10 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     sourceLabel_->setObjectName(QStringLiteral("sourceLabel"));
     sourceLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->addWidget(sourceLabel_, 1);
+    // What the recording does, beside where the picture comes from.
+    recordLabel_ = new QLabel(this);
+    recordLabel_->hide();
+    statusBar()->addWidget(recordLabel_);
     statusBar()->addPermanentWidget(pixel_);
 
     worker_ = new ReadoutWorker(folders_, this);
@@ -146,6 +153,21 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     connect(report_, &ReportView::placeRequested, this, [this](const QString& picture, const QString& region) {
         showInFolder(picture);
         select(region);
+    });
+
+    // The thumbnails of the folder open, under the picture only (the side
+    // panels keep their height).
+    thumbnails_ = new ThumbnailStrip(this);
+    thumbnailsDock_ = new QDockWidget(q(T::thumbnailsDock), this);
+    thumbnailsDock_->setObjectName(QStringLiteral("thumbnails"));
+    thumbnailsDock_->setWidget(thumbnails_);
+    thumbnailsDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, thumbnailsDock_);
+    thumbnailsDock_->hide();
+    connect(thumbnails_, &ThumbnailStrip::pictureChosen, this, [this](int index) {
+        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(index);
     });
 
     buildActions();
@@ -190,6 +212,9 @@ void StudioWindow::buildActions() {
         if (!dir.isEmpty()) openFolder(dir);
     });
     QAction* liveAction = add(file, T::live, QKeySequence(), [this] { startLive(); });
+    record_ = add(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
+    record_->setCheckable(true);
+    record_->setToolTip(q(T::recordTip(recordLimits.cap)));
     file->addSeparator();
     save_ = add(file, T::save, QKeySequence::Save, [this] { save(); });
     file->addSeparator();
@@ -222,7 +247,7 @@ void StudioWindow::buildActions() {
     pause_->setCheckable(true);
     QAction* fitAction = add(viewMenu, T::fit, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
 
-    for (QAction* a : {openFileAction, openFolderAction, liveAction, pause_, previous_, next_}) bar->addAction(a);
+    for (QAction* a : {openFileAction, openFolderAction, liveAction, pause_, record_, previous_, next_}) bar->addAction(a);
     bar->addSeparator();
     for (QAction* a : {fitAction, undo_, redo_, save_}) bar->addAction(a);
     setSource(nullptr);
@@ -238,11 +263,31 @@ void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
         for (QAction* a : {previous_, next_, first_, last_}) a->setEnabled(folder);
         pause_->setEnabled(live);
         pause_->setChecked(false);
+        record_->setEnabled(live);
+        record_->setChecked(false);
     }
     // Nothing of the source before stays while the new one reads its first
     // picture: neither its picture nor its label, count or scores.
     showNoPicture(QString(), source_ ? QString() : q(T::noPicture));
+    recordLabel_->hide();
+    // The strip shows the folder open, and nothing else.
+    auto* dir = dynamic_cast<FolderSource*>(source_.get());
+    thumbnails_->setPictures(dir ? RobustnessReport::picturesIn(dir->folder().toStdString())
+                                 : std::vector<std::string>());
+    thumbnailsDock_->setVisible(dir != nullptr);
     if (!source_) return;
+    if (auto* liveSource = dynamic_cast<LiveSource*>(source_.get())) {
+        connect(liveSource, &LiveSource::recorded, this, [this](const QString& path, int count) {
+            const std::string folderName = QFileInfo(path).absoluteDir().dirName().toStdString();
+            recordLabel_->setText(q(UserTexts::StudioPicture::recording(count, folderName)));
+        });
+        connect(liveSource, &LiveSource::recordingFull, this, [this](int) {
+            recordFull_ = true;
+            setRecording(false);
+        });
+        connect(liveSource, &LiveSource::recordingFailed, this, [this](const QString& message) { showError(message); });
+        connect(liveSource, &LiveSource::recordingEnded, this, &StudioWindow::recordingEnded);
+    }
     connect(source_.get(), &PictureSource::pictureReady, this, &StudioWindow::showPicture);
     connect(source_.get(), &PictureSource::unusable, this, &StudioWindow::showNoPicture);
     connect(source_.get(), &PictureSource::failed, this, [this](const QString& message) {
@@ -324,11 +369,74 @@ void StudioWindow::startLive() {
     live->start();
 }
 
+void StudioWindow::setRecording(bool on) {
+    auto* live = dynamic_cast<LiveSource*>(source_.get());
+    if (!live) {
+        record_->setChecked(false);
+        return;
+    }
+    if (!on) {
+        // The folder opens when the picture being written is in it.
+        live->stopRecording();
+        return;
+    }
+    // A new folder for each recording, named by its start; a second one in
+    // the same second gets a number.
+    const QString base = q(folders_.screenshots());
+    const QString name = q(UserTexts::StudioPicture::recordFolderName(
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString()));
+    QString folder = QDir(base).filePath(name);
+    for (int n = 2; QFileInfo::exists(folder); ++n) folder = QDir(base).filePath(name + QLatin1Char('-') + QString::number(n));
+    if (!QDir().mkpath(folder)) {
+        record_->setChecked(false);
+        showError(q(UserTexts::StudioPicture::recordFolderFailed(folder.toStdString())));
+        return;
+    }
+    folder = QFileInfo(folder).absoluteFilePath();
+    // A pick number appearing beside a slot is a new screen: the pick-number
+    // regions as they stand are watched closely.
+    std::vector<Coordinate> watched;
+    for (int n = 0; n < ScreenLayout::slotCount; ++n) {
+        const std::string region = ScreenLayout::pickRegion(n);
+        for (const auto& r : doc_.regions())
+            if (r.name == region && !r.unset)
+                watched.push_back(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight));
+    }
+    recordFull_ = false;
+    live->startRecording(folder, std::move(watched), recordLimits);
+    record_->setChecked(true);
+    recordLabel_->setText(q(UserTexts::StudioPicture::recording(0, QDir(folder).dirName().toStdString())));
+    recordLabel_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    recordLabel_->show();
+}
+
+void StudioWindow::recordingEnded(const QString& folder, int count) {
+    namespace P = UserTexts::StudioPicture;
+    record_->setChecked(false);
+    recordLabel_->setStyleSheet(QString());
+    const std::string name = QDir(folder).dirName().toStdString();
+    // A recording that saved nothing, or whose folder has gone (its write
+    // failed), opens nothing.
+    if (count == 0 || RobustnessReport::picturesIn(folder.toStdString()).empty()) {
+        QDir().rmdir(folder);  // only when empty
+        recordLabel_->setText(q(P::recordNothing));
+        recordLabel_->setVisible(count == 0);  // otherwise the error said why
+        return;
+    }
+    const bool full = recordFull_;
+    // Opened as any folder is: the checklist and the report look at it, and
+    // the strip shows its pictures.
+    openFolder(folder);
+    recordLabel_->setText(q(full ? P::recordFull(recordLimits.cap, name) : P::recordOpened(count, name)));
+    recordLabel_->show();
+}
+
 void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, const QString& label) {
     frame_ = frame;
     view_->setPicture(display);
     view_->setMessage(QString());
     checklist_->setShownPictureSize(0, 0);
+    if (auto* dir = dynamic_cast<FolderSource*>(source_.get())) thumbnails_->setCurrent(dir->index());
     const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
     // A crop belongs to the picture it was cut from. The live picture is the
     // same screen coming again: its crop stays until the source changes.

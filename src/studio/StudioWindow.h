@@ -15,6 +15,7 @@
 
 #include "logic/CutFit.h"
 #include "logic/RegionDocument.h"
+#include "logic/ScreenChange.h"
 #include "other/WorkFolders.h"
 #include "studio/ReadoutWorker.h"
 
@@ -24,6 +25,8 @@ class PictureSource;
 class RegionPanel;
 class ScoresPanel;
 class TemplatePanel;
+class ThumbnailStrip;
+class QDockWidget;
 class ReportView;
 class ReadoutWorker;
 class ReplaceCheck;
@@ -57,6 +60,12 @@ public:
     // Where the file and folder dialogs open: the folder open now (or the
     // open picture's), else the screenshot folder.
     QString dialogFolder() const;
+    // Recording the live picture (the action 「記録」): on, a new dated folder
+    // in the screenshot folder receives a picture of each new screen; off,
+    // that folder opens with its thumbnails. Nothing without a live picture.
+    void setRecording(bool on);
+    // The limits of the recordings started afterwards.
+    ScreenChange::Limits recordLimits;
     // Opens a file or a folder, whichever `path` is.
     void openPath(const QString& path);
     // Shows a picture inside its folder (the folder open already, or opened
@@ -88,6 +97,8 @@ public:
     TemplatePanel* templatePanel() const { return templates_; }
     ReportView* reportView() const { return report_; }
     ChecklistPanel* checklistPanel() const { return checklist_; }
+    ThumbnailStrip* thumbnails() const { return thumbnails_; }
+    QAction* recordAction() const { return record_; }
     PictureSource* source() const { return source_.get(); }
     ReadoutWorker* readoutWorker() const { return worker_; }
 
@@ -138,6 +149,8 @@ private:
     // Every region with bounds, as rectangles of the frame.
     std::vector<std::pair<std::string, Coordinate>> regionsInFrame() const;
     void select(const QString& name);
+    // The recording in `folder` ended with `count` pictures: opens it.
+    void recordingEnded(const QString& folder, int count);
 
     WorkFolders folders_;
     RegionDocument doc_;
@@ -154,6 +167,10 @@ private:
     ReadoutWorker* worker_ = nullptr;
     QLabel* pixel_ = nullptr;
     QLabel* sourceLabel_ = nullptr;
+    QLabel* recordLabel_ = nullptr;
+    ThumbnailStrip* thumbnails_ = nullptr;
+    QDockWidget* thumbnailsDock_ = nullptr;
+    bool recordFull_ = false;  // the recording that ends stopped at its cap
 
     // When the last pictures of a live source arrived, for its rate.
     std::deque<std::chrono::steady_clock::time_point> arrivals_;
@@ -173,6 +190,7 @@ private:
     QAction* redo_ = nullptr;
     QAction* save_ = nullptr;
     QAction* pause_ = nullptr;
+    QAction* record_ = nullptr;
     QAction* previous_ = nullptr;
     QAction* next_ = nullptr;
     QAction* first_ = nullptr;

@@ -46,6 +46,29 @@ std::string liveFailed(const Failure& f) {
 
 std::string liveLabel(const std::string& source) { return "OBS「" + source + "」"; }
 
+std::string recordFolderName(const std::string& stamp) { return "記録-" + stamp; }
+
+std::string recordFolderFailed(const std::string& folder) {
+    return "記録用のフォルダ「" + folder + "」を作れません。screenshot フォルダに書き込めるか確認してください。";
+}
+
+std::string recordFailed(const Failure& f) {
+    return "スクリーンショットを保存できないため、記録を止めました。\n" + describe(f);
+}
+
+std::string recording(int count, const std::string& folderName) {
+    return "● 記録中 " + std::to_string(count) + " 枚（" + folderName + "）";
+}
+
+std::string recordFull(int cap, const std::string& folderName) {
+    return std::to_string(cap) + " 枚に達したので記録を止めました（1回の記録の上限）。「" + folderName +
+           "」を開きました。続きは、もう一度「OBSから取り込む」「記録」で新しいフォルダに記録します。";
+}
+
+std::string recordOpened(int count, const std::string& folderName) {
+    return "記録した " + std::to_string(count) + " 枚のフォルダ「" + folderName + "」を開きました。";
+}
+
 std::string folderLabel(const std::string& fileName, int index, int count) {
     return fileName + "（" + std::to_string(index + 1) + " / " + std::to_string(count) + "）";
 }
@@ -289,6 +312,12 @@ std::string liveRate(const std::string& label, double picturesPerSecond) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", picturesPerSecond);
     return label + "　" + rate + " 枚/秒";
+}
+
+std::string recordTip(int cap) {
+    return "OBSの映像で画面が変わるたびに、スクリーンショットを screenshot フォルダの新しいフォルダ「記録-日付-時刻」に"
+           "保存します（1秒に1枚まで、" +
+           std::to_string(cap) + "枚まで）。もう一度押すと止まり、そのフォルダが開きます。";
 }
 
 std::string titleFor(const std::string& regionFile, bool modified) {

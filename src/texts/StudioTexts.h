@@ -39,6 +39,20 @@ std::string settingsUnusable(const Failure& failure);
 std::string liveFailed(const Failure& failure);
 // Under the picture: where it comes from.
 std::string liveLabel(const std::string& source);
+// Recording the live picture (「記録」): the name of the new folder for one
+// recording, inside the screenshot folder, from its local start time
+// ("2027-01-03-141500"); letters that every system allows in a file name.
+std::string recordFolderName(const std::string& stamp);
+// The recording's folder cannot be made.
+std::string recordFolderFailed(const std::string& folder);
+// A picture of the recording cannot be written: the recording has stopped.
+std::string recordFailed(const Failure& failure);
+// Beside the status line while recording, and after it.
+std::string recording(int count, const std::string& folderName);
+std::string recordFull(int cap, const std::string& folderName);
+std::string recordOpened(int count, const std::string& folderName);
+inline constexpr const char* recordNothing =
+    "記録を止めました。画面が変わらなかったため、保存した画像はありません。";
 std::string folderLabel(const std::string& fileName, int index, int count);  // index from 0
 
 }  // namespace UserTexts::StudioPicture
@@ -212,6 +226,11 @@ inline constexpr const char* openFile = "画像を開く…";
 inline constexpr const char* openFolder = "フォルダを開く…";
 inline constexpr const char* live = "OBSから取り込む";
 inline constexpr const char* pause = "一時停止";
+inline constexpr const char* record = "記録";
+// What 「記録」 does, with the recording's cap.
+std::string recordTip(int cap);
+// The strip of thumbnails under the picture.
+inline constexpr const char* thumbnailsDock = "画像の一覧";
 inline constexpr const char* previous = "前の画像";
 inline constexpr const char* next = "次の画像";
 inline constexpr const char* first = "最初の画像";

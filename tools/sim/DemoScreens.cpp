@@ -381,3 +381,21 @@ std::vector<uchar> DemoScreens::toJpeg(const cv::Mat& image, int quality) {
 cv::Mat DemoScreens::jpegRoundTrip(const cv::Mat& image, int quality) {
     return cv::imdecode(toJpeg(image, quality), cv::IMREAD_COLOR);
 }
+
+std::vector<DemoScreens::MatchScreen> DemoScreens::match() {
+    std::vector<MatchScreen> out;
+    const std::vector<int> picks = {2, 0, 5, 3};
+    for (int round = 0; round < 2; ++round) {
+        const bool second = round == 1;
+        out.push_back({"menu", menu(), 1});
+        out.push_back({"selection", selection({}, second), 1});
+        for (size_t n = 1; n <= picks.size(); ++n)
+            out.push_back({"selection, " + std::to_string(n) + " picks",
+                           selection(std::vector<int>(picks.begin(), picks.begin() + static_cast<long>(n)), second), 1});
+        out.push_back({"selection end", selectionEnd(), 1});
+        out.push_back({"battle start", battleStart(), 1});
+        out.push_back({"battle", battle(), 4});
+        out.push_back({second ? "surrender" : "result", second ? surrender() : result(), 1});
+    }
+    return out;
+}

@@ -60,6 +60,20 @@ public:
     // The surrender screen: white text in "kousan" on a dark panel.
     static cv::Mat surrender();
 
+    // One screen of the scripted demo match and how long it stays, in units
+    // of the time one screen is shown (the battle stays four units).
+    struct MatchScreen {
+        std::string name;
+        cv::Mat picture;
+        int units;
+    };
+    // The scripted demo match: twice a menu, the selection with no pick and
+    // then one to four picks (slots 2, 0, 5, 3), the selection's end, the
+    // battle start and the battle; the first ends with a result, the second
+    // with a surrender (the second selection shows the banner's second
+    // form). simobs plays it; the tests record and replay it.
+    static std::vector<MatchScreen> match();
+
     // Region file content for these screens.
     static nlohmann::ordered_json regions();
     // Writes every template of the catalogue into its folder, for a working

@@ -39,24 +39,10 @@ std::string jpegOf(const cv::Mat& m) {
     return std::string(v.begin(), v.end());
 }
 
-// The scripted match: a selection with four picks, a battle that ends with a
-// result, then a second one that ends with a surrender.
+// The scripted demo match, each screen shown `s` seconds (the battle longer).
 std::vector<Screen> demoMatch(double s) {
     std::vector<Screen> out;
-    auto add = [&](const std::string& name, const cv::Mat& m, double secs) { out.push_back({name, jpegOf(m), secs}); };
-    const std::vector<int> picks = {2, 0, 5, 3};
-    for (int round = 0; round < 2; ++round) {
-        bool second = round == 1;
-        add("menu", DemoScreens::menu(), s);
-        add("selection", DemoScreens::selection({}, second), s);
-        for (size_t n = 1; n <= picks.size(); ++n)
-            add("selection, " + std::to_string(n) + " picks",
-                DemoScreens::selection(std::vector<int>(picks.begin(), picks.begin() + n), second), s);
-        add("selection end", DemoScreens::selectionEnd(), s);
-        add("battle start", DemoScreens::battleStart(), s);
-        add("battle", DemoScreens::battle(), 4 * s);
-        add(second ? "surrender" : "result", second ? DemoScreens::surrender() : DemoScreens::result(), s);
-    }
+    for (const auto& screen : DemoScreens::match()) out.push_back({screen.name, jpegOf(screen.picture), screen.units * s});
     return out;
 }
 
