@@ -8,8 +8,8 @@
 
 #include <utility>
 
-#include "launcher/UserFolder.h"
 #include "logic/TemplateCut.h"
+#include "other/BundledTemplate.h"
 #include "other/ConfCoordinate.h"
 #include "texts/StudioTexts.h"
 
@@ -44,8 +44,8 @@ ChecklistPanel::ChecklistPanel(const WorkFolders& folders, std::function<const R
     connect(pause_, &QTimer::timeout, this, &ChecklistPanel::startLook);
 
     // The demo's regions are those of the bundled template, as installed.
-    const QString bundled = UserFolder::bundledTemplateFound(QCoreApplication::applicationDirPath());
-    if (!bundled.isEmpty()) setDemoRegionFile(q(WorkFolders((bundled + QStringLiteral("/work")).toStdString()).regionFile()));
+    const BundledTemplate::Found bundled = BundledTemplate::find(QCoreApplication::applicationDirPath());
+    if (!bundled.folder.isEmpty()) setDemoRegionFile(BundledTemplate::regionFile(bundled.folder));
     showItems();
     pause_->start();
 }
