@@ -248,7 +248,7 @@ std::string screenName(const TemplateCatalogue::TemplateTest& test) {
     using ScreenStep::Test;
     switch (test.screen) {
     case Test::Sensyutu: return "選出画面";
-    case Test::Sensyutu2: return "選出画面（2つ目の形）";
+    case Test::Sensyutu2: return "選出画面の2つ目の形";
     case Test::SensyutuOwari: return "選出中の画面";
     case Test::Aitewomiru: return "対戦開始の画面";
     case Test::Katimake: return "勝敗画面";
