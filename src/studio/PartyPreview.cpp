@@ -77,7 +77,7 @@ PartyPreview::PartyPreview(QWidget* parent) : QWidget(parent) {
     layout->addWidget(scroll, 1);
     layout->addWidget(captions_);
     layout->addWidget(legend);
-    resize(1000, 620);
+    resize(1020, 560);
 }
 
 void PartyPreview::showSelection(const std::optional<Checklist::Selection>& selection,
@@ -125,12 +125,15 @@ QImage PartyPreview::render(const cv::Mat& frame, const Checklist::Selection& se
         width += int(p.shown.width() * kScale) + kSpacing;
         height = std::max(height, int(p.shown.height() * kScale));
     }
+    // The tiles in a column right of the crops, one below the other in slot
+    // order, as far apart as the strip keeps them.
     const QRect party = rectOf(ScreenLayout::partyRegion);
     const int tileW = int(ScreenLayout::tileWidth * kScale), tileH = int(ScreenLayout::tileHeight * kScale);
-    const int stripWidth = ScreenLayout::slotCount * (tileW + kTileSpacing);
-    width = std::max(width, stripWidth);
-    const int stripTop = height + kSpacing;
-    if (!party.isEmpty()) height = stripTop + tileH + 2 * kTileSpacing;
+    const int tilesLeft = width;
+    if (!party.isEmpty()) {
+        width += tileW;
+        height = std::max(height, ScreenLayout::slotCount * (tileH + kTileSpacing));
+    }
 
     QImage out(std::max(width, 1), std::max(height, 1), QImage::Format_RGB888);
     out.fill(QColor(32, 32, 32));
@@ -159,7 +162,7 @@ QImage PartyPreview::render(const cv::Mat& frame, const Checklist::Selection& se
         for (int k = 0; k < ScreenLayout::slotCount; ++k) {
             const QRect tile(party.x(), party.y() + ScreenLayout::slotPitch * k, ScreenLayout::tileWidth,
                              ScreenLayout::tileHeight);
-            const QRectF target(k * (tileW + kTileSpacing), stripTop + kTileSpacing, tileW, tileH);
+            const QRectF target(tilesLeft, k * (tileH + kTileSpacing), tileW, tileH);
             // Black where the tile reaches beyond the party image, as in the strip.
             p.fillRect(target, Qt::black);
             const QRect inside = tile & party & frameRect;
