@@ -51,7 +51,8 @@ ChecklistPanel::ChecklistPanel(const WorkFolders& folders, std::function<const R
     pause_->setInterval(800);
     connect(pause_, &QTimer::timeout, this, &ChecklistPanel::startLook);
 
-    // The demo's regions are those of the bundled template, as installed.
+    // The demo's regions are those of the bundled template, wherever the
+    // program runs from; the list says so when there is none.
     const BundledTemplate::Found bundled = BundledTemplate::find(QCoreApplication::applicationDirPath());
     setDemoRegionFile(bundled.folder.isEmpty() ? QString() : BundledTemplate::regionFile(bundled.folder),
                       bundled.looked);
