@@ -1,6 +1,7 @@
 #include "logic/PartyFrame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
