@@ -68,18 +68,6 @@ CopyResult copyMissing(const QString& templateDir, const QString& userDir) {
     return result;
 }
 
-QString bundledTemplate(const QString& applicationDir) {
-    return QDir::cleanPath(applicationDir + QStringLiteral("/../share/zekuToolSV"));
-}
-
-QString bundledTemplateFound(const QString& applicationDir) {
-    const QString installed = bundledTemplate(applicationDir);
-    if (QFileInfo(installed).isDir()) return installed;
-    const QString sourceTree = QDir::cleanPath(applicationDir + QStringLiteral("/../deploy"));
-    if (QFileInfo(sourceTree + QStringLiteral("/work")).isDir()) return sourceTree;
-    return QString();
-}
-
 QString userFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
 }  // namespace UserFolder

@@ -25,14 +25,6 @@ struct CopyResult {
 // which holds the OBS password, is readable by its owner only.
 CopyResult copyMissing(const QString& templateDir, const QString& userDir);
 
-// The bundled template of an installed tool: <dir of the program>/../share/zekuToolSV.
-QString bundledTemplate(const QString& applicationDir);
-// The bundled template that a program in `applicationDir` came with: the
-// installed one when it is there; for a program run from the build folder of
-// the source tree (build/), the tree's deploy folder, which is what gets
-// installed; empty when neither is there.
-QString bundledTemplateFound(const QString& applicationDir);
-
 // The user's folder: the per-user application data folder (on Linux
 // $XDG_DATA_HOME/zekuToolSV, by default ~/.local/share/zekuToolSV).
 QString userFolder();

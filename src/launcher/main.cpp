@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "launcher/UserFolder.h"
+#include "other/BundledTemplate.h"
 #include "other/ProgramStart.h"
 
 namespace {
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
     }
 
-    const QString templateDir = UserFolder::bundledTemplate(QCoreApplication::applicationDirPath());
+    const QString templateDir = BundledTemplate::installed(QCoreApplication::applicationDirPath());
     const QString userDir = UserFolder::userFolder();
     if (userDir.isEmpty()) return fail(QStringLiteral("ユーザーのデータフォルダが決まりません。"));
     const UserFolder::CopyResult copy = UserFolder::copyMissing(templateDir, userDir);

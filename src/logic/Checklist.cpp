@@ -1,5 +1,7 @@
 #include "logic/Checklist.h"
 
+#include <algorithm>
+
 #include "logic/ScreenLayout.h"
 #include "other/Crop.h"
 
@@ -33,6 +35,13 @@ void addWrongSize(const Facts& facts, std::vector<Item>& items) {
     items.push_back(item);
 }
 
+// Pick numbers that show beside a slot and are read nowhere.
+bool shownUnread(const Screenshots& s, int pick) {
+    if (!s.selection) return false;
+    const auto& p = s.selection->picks;
+    return std::any_of(p.begin(), p.end(), [pick](const PickShown& x) { return x.pick == pick && x.readSlot < 0; });
+}
+
 void addScreenshots(const Facts& facts, std::vector<Item>& items) {
     if (!facts.screenshots) {
         addWrongSize(facts, items);
@@ -52,8 +61,60 @@ void addScreenshots(const Facts& facts, std::vector<Item>& items) {
     const auto& tests = TemplateCatalogue::all();
     for (size_t u = 0; u < tests.size(); ++u) {
         if (!at(facts.templatePresent, u, false) || at(s.silencedByRange, u, false)) continue;
-        if (at(s.matches, u, 0) == 0) items.push_back({Kind::ScreenshotMissing, &tests[u], {}});
+        if (at(s.matches, u, 0) != 0) continue;
+        const TemplateCatalogue::TemplateTest& t = tests[u];
+        if (t.isPickNumber() && shownUnread(s, t.pickNumber)) continue;  // said with the pick slots
+        const std::optional<double> miss = at(s.highestMiss, u, std::optional<double>());
+        if (!t.isPickNumber() && miss && *miss >= nearMatch) {
+            Item i{Kind::ScreenshotNotMatching, &t};
+            i.picture = at(s.highestMissAt, u, std::string());
+            i.score = *miss;
+            items.push_back(i);
+        } else {
+            items.push_back({Kind::ScreenshotMissing, &t});
+        }
     }
+}
+
+void addSelection(const Facts& facts, std::vector<Item>& items) {
+    if (!facts.screenshots || !facts.screenshots->selection) return;
+    const Selection& sel = *facts.screenshots->selection;
+    for (const PartyFit& p : sel.party) {
+        Item base{Kind::PartyNotFound};
+        base.region = p.region;
+        base.picture = sel.picture;
+        if (!p.cards) {
+            items.push_back(base);
+            continue;
+        }
+        const bool tiles = p.region == ScreenLayout::partyRegion;
+        for (PartyFrame::Fit fit : {PartyFrame::Fit::Cuts, PartyFrame::Fit::Wide}) {
+            Item i = base;
+            i.kind = tiles ? Kind::PartyTilesCut : fit == PartyFrame::Fit::Cuts ? Kind::PartyCropCuts : Kind::PartyCropWide;
+            bool any = false;
+            for (int side = 0; side < PartyFrame::sideCount; ++side)
+                if (p.sides[side].fit == fit) {
+                    i.sides[side] = p.sides[side].pixels;
+                    any = true;
+                }
+            if (any) items.push_back(i);
+        }
+    }
+    for (const PickShown& p : sel.picks) {
+        Item i{p.readSlot < 0 ? Kind::PickNumberUnread : Kind::PickNumberWrongSlot};
+        i.picture = p.picture;
+        i.pick = p.pick;
+        i.slot = p.slot;
+        i.otherSlot = p.readSlot;
+        items.push_back(i);
+    }
+    if (sel.probesOff > 0) {
+        Item i{Kind::ProbesOffSlots};
+        i.picture = sel.picture;
+        i.pixels = sel.probesOff;
+        items.push_back(i);
+    }
+    if (sel.probesAlwaysLit) items.push_back({Kind::ProbesAlwaysLit});
 }
 
 }  // namespace
@@ -64,6 +125,8 @@ Screenshots screenshotsOf(const RobustnessReport::Report& report) {
     for (const auto& row : report.rows) {
         s.matches.push_back(row.matches);
         s.silencedByRange.push_back(row.verdict == RobustnessReport::Verdict::LimitedRange);
+        s.highestMiss.push_back(row.highestMiss);
+        s.highestMissAt.push_back(row.highestMissAt.picture);
     }
     s.limitedRange = report.range == CaptureHealth::Range::Limited || !report.limitedPictures.empty();
     s.upscaled = report.sharpness == CaptureHealth::Sharpness::Upscaled;
@@ -80,6 +143,7 @@ Screenshots screenshotsOf(const RobustnessReport::Report& report) {
 std::vector<Item> build(const Facts& facts) {
     std::vector<Item> items;
     addScreenshots(facts, items);
+    if (!facts.demoFound && facts.demoRegions.empty()) items.push_back({Kind::DemoRegionsUnknown});
     for (const auto& name : TemplateCatalogue::fileRegions()) {
         const auto here = facts.regions.find(name);
         if (here == facts.regions.end()) {
@@ -90,9 +154,11 @@ std::vector<Item> build(const Facts& facts) {
         if (demo != facts.demoRegions.end() && sameRectangle(here->second, demo->second))
             items.push_back({Kind::RegionAtDemoValue, nullptr, name});
     }
+    addSelection(facts, items);
     const auto& tests = TemplateCatalogue::all();
     for (size_t u = 0; u < tests.size(); ++u)
-        if (!at(facts.templatePresent, u, false)) items.push_back({Kind::TemplateMissing, &tests[u], {}});
+        if (!at(facts.templatePresent, u, false)) items.push_back({Kind::TemplateMissing, &tests[u]});
+    if (facts.unsaved) items.push_back({Kind::UnsavedChanges});
     return items;
 }
 

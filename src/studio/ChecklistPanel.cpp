@@ -1,16 +1,20 @@
 #include "studio/ChecklistPanel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
 
-#include "launcher/UserFolder.h"
+#include "logic/ChecklistSelection.h"
 #include "logic/TemplateCut.h"
+#include "other/BundledTemplate.h"
 #include "other/ConfCoordinate.h"
+#include "studio/PartyPreview.h"
 #include "texts/StudioTexts.h"
 
 namespace T = UserTexts::Checklist;
@@ -36,6 +40,10 @@ ChecklistPanel::ChecklistPanel(const WorkFolders& folders, std::function<const R
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(status_);
     layout->addWidget(list_, 1);
+    previewButton_ = new QPushButton(q(T::previewButton), this);
+    previewButton_->setObjectName(QStringLiteral("preview"));
+    connect(previewButton_, &QPushButton::clicked, this, &ChecklistPanel::openPreview);
+    layout->addWidget(previewButton_, 0, Qt::AlignLeft);
 
     // One look at the folder a moment after the last of a series of edits.
     pause_ = new QTimer(this);
@@ -43,9 +51,11 @@ ChecklistPanel::ChecklistPanel(const WorkFolders& folders, std::function<const R
     pause_->setInterval(800);
     connect(pause_, &QTimer::timeout, this, &ChecklistPanel::startLook);
 
-    // The demo's regions are those of the bundled template, as installed.
-    const QString bundled = UserFolder::bundledTemplateFound(QCoreApplication::applicationDirPath());
-    if (!bundled.isEmpty()) setDemoRegionFile(q(WorkFolders((bundled + QStringLiteral("/work")).toStdString()).regionFile()));
+    // The demo's regions are those of the bundled template, wherever the
+    // program runs from; the list says so when there is none.
+    const BundledTemplate::Found bundled = BundledTemplate::find(QCoreApplication::applicationDirPath());
+    setDemoRegionFile(bundled.folder.isEmpty() ? QString() : BundledTemplate::regionFile(bundled.folder),
+                      bundled.looked);
     showItems();
     pause_->start();
 }
@@ -55,8 +65,10 @@ ChecklistPanel::~ChecklistPanel() {
     if (worker_.joinable()) worker_.join();
 }
 
-void ChecklistPanel::setDemoRegionFile(const QString& path) {
+void ChecklistPanel::setDemoRegionFile(const QString& path, const QStringList& looked) {
     demo_.clear();
+    demoLooked_ = looked;
+    if (!path.isEmpty()) demoLooked_ << QDir::toNativeSeparators(path);
     if (!path.isEmpty()) {
         try {
             demo_ = ConfCoordinate(path.toStdString()).dicCoord;
@@ -116,13 +128,19 @@ void ChecklistPanel::startLook() {
             options.threads = 1;  // in the background: one core is enough
             options.cancel = &cancel_;
             std::optional<RR::Report> report;
+            std::optional<Checklist::Selection> selection;
             try {
                 report = RR::build(pictures, table, folders, options);
+                if (!report->cancelled) selection = ChecklistSelection::measure(pictures, table, folders, &cancel_);
             } catch (const std::exception&) {
                 // Out of memory or a library failure: the screenshots stay unknown.
+                report.reset();
             }
             QMetaObject::invokeMethod(
-                this, [this, report = std::move(report), folder] { finishLook(report, folder); },
+                this,
+                [this, report = std::move(report), selection = std::move(selection), folder] {
+                    finishLook(report, selection, folder);
+                },
                 Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
@@ -131,17 +149,22 @@ void ChecklistPanel::startLook() {
     showItems();
 }
 
-void ChecklistPanel::finishLook(std::optional<RobustnessReport::Report> report, const QString& folder) {
+void ChecklistPanel::finishLook(std::optional<RobustnessReport::Report> report,
+                                std::optional<Checklist::Selection> selection, const QString& folder) {
     if (worker_.joinable()) worker_.join();
     running_ = false;
     if (folder == folder_) {
-        if (report && !report->cancelled)
+        // A look cancelled part way keeps what the last whole one found.
+        if (report && !report->cancelled && !cancel_) {
             screenshots_ = Checklist::screenshotsOf(*report);
-        else if (!report)
+            screenshots_->selection = std::move(selection);
+        } else if (!report) {
             screenshots_.reset();
+        }
     }
     if (pending_) startLook();
     showItems();
+    if (preview_ && preview_->isVisible() && !looking()) openPreview();
     emit updated(!looking());
 }
 
@@ -150,7 +173,9 @@ void ChecklistPanel::showItems() {
     for (const auto& test : TemplateCatalogue::all()) facts.templatePresent.push_back(TemplateCut::exists(test, folders_));
     for (const auto& region : document_().regions())
         if (!region.derived) facts.regions[region.name] = region.bounds;
+    facts.unsaved = document_().modified();
     facts.demoRegions = demo_;
+    facts.demoFound = !demo_.empty();
     facts.screenshots = screenshots_;
     facts.shownCols = shownCols_;
     facts.shownRows = shownRows_;
@@ -159,8 +184,30 @@ void ChecklistPanel::showItems() {
     list_->clear();
     for (const auto& item : items_) {
         auto* row = new QListWidgetItem(q(T::itemText(item)), list_);
-        row->setToolTip(q(T::itemDetail(item)));
+        if (item.kind == Checklist::Kind::DemoRegionsUnknown) {
+            std::vector<std::string> looked;
+            for (const QString& l : demoLooked_) looked.push_back(l.toStdString());
+            row->setToolTip(q(T::demoNotFound(looked)));
+        } else {
+            row->setToolTip(q(T::itemDetail(item)));
+        }
     }
+
     status_->setText(looking() ? q(T::looking) : items_.empty() ? q(T::nothingLeft) : QString());
     status_->setVisible(!status_->text().isEmpty());
+}
+
+const std::optional<Checklist::Selection>& ChecklistPanel::selection() const {
+    static const std::optional<Checklist::Selection> none;
+    return screenshots_ ? screenshots_->selection : none;
+}
+
+void ChecklistPanel::openPreview() {
+    if (!preview_) {
+        preview_ = new PartyPreview(this);
+        preview_->setWindowFlag(Qt::Window);
+    }
+    std::map<std::string, Coordinate> regions;
+    for (const auto& region : document_().regions()) regions[region.name] = region.bounds;
+    preview_->showSelection(selection(), regions);
 }

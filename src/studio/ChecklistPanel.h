@@ -15,17 +15,22 @@
 #include "logic/RobustnessReport.h"
 #include "other/WorkFolders.h"
 
+class PartyPreview;
 class QLabel;
 class QListWidget;
+class QPushButton;
 class QTimer;
 
 // The studio's short list of what is left to calibrate (Checklist): missing
-// templates, regions unset or still at the bundled demo's values, screens
-// without a screenshot that matches them, and a capture in limited range.
-// The templates and regions are looked at on every refresh; the folder of
-// screenshots is scored by the robustness report (without perturbations) on
-// a thread of its own, a moment after the last change, so that a series of
-// edits starts one run.
+// templates, regions unset or still at the bundled demo's values, unsaved
+// region changes, screens without a screenshot or whose screenshot the
+// template does not match yet, a capture in limited range, and on the
+// selection screenshots the party regions and the pick slots. The
+// templates and regions are looked at on every refresh; the folder of
+// screenshots is scored by the robustness report (without perturbations)
+// and its selection screenshots measured (ChecklistSelection) on a thread
+// of its own, a moment after the last change, so that a series of edits
+// starts one run. A button opens the preview of the party regions.
 class ChecklistPanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +42,9 @@ public:
     ~ChecklistPanel() override;
 
     // The region file whose regions count as the demo's (none: empty path or
-    // a file that cannot be read).
-    void setDemoRegionFile(const QString& path);
+    // a file that cannot be read; the list then says that the demo's values
+    // are not known, and `looked` says where they were looked for).
+    void setDemoRegionFile(const QString& path, const QStringList& looked = {});
     // The folder of screenshots; the screenshot folder of the working folder
     // at first. Looked at again at once.
     void setFolder(const QString& folder);
@@ -56,6 +62,13 @@ public:
     const std::vector<Checklist::Item>& items() const { return items_; }
     bool looking() const;
     QListWidget* list() const { return list_; }
+    // The selection screenshots as last measured (none: no selection
+    // screenshot, or the folder not looked at yet).
+    const std::optional<Checklist::Selection>& selection() const;
+    // Opens (or brings up) the preview of the party regions.
+    void openPreview();
+    PartyPreview* preview() const { return preview_; }
+    QPushButton* previewButton() const { return previewButton_; }
 
 signals:
     // The list was shown again; `folderDone` when it includes a finished
@@ -65,15 +78,19 @@ signals:
 private:
     void showItems();
     void startLook();
-    void finishLook(std::optional<RobustnessReport::Report> report, const QString& folder);
+    void finishLook(std::optional<RobustnessReport::Report> report, std::optional<Checklist::Selection> selection,
+                    const QString& folder);
 
     WorkFolders folders_;
     std::function<const RegionDocument&()> document_;
     std::map<std::string, Coordinate> demo_;
+    QStringList demoLooked_;  // where the bundled template was looked for, when not found
     QString folder_;
 
     QLabel* status_ = nullptr;
     QListWidget* list_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
+    PartyPreview* preview_ = nullptr;
     QTimer* pause_ = nullptr;
 
     std::vector<Checklist::Item> items_;

@@ -181,13 +181,8 @@ std::string saveTemplateFailed(const Failure& f) {
 std::string templateSaved(const std::string& path) { return "テンプレート「" + path + "」を保存しました。"; }
 
 std::string templateChoice(const TemplateCatalogue::TemplateTest& test) {
-    // A screen name with a bracket of its own takes the file into it:
-    // "選出画面（2つ目の形、sensyutu2.jpg）".
-    const std::string name = Checklist::screenName(test);
-    const std::string close = "）";
-    if (name.size() > close.size() && name.compare(name.size() - close.size(), close.size(), close) == 0)
-        return name.substr(0, name.size() - close.size()) + "、" + test.file + close;
-    return name + "（" + test.file + "）";
+    // "選出画面（sensyutu.jpg）": the screen in words, the file in brackets.
+    return Checklist::screenName(test) + "（" + test.file + "）";
 }
 
 std::string saveAs(const TemplateCatalogue::TemplateTest& test, bool replaces) {
@@ -345,7 +340,7 @@ std::string screenName(const TemplateCatalogue::TemplateTest& test) {
     using ScreenStep::Test;
     switch (test.screen) {
     case Test::Sensyutu: return "選出画面";
-    case Test::Sensyutu2: return "選出画面（2つ目の形）";
+    case Test::Sensyutu2: return "選出画面の2つ目の形";
     case Test::SensyutuOwari: return "選出中の画面";
     case Test::Aitewomiru: return "対戦開始の画面";
     case Test::Katimake: return "勝敗画面";
@@ -353,6 +348,63 @@ std::string screenName(const TemplateCatalogue::TemplateTest& test) {
     }
     return test.file;
 }
+
+std::string regionWords(const std::string& region) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"sensyutu", "選出画面の見出し"},      {"sensyutuowari", "選出中の印"},
+        {"aitewomiru", "対戦開始の画面"},      {"syoubuni", "勝敗画面の文字"},
+        {"kousan", "降参画面の文字"},          {"opoPokemon", "相手のパーティ"},
+        {"myPokemon", "自分のパーティ"},       {"mySensyutu", "選出画像の6枠"},
+        {"banme1", "選出番号（いちばん上の枠）"},
+    };
+    for (const auto& [name, w] : words)
+        if (region == name) return w;
+    return region;
+}
+
+std::string regionLabel(const std::string& region) { return regionWords(region) + "の領域（" + region + "）"; }
+
+std::string screenLabel(const TemplateCatalogue::TemplateTest& test) {
+    return screenName(test) + "（" + test.file + "）";
+}
+
+namespace {
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string slotWords(int slot) { return "枠" + std::to_string(slot + 1); }
+
+// "上20・左15ピクセル": the sides that are off.
+std::string sidesWords(const std::array<int, PartyFrame::sideCount>& sides) {
+    static const char* const names[] = {"上", "下", "左", "右"};
+    std::string out;
+    for (int s = 0; s < PartyFrame::sideCount; ++s) {
+        if (sides[s] == 0) continue;
+        if (!out.empty()) out += "・";
+        out += names[s] + std::to_string(sides[s]);
+    }
+    return out + "ピクセル";
+}
+
+std::string score2(double v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+// The image the tool writes from a party crop: "myPokemon.jpg".
+std::string captureFile(const std::string& region) {
+    for (const auto& c : TemplateCatalogue::captures())
+        if (c.region == region) return c.file;
+    return region + ".jpg";
+}
+
+std::string seenOn(const Item& item) { return item.picture.empty() ? "" : "（" + fileName(item.picture) + "）"; }
+
+}  // namespace
 
 std::string itemText(const Item& item) {
     switch (item.kind) {
@@ -366,12 +418,31 @@ std::string itemText(const Item& item) {
         return "スクリーンショットが拡大された映像です。キャプチャデバイスの解像度を 1920x1080 にしてください";
     case Kind::NoScreenshots: return "スクリーンショットがありません";
     case Kind::ScreenshotMissing:
-        return item.test->isPickNumber() ? screenName(*item.test) + "が出ているスクリーンショットがありません"
-                                         : screenName(*item.test) + "のスクリーンショットがありません";
-    case Kind::RegionUnset: return "領域「" + item.region + "」が未設定です";
-    case Kind::RegionAtDemoValue: return "領域「" + item.region + "」がデモの値のままです";
-    case Kind::TemplateMissing:
-        return "テンプレート「" + item.test->file + "」（" + screenName(*item.test) + "）がありません";
+        return item.test->isPickNumber() ? screenLabel(*item.test) + "が出ているスクリーンショットがありません"
+                                         : screenLabel(*item.test) + "のスクリーンショットがありません";
+    case Kind::ScreenshotNotMatching:
+        return screenLabel(*item.test) + "のテンプレートが、撮ってある画面に一致しません（" + fileName(item.picture) +
+               " で " + score2(item.score) + "）";
+    case Kind::RegionUnset: return regionLabel(item.region) + "が未設定です";
+    case Kind::RegionAtDemoValue: return regionLabel(item.region) + "がデモの値のままです";
+    case Kind::DemoRegionsUnknown: return "同梱のデモの値が見つからないため、デモの値のままの領域を調べられません";
+    case Kind::PartyNotFound: return regionLabel(item.region) + "の近くに、パーティの6つの枠が見つかりません" + seenOn(item);
+    case Kind::PartyCropCuts: return regionLabel(item.region) + "が枠を切っています（" + sidesWords(item.sides) + "）";
+    case Kind::PartyCropWide:
+        return regionLabel(item.region) + "が枠より広すぎます（余白 " + sidesWords(item.sides) + "）";
+    case Kind::PartyTilesCut:
+        return regionLabel(item.region) + "のタイルが枠を切っています（" + sidesWords(item.sides) + "）";
+    case Kind::PickNumberUnread:
+        return "選出番号" + std::to_string(item.pick) + "は" + slotWords(item.slot) + "の横に出ていますが、読めません" +
+               seenOn(item);
+    case Kind::PickNumberWrongSlot:
+        return "選出番号" + std::to_string(item.pick) + "は" + slotWords(item.slot) + "の横に出ていますが、" +
+               slotWords(item.otherSlot) + "として読まれます" + seenOn(item);
+    case Kind::ProbesOffSlots:
+        return "白検出の位置が、枠から" + std::to_string(item.pixels) + "ピクセル外れています";
+    case Kind::ProbesAlwaysLit: return "白検出が、どの選出画面でも反応します（選出番号を読みません）";
+    case Kind::UnsavedChanges: return "領域の変更が保存されていません";
+    case Kind::TemplateMissing: return screenName(*item.test) + "のテンプレート（" + item.test->file + "）がありません";
     }
     return std::string();
 }
@@ -385,18 +456,89 @@ std::string itemDetail(const Item& item) {
     case Kind::NoScreenshots:
         return "ツールの「スクショ」でゲームの各画面を撮り、「フォルダを開く…」でそのフォルダを開いてください。";
     case Kind::ScreenshotMissing:
-        return "フォルダのどの画像でも「" + item.test->file +
-               "」が一致しません。その画面のスクリーンショットを撮り足すか、"
+        return "フォルダのどの画像でも「" + item.test->file + "」が一致せず、" + screenName(*item.test) +
+               "に近い画像もありません。その画面のスクリーンショットを撮り足すか、"
                "撮ってあるならテンプレートと領域が合っているか確かめてください。";
+    case Kind::ScreenshotNotMatching:
+        return "「" + fileName(item.picture) + "」が" + screenName(*item.test) + "にいちばん近く（スコア " +
+               score2(item.score) + "、精度 " + score2(item.test->accuracy) +
+               "）、ほかの画面ではこれほど近くなりません。その画像を開いて、テンプレートを切り出し直すか、"
+               "領域を合わせてください。別の画面だったなら、" + screenName(*item.test) +
+               "のスクリーンショットを撮り足してください。";
     case Kind::RegionUnset:
         return "ツールは領域ファイルからこの領域を読みます。画像の上で位置を決めて保存してください。";
     case Kind::RegionAtDemoValue:
         return "同梱のデモ画面に合わせた値です。自分のキャプチャのスクリーンショットで位置を合わせてください。";
+    case Kind::DemoRegionsUnknown: return demoNotFound({});
+    case Kind::PartyNotFound:
+        return "選出画面の画像で、この領域の近くに、115ピクセルおきに縦に並ぶ6つの枠が見つかりません。"
+               "領域がパーティから離れているか、枠が背景と見分けにくい画面です。"
+               "「パーティの切り出しを見る…」で確かめてください。";
+    case Kind::PartyCropCuts:
+        return "配信に出す画像「" + captureFile(item.region) +
+               "」で、パーティの枠の一部が切れます。書いた辺を、枠の外側まで広げてください" + seenOn(item) + "。";
+    case Kind::PartyCropWide:
+        return "配信に出す画像「" + captureFile(item.region) +
+               "」に、枠の外の背景が入ります。余白が、枠と枠のすきまより広くなっています。"
+               "書いた辺を枠に寄せてください" + seenOn(item) + "。";
+    case Kind::PartyTilesCut:
+        return std::string("選出画像（") + TemplateCatalogue::stripFile +
+               "）のタイルは、この領域の上端から115ピクセルおきに、570 x 105 ピクセルずつ切り出されます。"
+               "タイルが枠の一部を切っています。領域の上と左を、いちばん上の枠の上と左に合わせてください" +
+               seenOn(item) + "。";
+    case Kind::PickNumberUnread:
+        return "番号の出る位置に banme1（とその下の banme2〜6）がありません。その画像で番号を囲んで切り出し、"
+               "banme1 を合わせてください。";
+    case Kind::PickNumberWrongSlot:
+        return "banme1 は、いちばん上の枠の番号の位置です（banme2〜6 は115ピクセルずつ下）。いまは" +
+               slotWords(item.otherSlot) + "の行にあるため、" + slotWords(item.slot) +
+               "の番号を別の枠として読みます。banme1 をいちばん上の枠の行に動かしてください。";
+    case Kind::ProbesOffSlots:
+        return "確認の窓が出ているかを調べる白検出は、画面の決まった位置（上から165ピクセル、そこから115ピクセルおき、"
+               "左から1144〜1152ピクセル）を見ます。このキャプチャでは枠がそこから上下にずれているため、"
+               "確認の窓が出ていても選出番号を読んでしまうことがあります。OBSでソースの位置と大きさ"
+               "（「変換」→「画面に合わせる」）を直してください。";
+    case Kind::ProbesAlwaysLit:
+        return "白検出の位置（上から165ピクセル、そこから115ピクセルおき、左から1144〜1152ピクセル）に、"
+               "確認の窓のない画面でも白いものが映っています。その間ツールは選出番号を読みません。"
+               "OBSでソースの位置と大きさを直してください。";
+    case Kind::UnsavedChanges: return "ツールは領域ファイルを読みます。「保存」（Ctrl+S）で書き込んでください。";
     case Kind::TemplateMissing:
         return screenName(*item.test) +
                "のスクリーンショットを表示し、画像の上で範囲を選んで切り出し、保存してください。";
     }
     return std::string();
+}
+
+std::string previewSlot(int slot) { return slotWords(slot); }
+
+std::string previewOf(const std::string& picture) { return "「" + fileName(picture) + "」で測りました。"; }
+
+std::string previewCaption(const ::Checklist::PartyFit& fit) {
+    std::string text = regionLabel(fit.region) + ": ";
+    if (!fit.cards) return text + "枠が見つかりません";
+    std::array<int, PartyFrame::sideCount> cuts{}, wide{};
+    for (int s = 0; s < PartyFrame::sideCount; ++s) {
+        if (fit.sides[s].fit == PartyFrame::Fit::Cuts) cuts[s] = fit.sides[s].pixels;
+        if (fit.sides[s].fit == PartyFrame::Fit::Wide) wide[s] = fit.sides[s].pixels;
+    }
+    const bool anyCut = cuts != std::array<int, PartyFrame::sideCount>{};
+    const bool anyWide = wide != std::array<int, PartyFrame::sideCount>{};
+    if (!anyCut && !anyWide) text += "合っています";
+    if (anyCut) text += "枠を切っています（" + sidesWords(cuts) + "）";
+    if (anyCut && anyWide) text += "、";
+    if (anyWide) text += "広すぎます（余白 " + sidesWords(wide) + "）";
+    return text + "　枠の高さ " + std::to_string(fit.cards->height) + "、すきま " + std::to_string(fit.cards->gap());
+}
+
+std::string demoNotFound(const std::vector<std::string>& looked) {
+    std::string text =
+        "同梱のひな形（work/json/coordinate.json）が見つかりません。領域がデモの値のままかどうかは分かりません。";
+    if (!looked.empty()) {
+        text += "探した場所:";
+        for (const auto& l : looked) text += "\n" + l;
+    }
+    return text;
 }
 
 }  // namespace UserTexts::Checklist

@@ -190,10 +190,35 @@ inline constexpr const char* looking = "スクリーンショットを調べて�
 // The screen that a template of the catalogue recognises: "勝敗画面"; for a
 // pick-number template, the pick number shown beside a slot.
 std::string screenName(const TemplateCatalogue::TemplateTest& test);
-// One item, short: "勝敗画面のスクリーンショットがありません".
+// A screen with its template's file in brackets: "勝敗画面（katimake.jpg）".
+std::string screenLabel(const TemplateCatalogue::TemplateTest& test);
+// What a region of the region file frames, in words: "勝敗画面の文字";
+// the name itself for a region the tool does not read.
+std::string regionWords(const std::string& region);
+// A region in words with its name in brackets: "勝敗画面の文字の領域（syoubuni）".
+std::string regionLabel(const std::string& region);
+// One item, short: "勝敗画面（katimake.jpg）のスクリーンショットがありません".
 std::string itemText(const ::Checklist::Item& item);
 // What to do about it (a tool tip).
 std::string itemDetail(const ::Checklist::Item& item);
+// The bundled template was not found: where it was looked for (a tool tip).
+std::string demoNotFound(const std::vector<std::string>& looked);
+
+// The preview of the party regions on a selection screenshot.
+inline constexpr const char* previewButton = "パーティの切り出しを見る…";
+inline constexpr const char* previewTitle = "パーティの切り出し";
+// Before the folder holds a selection screenshot.
+inline constexpr const char* previewNone =
+    "選出画面のスクリーンショットがまだありません。フォルダに選出画面の画像を入れてください。";
+// Above the preview: the screenshot it was measured on.
+std::string previewOf(const std::string& picture);
+// A tile's label in the preview: "枠1" for slot 0.
+std::string previewSlot(int slot);
+// The legend under the preview.
+inline constexpr const char* previewLegend =
+    "緑: 見つかった枠　白の点線: 領域とタイルの境目　赤: 枠を切っている辺・広すぎる辺";
+// One party region's caption: "自分のパーティの領域（myPokemon）: 合っています".
+std::string previewCaption(const ::Checklist::PartyFit& fit);
 
 }  // namespace UserTexts::Checklist
 

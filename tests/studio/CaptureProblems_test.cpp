@@ -3,6 +3,8 @@
 // from 1280 x 720, and the report and dialogs after another folder is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -125,9 +127,14 @@ TEST_F(CaptureProblemsTest, AFolderOf720pPicturesSaysSoOnceWithoutABoxAndNothing
     // No box at any key.
     EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
 
-    // One item in the checklist, about the size; not "no screenshots".
-    const std::vector<Checklist::Item> items = checklistOf(*w);
-    ASSERT_EQ(items.size(), size_t(1)) << items.size();
+    // One item in the checklist about the pictures, the size; not "no
+    // screenshots". (The regions of the work folder are the bundled demo's,
+    // and have items of their own.)
+    std::vector<Checklist::Item> items = checklistOf(*w);
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [](const Checklist::Item& i) { return i.kind == Checklist::Kind::RegionAtDemoValue; }),
+                items.end());
+    ASSERT_EQ(items.size(), size_t(1)) << int(items[0].kind);
     EXPECT_EQ(items[0].kind, Checklist::Kind::PictureSizeWrong);
     EXPECT_EQ(items[0].pictures, 3);
     EXPECT_EQ(items[0].cols, 1280);

@@ -2,12 +2,17 @@
 // following the folder of screenshots, the regions and the templates.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QRegularExpression>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
+
+#include <opencv2/imgproc.hpp>
 
 #include "CalibrationTree.h"
 #include "Programs.h"
@@ -16,6 +21,7 @@
 #include "logic/TemplateCatalogue.h"
 #include "texts/StudioTexts.h"
 #include "studio/ChecklistPanel.h"
+#include "studio/PartyPreview.h"
 #include "studio/RegionPanel.h"
 #include "studio/StudioWindow.h"
 #include "studio/TemplatePanel.h"
@@ -63,19 +69,26 @@ TEST_F(ChecklistTest, ListFollowsTheFolderTheRegionsAndTheTemplates) {
     w->openFolder(QString::fromStdString(tree.path("shots")));
     ASSERT_TRUE(settled(c));
 
-    QStringList want = {u("選出画面（2つ目の形）のスクリーンショットがありません")};
+    // The demo's party regions fit its selection screen, and its pick
+    // numbers are read beside their slots: nothing said of them.
+    QStringList want = {u("選出画面の2つ目の形（sensyutu2.jpg）のスクリーンショットがありません")};
     for (const auto& region : TemplateCatalogue::fileRegions())
-        want << u("領域「") + QString::fromStdString(region) + u("」がデモの値のままです");
-    want << u("テンプレート「kousan.jpg」（降参画面）がありません");
+        want << QString::fromStdString(UserTexts::Checklist::regionLabel(region)) + u("がデモの値のままです");
+    want << u("降参画面のテンプレート（kousan.jpg）がありません");
     EXPECT_EQ(texts(c), want);
     EXPECT_TRUE(c->list()->item(0)->toolTip().contains(u("sensyutu2.jpg")));
     if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(dir) + "/Checklist.png");
 
-    // A region moved away from the demo's rectangle leaves the list at once.
+    // A region moved away from the demo's rectangle leaves the list at once;
+    // the change is unsaved until the file is written.
+    const QString unsaved = u("領域の変更が保存されていません");
     Coordinate kousan = w->document().bounds("kousan");
     kousan.top += 10;
     emit w->regionPanel()->boundsTyped(QStringLiteral("kousan"), kousan);
-    EXPECT_FALSE(texts(c).contains(u("領域「kousan」がデモの値のままです")));
+    EXPECT_FALSE(texts(c).contains(u("降参画面の文字の領域（kousan）がデモの値のままです")));
+    EXPECT_EQ(texts(c).back(), unsaved);
+    ASSERT_TRUE(w->save());
+    EXPECT_FALSE(texts(c).contains(unsaved));
     ASSERT_TRUE(settled(c));
 
     // The surrender's template cut from a screenshot outside the folder and
@@ -91,9 +104,9 @@ TEST_F(ChecklistTest, ListFollowsTheFolderTheRegionsAndTheTemplates) {
     emit w->regionPanel()->cutRequested(QStringLiteral("kousan"));
     w->templatePanel()->confirm = [](const QString&) { return true; };
     ASSERT_TRUE(w->templatePanel()->save());
-    EXPECT_FALSE(texts(c).contains(u("テンプレート「kousan.jpg」（降参画面）がありません")));
+    EXPECT_FALSE(texts(c).contains(u("降参画面のテンプレート（kousan.jpg）がありません")));
     ASSERT_TRUE(settled(c));
-    EXPECT_TRUE(texts(c).contains(u("降参画面のスクリーンショットがありません"))) << texts(c).join('\n').toStdString();
+    EXPECT_TRUE(texts(c).contains(u("降参画面（kousan.jpg）のスクリーンショットがありません"))) << texts(c).join('\n').toStdString();
     // Opening a single picture keeps the folder of the list.
     EXPECT_EQ(c->folder(), QString::fromStdString(tree.path("shots")));
 }
@@ -114,13 +127,98 @@ TEST_F(ChecklistTest, LimitedRangeFolderAndEmptyFolder) {
     ASSERT_FALSE(items.isEmpty());
     EXPECT_EQ(items.front(), u("スクリーンショットの白が235付近で止まっています。キャプチャの色範囲を直してください"));
     // The thresholded screens are not also said to be missing.
-    EXPECT_FALSE(items.contains(u("勝敗画面のスクリーンショットがありません")));
-    EXPECT_FALSE(items.contains(u("降参画面のスクリーンショットがありません")));
-    EXPECT_TRUE(items.contains(u("対戦開始の画面のスクリーンショットがありません")));
+    EXPECT_FALSE(items.contains(u("勝敗画面（katimake.jpg）のスクリーンショットがありません")));
+    EXPECT_FALSE(items.contains(u("降参画面（kousan.jpg）のスクリーンショットがありません")));
+    EXPECT_TRUE(items.contains(u("対戦開始の画面（aitewomiru.jpg）のスクリーンショットがありません")));
 
     w->checklistPanel()->setFolder(QString::fromStdString(tree.path("empty")));
     ASSERT_TRUE(settled(c));
     EXPECT_EQ(texts(c).front(), u("スクリーンショットがありません"));
+}
+
+TEST_F(ChecklistTest, SelectionScreenshotsShowThePartyRegionsAndThePickSlots) {
+    // Pick 1 beside the third slot, pick 2 beside the first.
+    shot("1-selection", DemoScreens::selection({2, 0}));
+    shot("2-selection", DemoScreens::selection({2, 0, 1}));
+    // The battle start's screen, scaled up by 11% about its centre as an
+    // overscanned capture shows it: the template comes near, and misses.
+    cv::Mat start = DemoScreens::battleStart(), scaled;
+    cv::resize(start(cv::Rect(96, 54, 1728, 972)), scaled, start.size(), 0, 0, cv::INTER_LINEAR);
+    shot("3-battle-start", scaled);
+    auto w = open();
+    ChecklistPanel* c = w->checklistPanel();
+    namespace T = UserTexts::Checklist;
+    auto move = [&](const char* name, int top, int bottom, int left, int right) {
+        Coordinate b = w->document().bounds(name);
+        emit w->regionPanel()->boundsTyped(QString::fromUtf8(name),
+                                           Coordinate{b.top + top, b.bottom + bottom, b.left + left, b.right + right});
+    };
+    // The player's party 10 px wider on every side, the party image 20 rows
+    // low, banme1 beside the third slot.
+    move("myPokemon", -10, 10, -10, 10);
+    move("mySensyutu", 20, 20, 0, 0);
+    move("banme1", 230, 230, 0, 0);
+    w->openFolder(QString::fromStdString(tree.path("shots")));
+    ASSERT_TRUE(settled(c));
+    const QStringList items = texts(c);
+    const std::string shots = tree.path("shots/");
+    auto has = [&](const char* text) { return items.contains(u(text)); };
+    // 20 px of background on every side (a capture's JPEG moves an edge by a pixel).
+    const QRegularExpression wide(u("^自分のパーティの領域（myPokemon）が枠より広すぎます（余白 上20・下20・左(19|20|21)・右(19|20|21)ピクセル）$"));
+    EXPECT_EQ(items.indexOf(wide) >= 0, true) << items.join('\n').toStdString();
+    EXPECT_TRUE(has("選出画像の6枠の領域（mySensyutu）のタイルが枠を切っています（上20ピクセル）"));
+    EXPECT_TRUE(has("選出番号1は枠3の横に出ていますが、枠1として読まれます（1-selection.jpg）"));
+    EXPECT_TRUE(has("選出番号2は枠1の横に出ていますが、読めません（1-selection.jpg）"));
+    // Not also said to be missing: the number is there.
+    EXPECT_FALSE(has("選出番号2（banme2.jpg）が出ているスクリーンショットがありません"));
+    // The screen is there; its template does not match it yet.
+    bool near = false;
+    for (const QString& i : items) near = near || i.startsWith(u("対戦開始の画面（aitewomiru.jpg）のテンプレートが、撮ってある画面に一致しません（3-battle-start.jpg で 0."));
+    EXPECT_TRUE(near) << items.join('\n').toStdString();
+    EXPECT_FALSE(has("対戦開始の画面（aitewomiru.jpg）のスクリーンショットがありません"));
+    // The opponent's party and the probes fit.
+    for (const QString& i : items) {
+        EXPECT_FALSE(i.contains(u("（opoPokemon）が枠"))) << i.toStdString();
+        EXPECT_FALSE(i.contains(u("白検出"))) << i.toStdString();
+    }
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(dir) + "/ChecklistParty.png");
+
+    // The preview: the two crops and the six tiles, measured on the first
+    // selection screenshot.
+    c->previewButton()->click();
+    ASSERT_TRUE(c->preview() && c->preview()->isVisible());
+    EXPECT_FALSE(c->preview()->picture().isNull());
+    const QString captions = c->preview()->findChild<QLabel*>(QStringLiteral("captions"))->text();
+    EXPECT_TRUE(captions.contains(u("相手のパーティの領域（opoPokemon）: 合っています"))) << captions.toStdString();
+    EXPECT_TRUE(captions.contains(u("自分のパーティの領域（myPokemon）: 広すぎます"))) << captions.toStdString();
+    EXPECT_TRUE(captions.contains(u("選出画像の6枠の領域（mySensyutu）: 枠を切っています（上20ピクセル）")));
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+        c->preview()->grab().save(QString::fromUtf8(dir) + "/PartyPreview.png");
+
+    // Fitted back, the party regions leave the list.
+    move("myPokemon", 10, -10, 10, -10);
+    move("mySensyutu", -20, -20, 0, 0);
+    move("banme1", -230, -230, 0, 0);
+    ASSERT_TRUE(settled(c));
+    for (const QString& i : texts(c)) {
+        EXPECT_FALSE(i.contains(u("枠を切って")) || i.contains(u("広すぎ")) || i.contains(u("として読まれます")) ||
+                     i.contains(u("読めません")))
+            << i.toStdString();
+    }
+}
+
+TEST_F(ChecklistTest, SaysWhenTheBundledTemplateIsNotFound) {
+    auto w = open();
+    ChecklistPanel* c = w->checklistPanel();
+    c->setDemoRegionFile(QString(), {u("/nowhere/share/zekuToolSV")});
+    const QStringList items = texts(c);
+    ASSERT_TRUE(items.contains(u("同梱のデモの値が見つからないため、デモの値のままの領域を調べられません")));
+    const QString tip = c->list()->item(items.indexOf(u("同梱のデモの値が見つからないため、デモの値のままの領域を調べられません")))->toolTip();
+    EXPECT_TRUE(tip.contains(u("/nowhere/share/zekuToolSV"))) << tip.toStdString();
+    for (const QString& i : items) EXPECT_FALSE(i.contains(u("デモの値のままです"))) << i.toStdString();
+    // The studio built here finds the source tree's deploy folder by itself.
+    ChecklistPanel fresh(tree.folders(), [&w]() -> const RegionDocument& { return w->document(); });
+    EXPECT_FALSE(texts(&fresh).contains(u("同梱のデモの値が見つからないため、デモの値のままの領域を調べられません")));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(TemplatePanelTest, TheListNamesScreensInWordsWithTheFileInBrackets) {
     for (int i = 0; i < panel->templateBox()->count(); ++i) entries << panel->templateBox()->itemText(i);
     const QStringList expected = {
         q("（作るテンプレートを選んでください）"), q("選出画面（sensyutu.jpg）"),
-        q("選出画面（2つ目の形、sensyutu2.jpg）"),   q("選出中の画面（sensyutuowari.jpg）"),
+        q("選出画面の2つ目の形（sensyutu2.jpg）"),   q("選出中の画面（sensyutuowari.jpg）"),
         q("対戦開始の画面（aitewomiru.jpg）"),       q("勝敗画面（katimake.jpg）"),
         q("降参画面（kousan.jpg）"),                 q("選出番号1（banme1.jpg）"),
         q("選出番号2（banme2.jpg）"),                q("選出番号3（banme3.jpg）"),

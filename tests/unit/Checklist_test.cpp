@@ -1,6 +1,7 @@
 // What is left to calibrate, from the facts the studio gathers.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,46 @@ Item item(Kind kind, const TemplateCatalogue::TemplateTest* t = nullptr, const c
     return Item{kind, t, region};
 }
 
+Item seen(Item i, const char* picture) {
+    i.picture = picture;
+    return i;
+}
+
+// A party region measured on a selection screenshot: the sides off by the
+// pixels given (negative: cuts, positive: wide), the others fit.
+Checklist::PartyFit party(const char* region, std::array<int, 4> off, bool found = true) {
+    Checklist::PartyFit p;
+    p.region = region;
+    if (found) p.cards = PartyFrame::Cards{150, 105, 560, 1130, 0.9};
+    for (int s = 0; s < 4; ++s)
+        p.sides[s] = off[s] < 0   ? PartyFrame::SideFit{PartyFrame::Fit::Cuts, -off[s]}
+                     : off[s] > 0 ? PartyFrame::SideFit{PartyFrame::Fit::Wide, off[s]}
+                                  : PartyFrame::SideFit{PartyFrame::Fit::Fits, 0};
+    return p;
+}
+
+Item partyItem(Kind kind, const char* region, std::array<int, 4> sides) {
+    Item i = seen(item(kind, nullptr, region), "shots/02-selection.jpg");
+    i.sides = sides;
+    return i;
+}
+
+Item pickItem(Kind kind, int pick, int slot, int otherSlot) {
+    Item i = seen(item(kind), "shots/03-pick.jpg");
+    i.pick = pick;
+    i.slot = slot;
+    i.otherSlot = otherSlot;
+    return i;
+}
+
+// The demo's selection screenshot, measured: everything fits.
+Checklist::Selection selectionFits() {
+    Checklist::Selection sel;
+    sel.picture = "shots/02-selection.jpg";
+    sel.party = {party("opoPokemon", {}), party("myPokemon", {}), party("mySensyutu", {})};
+    return sel;
+}
+
 // Every template there, every region of the file set away from the demo's,
 // and a folder on which every template matches: nothing is left.
 Checklist::Facts finished() {
@@ -37,6 +78,7 @@ Checklist::Facts finished() {
     s.pictures = 12;
     s.matches.assign(n, 2);
     s.silencedByRange.assign(n, false);
+    s.selection = selectionFits();
     f.screenshots = s;
     return f;
 }
@@ -116,6 +158,93 @@ TEST(Checklist, ItemsInTheOrderOfTheWork) {
           item(Kind::ScreenshotMissing, test("aitewomiru.jpg")),
           item(Kind::RegionAtDemoValue, nullptr, "myPokemon"),
           item(Kind::TemplateMissing, test("sensyutu.jpg"))}},
+        {"unsaved region changes", [](Checklist::Facts& f) { f.unsaved = true; }, {item(Kind::UnsavedChanges)}},
+        {"the bundled template not found: said once, no region at its demo value",
+         [](Checklist::Facts& f) {
+             f.regions["sensyutu"] = f.demoRegions["sensyutu"];
+             f.demoRegions.clear();
+             f.demoFound = false;
+         },
+         {item(Kind::DemoRegionsUnknown)}},
+        {"a screenshot that comes near its template is there; a far one is not; pick numbers are not judged so",
+         [&](Checklist::Facts& f) {
+             auto& s = *f.screenshots;
+             s.highestMiss.assign(s.matches.size(), std::nullopt);
+             s.highestMissAt.assign(s.matches.size(), "");
+             for (const char* t : {"katimake.jpg", "aitewomiru.jpg", "sensyutuowari.jpg", "banme2.jpg"})
+                 s.matches[index(t)] = 0;
+             s.highestMiss[index("katimake.jpg")] = 0.69;
+             s.highestMissAt[index("katimake.jpg")] = "shots/10-result.jpg";
+             s.highestMiss[index("aitewomiru.jpg")] = Checklist::nearMatch;
+             s.highestMissAt[index("aitewomiru.jpg")] = "shots/08-start.jpg";
+             s.highestMiss[index("sensyutuowari.jpg")] = 0.41;
+             s.highestMiss[index("banme2.jpg")] = 0.64;
+         },
+         {item(Kind::ScreenshotMissing, test("sensyutuowari.jpg")),
+          [&] {
+              Item i = seen(item(Kind::ScreenshotNotMatching, test("aitewomiru.jpg")), "shots/08-start.jpg");
+              i.score = Checklist::nearMatch;
+              return i;
+          }(),
+          [&] {
+              Item i = seen(item(Kind::ScreenshotNotMatching, test("katimake.jpg")), "shots/10-result.jpg");
+              i.score = 0.69;
+              return i;
+          }(),
+          item(Kind::ScreenshotMissing, test("banme2.jpg"))}},
+        {"pick numbers shown: read in no slot (not also missing), read in another slot",
+         [&](Checklist::Facts& f) {
+             f.screenshots->matches[index("banme1.jpg")] = 0;
+             f.screenshots->selection->picks = {{1, 2, -1, "shots/03-pick.jpg"}, {2, 0, 2, "shots/03-pick.jpg"}};
+         },
+         {pickItem(Kind::PickNumberUnread, 1, 2, -1), pickItem(Kind::PickNumberWrongSlot, 2, 0, 2)}},
+        {"the party regions: wide, cut, tiles cut, not found",
+         [](Checklist::Facts& f) {
+             f.screenshots->selection->party = {party("opoPokemon", {-4, 0, 30, 30}), party("myPokemon", {20, 20, 20, 20}),
+                                                party("mySensyutu", {-20, 0, 0, 0})};
+         },
+         {partyItem(Kind::PartyCropCuts, "opoPokemon", {4, 0, 0, 0}),
+          partyItem(Kind::PartyCropWide, "opoPokemon", {0, 0, 30, 30}),
+          partyItem(Kind::PartyCropWide, "myPokemon", {20, 20, 20, 20}),
+          partyItem(Kind::PartyTilesCut, "mySensyutu", {20, 0, 0, 0})}},
+        {"the party not found near a region",
+         [](Checklist::Facts& f) { f.screenshots->selection->party[1] = party("myPokemon", {}, false); },
+         {partyItem(Kind::PartyNotFound, "myPokemon", {})}},
+        {"the probe windows off the slots, and lit on every selection screenshot",
+         [](Checklist::Facts& f) {
+             f.screenshots->selection->probesOff = 15;
+             f.screenshots->selection->probesAlwaysLit = true;
+         },
+         {[] {
+              Item i = seen(item(Kind::ProbesOffSlots), "shots/02-selection.jpg");
+              i.pixels = 15;
+              return i;
+          }(),
+          item(Kind::ProbesAlwaysLit)}},
+        {"no selection screenshot: nothing about the party",
+         [](Checklist::Facts& f) { f.screenshots->selection.reset(); }, {}},
+        {"the whole order",
+         [&](Checklist::Facts& f) {
+             f.unsaved = true;
+             f.templatePresent[index("kousan.jpg")] = false;
+             f.screenshots->selection->probesOff = 3;
+             f.screenshots->selection->picks = {{1, 0, 2, "shots/03-pick.jpg"}};
+             f.screenshots->selection->party[2] = party("mySensyutu", {0, 7, 0, 0});
+             f.regions.erase("banme1");
+             f.demoRegions.clear();
+             f.demoFound = false;
+             f.screenshots->matches[index("aitewomiru.jpg")] = 0;
+             f.screenshots->limitedRange = true;
+         },
+         {item(Kind::CaptureLimited), item(Kind::ScreenshotMissing, test("aitewomiru.jpg")),
+          item(Kind::DemoRegionsUnknown), item(Kind::RegionUnset, nullptr, "banme1"),
+          partyItem(Kind::PartyTilesCut, "mySensyutu", {0, 7, 0, 0}), pickItem(Kind::PickNumberWrongSlot, 1, 0, 2),
+          [] {
+              Item i = seen(item(Kind::ProbesOffSlots), "shots/02-selection.jpg");
+              i.pixels = 3;
+              return i;
+          }(),
+          item(Kind::TemplateMissing, test("kousan.jpg")), item(Kind::UnsavedChanges)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,14 +256,32 @@ TEST(Checklist, ItemsInTheOrderOfTheWork) {
 }
 
 TEST(Checklist, EveryItemHasJapaneseWords) {
-    // The example of the issue, word for word.
-    EXPECT_EQ(UserTexts::Checklist::itemText(item(Kind::ScreenshotMissing, test("katimake.jpg"))),
-              "勝敗画面のスクリーンショットがありません");
+    namespace T = UserTexts::Checklist;
+    // Screens and regions in words, the file names in brackets.
+    EXPECT_EQ(T::itemText(item(Kind::ScreenshotMissing, test("katimake.jpg"))),
+              "勝敗画面（katimake.jpg）のスクリーンショットがありません");
+    EXPECT_EQ(T::itemText(item(Kind::RegionAtDemoValue, nullptr, "syoubuni")),
+              "勝敗画面の文字の領域（syoubuni）がデモの値のままです");
+    Item near = seen(item(Kind::ScreenshotNotMatching, test("sensyutu.jpg")), "/x/shots/02-selection.jpg");
+    near.score = 0.686;
+    EXPECT_EQ(T::itemText(near), "選出画面（sensyutu.jpg）のテンプレートが、撮ってある画面に一致しません（02-selection.jpg で 0.69）");
+    EXPECT_EQ(T::itemText(partyItem(Kind::PartyCropWide, "myPokemon", {10, 10, 0, 12})),
+              "自分のパーティの領域（myPokemon）が枠より広すぎます（余白 上10・下10・右12ピクセル）");
+    EXPECT_EQ(T::itemText(pickItem(Kind::PickNumberWrongSlot, 1, 0, 2)),
+              "選出番号1は枠1の横に出ていますが、枠3として読まれます（03-pick.jpg）");
+
     std::vector<Item> all = {item(Kind::CaptureLimited), item(Kind::NoScreenshots), item(Kind::RegionUnset, nullptr, "kousan"),
-                             item(Kind::RegionAtDemoValue, nullptr, "kousan")};
+                             item(Kind::RegionAtDemoValue, nullptr, "kousan"), item(Kind::DemoRegionsUnknown),
+                             item(Kind::UnsavedChanges), item(Kind::ProbesAlwaysLit),
+                             seen(item(Kind::ProbesOffSlots), "shots/02-selection.jpg"),
+                             pickItem(Kind::PickNumberUnread, 1, 2, -1), pickItem(Kind::PickNumberWrongSlot, 2, 0, 2)};
+    for (Kind k : {Kind::PartyNotFound, Kind::PartyCropCuts, Kind::PartyCropWide})
+        for (const char* r : {"opoPokemon", "myPokemon"}) all.push_back(partyItem(k, r, {3, 0, 0, 0}));
+    all.push_back(partyItem(Kind::PartyTilesCut, "mySensyutu", {3, 0, 0, 0}));
     for (const auto& t : TemplateCatalogue::all()) {
         all.push_back(item(Kind::ScreenshotMissing, &t));
         all.push_back(item(Kind::TemplateMissing, &t));
+        if (!t.isPickNumber()) all.push_back(seen(item(Kind::ScreenshotNotMatching, &t), "shots/x.jpg"));
     }
     std::vector<std::string> seen;
     for (const Item& i : all) {
@@ -146,7 +293,7 @@ TEST(Checklist, EveryItemHasJapaneseWords) {
         EXPECT_EQ(std::find(seen.begin(), seen.end(), text), seen.end());
         seen.push_back(text);
         // Names what it is about.
-        const std::string subject = !i.region.empty() ? i.region : i.kind == Kind::TemplateMissing ? i.test->file : "";
+        const std::string subject = !i.region.empty() ? i.region : i.test ? i.test->file : "";
         EXPECT_NE(text.find(subject), std::string::npos);
     }
 }

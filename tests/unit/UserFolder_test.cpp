@@ -91,19 +91,4 @@ TEST_F(UserFolderTest, MissingTemplateOrUnwritableFolderStopsWithAReason) {
     const auto blocked = UserFolder::copyMissing(bundled(""), dir.filePath("blocked/zekuToolSV"));
     EXPECT_FALSE(blocked.ok());
     EXPECT_TRUE(blocked.error.contains(QStringLiteral("作れません"))) << blocked.error.toStdString();
-
-    EXPECT_EQ(UserFolder::bundledTemplate("/opt/x/bin"), QStringLiteral("/opt/x/share/zekuToolSV"));
-}
-
-TEST(UserFolder, BundledTemplateFoundInstalledOrInTheSourceTree) {
-    QTemporaryDir root;
-    const QString r = root.path();
-    QDir().mkpath(r + "/installed/bin");
-    QDir().mkpath(r + "/installed/share/zekuToolSV");
-    QDir().mkpath(r + "/tree/build");
-    QDir().mkpath(r + "/tree/deploy/work");
-    QDir().mkpath(r + "/elsewhere/bin");
-    EXPECT_EQ(UserFolder::bundledTemplateFound(r + "/installed/bin"), r + "/installed/share/zekuToolSV");
-    EXPECT_EQ(UserFolder::bundledTemplateFound(r + "/tree/build"), r + "/tree/deploy");
-    EXPECT_EQ(UserFolder::bundledTemplateFound(r + "/elsewhere/bin"), QString());
 }
