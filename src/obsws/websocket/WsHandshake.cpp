@@ -42,7 +42,7 @@ QByteArray refusal() {
 
 QByteArray newKey() {
     quint32 words[4];
-    QRandomGenerator::global()->fillRange(words);
+    QRandomGenerator::system()->fillRange(words);
     return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toBase64();
 }
 
