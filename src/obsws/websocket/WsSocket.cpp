@@ -203,10 +203,11 @@ void WsSocket::onReadyRead() {
 void WsSocket::readHandshakeAnswer() {
     answer_ += tcp_->readAll();
     const int end = WsHandshake::headLength(answer_);
-    if (end < 0) {
-        if (answer_.size() > WsHandshake::kMaxHeadBytes) failHandshake(QStringLiteral("WebSocket handshake answer too long"));
+    if (end == WsHandshake::kHeadTooLong) {
+        failHandshake(QStringLiteral("WebSocket handshake answer too long"));
         return;
     }
+    if (end < 0) return;
     const QString problem = WsHandshake::checkAnswer(answer_.left(end), key_, request_);
     if (!problem.isEmpty()) {
         failHandshake(problem);
