@@ -14,7 +14,9 @@ public:
         : Failure(kind, technical, std::string(), code) {}
 };
 
-// No connection could be made (refused, nothing listening, bad address, timeout).
+// No connection could be made: refused, nothing listening, no WebSocket
+// server (ObsUnreachable), a port text that is no port (ObsPortInvalid), no
+// answer in time (ObsNoAnswer).
 class ObsConnectError : public ObsWsError {
 public:
     explicit ObsConnectError(const std::string& technical, FailureKind kind = FailureKind::ObsUnreachable)

@@ -76,8 +76,9 @@ TEST(UserTexts, ConnectionMessageIsExactAndGainsACauseLineWhenTheCauseIsKnown) {
                  "OBSに接続できませんでした。\nポート、パスワードが誤っている可能性があります。\n"
                  "停止ボタンを押して、ポートとパスワードを確認してください。");
     EXPECT_STREQ(Const::errorTitle, "エラー");
-    const FailureKind causes[] = {FailureKind::ObsWrongPassword, FailureKind::ObsClosed, FailureKind::ObsNoAnswer,
-                                  FailureKind::ObsMessageTooLarge};
+    const FailureKind causes[] = {FailureKind::ObsUnreachable, FailureKind::ObsPortInvalid,
+                                  FailureKind::ObsWrongPassword, FailureKind::ObsClosed,
+                                  FailureKind::ObsNoAnswer,      FailureKind::ObsMessageTooLarge};
     std::vector<std::string> lines;
     for (FailureKind kind : allKinds()) {
         const bool isCause = std::find(std::begin(causes), std::end(causes), kind) != std::end(causes);
@@ -94,4 +95,6 @@ TEST(UserTexts, ConnectionMessageIsExactAndGainsACauseLineWhenTheCauseIsKnown) {
         lines.push_back(line);
     }
     EXPECT_NE(UserTexts::causeLine(FailureKind::ObsWrongPassword).find("パスワード"), std::string::npos);
+    EXPECT_NE(UserTexts::causeLine(FailureKind::ObsPortInvalid).find("ポート"), std::string::npos);
+    EXPECT_NE(UserTexts::causeLine(FailureKind::ObsUnreachable).find("WebSocketサーバー"), std::string::npos);
 }
