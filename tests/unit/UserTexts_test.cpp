@@ -26,7 +26,8 @@ void expectJapaneseSentence(std::string text, const std::string& subject) {
     EXPECT_NE(text.find("。"), std::string::npos) << text;
     EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         << text;
-    for (const std::string& allowed : {subject, std::string("OBS"), std::string("JPEG")})
+    // Names as OBS's own Japanese menus write them.
+    for (const std::string& allowed : {subject, std::string("OBS"), std::string("JPEG"), std::string("WebSocket")})
         for (size_t at; !allowed.empty() && (at = text.find(allowed)) != std::string::npos;)
             text.erase(at, allowed.size());
     EXPECT_FALSE(std::regex_search(text, std::regex("[A-Za-z]{2,}"))) << text;
