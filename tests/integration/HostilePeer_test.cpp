@@ -17,12 +17,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -309,12 +313,17 @@ private:
     std::thread thread_;
 };
 
-// The process's resident memory in bytes.
-qint64 residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    qint64 pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * 4096;
+// The bytes the process holds on its heap: what a buffer that grows without
+// bound would show. The sanitizers' allocators keep freed memory resident
+// for a while (quarantine), so the resident size tells nothing there; their
+// own count of live bytes does.
+qint64 heapBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+#endif
 }
 
 const Row kRows[] = {
@@ -416,7 +425,7 @@ TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
 
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.name) + (msgpack ? " (MessagePack)" : " (JSON)"));
-        const qint64 before = residentBytes();
+        const qint64 before = heapBytes();
         ScriptedPeer peer(row, msgpack);
         ObsWsClient client("ws://127.0.0.1:" + std::to_string(peer.port()), "", limits);
 
@@ -452,14 +461,14 @@ TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
             }
         }
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-        const qint64 grown = residentBytes() - before;
+        const qint64 grown = heapBytes() - before;
         if (row.outcome == Outcome::TimedOut) {
             EXPECT_GE(took.count(), limits.requestMs);
             EXPECT_LT(took, std::chrono::milliseconds(limits.requestMs) + faultBound);
         } else {
             EXPECT_LT(took, faultBound);
         }
-        EXPECT_LT(grown, kMemoryBound) << grown << " bytes more resident";
+        EXPECT_LT(grown, kMemoryBound) << grown << " bytes more on the heap";
         if (row.clientCloses) {
             // The client's close frame names the fault, though the peer never answers it.
             const auto end = std::chrono::steady_clock::now() + faultBound;
