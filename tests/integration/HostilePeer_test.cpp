@@ -23,9 +23,10 @@
 #include <string>
 #include <thread>
 
-#include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 #include <QCryptographicHash>
@@ -320,9 +321,11 @@ private:
 qint64 heapBytes() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return qint64(__sanitizer_get_current_allocated_bytes());
-#else
+#elif defined(__GLIBC__)
     const struct mallinfo2 m = mallinfo2();
     return qint64(m.uordblks + m.hblkhd);
+#else
+    return 0;  // not measured on this system (the Windows build under Wine)
 #endif
 }
 
