@@ -231,7 +231,7 @@ log "building the programs"
 t0=$SECONDS
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix;$prefix/qt" "${launcher[@]}" \
-  -DZEKU_BUILD_TESTS=ON -DZEKU_BUILD_BENCH=OFF -DZEKU_OWN_WEBSOCKET=ON >/dev/null
+  -DZEKU_BUILD_TESTS=ON -DZEKU_BUILD_BENCH=OFF >/dev/null
 programs=(zekuToolSV zekuStudio zekuToolSV-launcher simobs)
 tests=(unitTests integrationTests)
 targets=()

@@ -12,7 +12,8 @@ Obs::Obs(const std::string& port, const std::string& password, ObsWsTimeouts tim
     // Only a port on the loopback host: no text typed into the box can send
     // the password to another host or path.
     int p = parsePort(port);
-    if (p == 0) throw ObsConnectError("port \"" + port + "\" is not a port number from 1 to 65535");
+    if (p == 0)
+        throw ObsConnectError("port \"" + port + "\" is not a port number from 1 to 65535", FailureKind::ObsPortInvalid);
     ws = std::make_unique<ObsWsClient>("ws://127.0.0.1:" + std::to_string(p), password, timeouts);
 }
 

@@ -12,8 +12,8 @@
 class Obs {
 public:
     // Opens the link to ws://127.0.0.1:<port>. Throws ObsConnectError when no
-    // connection can be made (the port text must be ASCII digits forming a
-    // port 1..65535). An unidentified link is not an error here: its first
+    // connection can be made (of kind ObsPortInvalid when the port text is
+    // not ASCII digits forming a port 1..65535). An unidentified link is not an error here: its first
     // request throws ObsNotIdentifiedError.
     Obs(const std::string& port, const std::string& password, ObsWsTimeouts timeouts = {});
     // The same link prepared but not opened: makeRequest() opens it, and

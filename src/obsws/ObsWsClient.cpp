@@ -16,7 +16,9 @@
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ObsWsProtocol.h"
 #include "obsws/ResponseParser.h"
-#include "obsws/WebSocket.h"
+#include "obsws/websocket/WsProtocol.h"
+#include "obsws/websocket/WsServer.h"
+#include "obsws/websocket/WsSocket.h"
 
 using obsws::OpCode;
 
@@ -36,12 +38,12 @@ std::string jsonText(const nlohmann::ordered_json& m) {
     return m.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string describeClose(const WebSocket* s) {
+std::string describeClose(const WsSocket* s) {
     std::string text;
     const int code = int(s->closeCode());
     const std::string reason = s->closeReason().toStdString();
     if (s->error() != QAbstractSocket::UnknownSocketError) text = s->errorString().toStdString();
-    if (code != int(WebSocketProtocol::CloseCodeNormal) || !reason.empty()) {
+    if (code != int(WsProtocol::CloseCodeNormal) || !reason.empty()) {
         if (!text.empty()) text += "; ";
         text += "close code " + std::to_string(code);
         if (!reason.empty()) text += ": " + reason;
@@ -51,11 +53,11 @@ std::string describeClose(const WebSocket* s) {
 }
 
 // Why the server's side of the link went away, as far as the close code tells.
-FailureKind closeCause(const WebSocket* s) {
+FailureKind closeCause(const WsSocket* s) {
     switch (int(s->closeCode())) {
     case 4009:  // obs-websocket: authentication failed
         return FailureKind::ObsWrongPassword;
-    case int(WebSocketProtocol::CloseCodeTooMuchData):  // a message over the size limit
+    case int(WsProtocol::CloseCodeTooMuchData):  // a message over the size limit
         return FailureKind::ObsMessageTooLarge;
     default:
         return FailureKind::ObsClosed;
@@ -87,7 +89,7 @@ public:
     void onUnreadableMessage(quint64 generation, const std::string& what);
     // Whether a response with this requestId is awaited on this socket.
     bool wantsResponse(quint64 generation, std::string_view requestId);
-    void onSocketGone(quint64 generation, const std::string& why, FailureKind cause);
+    void onSocketGone(quint64 generation, const std::string& why, FailureKind cause, int closeCode);
 
     const std::string password_;
     std::atomic<bool> msgpack_{false};  // set by the I/O thread at each Hello
@@ -113,6 +115,7 @@ private:
     // Why the link is not identified, when known: ObsWrongPassword,
     // ObsClosed, ObsNoAnswer, ObsMessageTooLarge.
     FailureKind cause_ = FailureKind::ObsNotIdentified;
+    int closeCode_ = 0;         // the close code when the socket closed, 0 otherwise
     bool cancelled_ = false;    // cancel() was called: every wait ends, no request is sent
     bool interrupted_ = false;  // cancel() woke a request that OBS had not answered
     quint64 generation_ = 0;    // number of the current socket
@@ -138,24 +141,26 @@ public:
         generation_ = generation;
         identifySent_ = false;
         owner_->msgpack_ = binary_ = false;
-        socket_ = new WebSocket;
+        socket_ = new WsSocket;
         socket_->setParent(this);
         socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
         socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-        WebSocket* s = socket_;
-        QObject::connect(s, &WebSocket::connected, this, [this, generation] { owner_->onConnected(generation); });
-        QObject::connect(s, &WebSocket::disconnected, this,
-                         [this, s, generation] { owner_->onSocketGone(generation, describeClose(s), closeCause(s)); });
-        QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&WebSocket::error), this,
+        WsSocket* s = socket_;
+        QObject::connect(s, &WsSocket::connected, this, [this, generation] { owner_->onConnected(generation); });
+        QObject::connect(s, &WsSocket::disconnected, this,
+                         [this, s, generation] {
+                             owner_->onSocketGone(generation, describeClose(s), closeCause(s), int(s->closeCode()));
+                         });
+        QObject::connect(s, QOverload<QAbstractSocket::SocketError>::of(&WsSocket::error), this,
                          [this, s, generation](QAbstractSocket::SocketError) {
                              // Failures while connecting leave the socket unconnected
                              // without a close handshake to wait for.
                              if (s->state() == QAbstractSocket::UnconnectedState)
-                                 owner_->onSocketGone(generation, s->errorString().toStdString(), closeCause(s));
+                                 owner_->onSocketGone(generation, s->errorString().toStdString(), closeCause(s), 0);
                          });
-        QObject::connect(s, &WebSocket::textMessageReceived, this,
+        QObject::connect(s, &WsSocket::textMessageReceived, this,
                          [this, generation](const QString& text) { onText(generation, text); });
-        QObject::connect(s, &WebSocket::binaryMessageReceived, this,
+        QObject::connect(s, &WsSocket::binaryMessageReceived, this,
                          [this, generation](const QByteArray& bytes) { onBinary(generation, bytes); });
         // Offer MessagePack: the screenshots then come as bytes and need no
         // trip through UTF-16. A server that does not take the offer answers
@@ -181,7 +186,7 @@ public:
     void close(quint64 generation) {
         if (!socket_ || generation != generation_) return;
         if (socket_->state() == QAbstractSocket::ConnectedState)
-            socket_->close(WebSocketProtocol::CloseCodeNormal);
+            socket_->close(WsProtocol::CloseCodeNormal);
         else
             socket_->abort();
     }
@@ -191,7 +196,7 @@ public:
     void closeNow(quint64 generation) {
         if (!socket_ || generation != generation_) return;
         if (socket_->state() == QAbstractSocket::ConnectedState) {
-            socket_->close(WebSocketProtocol::CloseCodeGoingAway);
+            socket_->close(WsProtocol::CloseCodeGoingAway);
             socket_->flush();
         }
         dropSocket();
@@ -272,7 +277,7 @@ private:
     }
 
     ObsWsClientImpl* const owner_;
-    WebSocket* socket_ = nullptr;
+    WsSocket* socket_ = nullptr;
     quint64 generation_ = 0;
     bool identifySent_ = false;
     bool binary_ = false;  // the server speaks MessagePack on this socket
@@ -319,6 +324,7 @@ void ObsWsClientImpl::connect() {
         opened_ = false;
         problem_.clear();
         cause_ = FailureKind::ObsNotIdentified;
+        closeCode_ = 0;
         generation = ++generation_;
     }
     ObsWsIo* io = io_;
@@ -411,7 +417,8 @@ ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohm
 
 void ObsWsClientImpl::throwNotIdentifiedLocked(const std::string& requestType, const char* what) const {
     if (cancelled_) throw ObsWsError(FailureKind::Cancelled, "OBS request " + requestType + " cancelled");
-    throw ObsNotIdentifiedError("OBS request " + requestType + " " + what + ": " + notIdentifiedReasonLocked(), cause_);
+    throw ObsNotIdentifiedError("OBS request " + requestType + " " + what + ": " + notIdentifiedReasonLocked(), cause_,
+                                closeCode_);
 }
 
 void ObsWsClientImpl::cancel() {
@@ -500,13 +507,14 @@ bool ObsWsClientImpl::wantsResponse(quint64 generation, std::string_view request
     return generation == generation_ && !pendingId_.empty() && !pendingDone_ && requestId == pendingId_;
 }
 
-void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why, FailureKind cause) {
+void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why, FailureKind cause, int closeCode) {
     std::lock_guard<std::mutex> lk(m_);
     if (generation != generation_ || state_ == LinkState::Closed) return;
     state_ = LinkState::Closed;
     if (problem_.empty()) {
         problem_ = why;
         cause_ = cause;
+        closeCode_ = closeCode;
     }
     cv_.notify_all();
 }

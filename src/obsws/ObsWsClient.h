@@ -55,10 +55,13 @@ public:
     // Throws ObsNotIdentifiedError when the link is not identified or closes
     // meanwhile, its kind naming the cause when known (4009: ObsWrongPassword;
     // a message over 64 MiB closes the socket with 1009: ObsMessageTooLarge;
-    // the server closed or went: ObsClosed; no Identified in time: ObsNoAnswer), ObsTimeoutError when no response comes in time (the link stays
-    // usable), ObsProtocolError for a response that cannot be read: as only
-    // one request is in flight, an unreadable message while it waits is taken
-    // as its answer; the link stays open.
+    // the server closed or went, or broke the protocol: ObsClosed; no
+    // Identified in time: ObsNoAnswer) and its code() the WebSocket close
+    // code when the socket closed; a request in flight fails as soon as the
+    // socket is over. ObsTimeoutError when no response comes in time (the
+    // link stays usable), ObsProtocolError for a response that cannot be
+    // read: as only one request is in flight, an unreadable message while it
+    // waits is taken as its answer; the link stays open.
     ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
 
     // Closes the link and waits (bounded) until it is closed. Safe on a broken

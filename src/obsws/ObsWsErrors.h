@@ -14,7 +14,9 @@ public:
         : Failure(kind, technical, std::string(), code) {}
 };
 
-// No connection could be made (refused, nothing listening, bad address, timeout).
+// No connection could be made: refused, nothing listening, no WebSocket
+// server (ObsUnreachable), a port text that is no port (ObsPortInvalid), no
+// answer in time (ObsNoAnswer).
 class ObsConnectError : public ObsWsError {
 public:
     explicit ObsConnectError(const std::string& technical, FailureKind kind = FailureKind::ObsUnreachable)
@@ -23,11 +25,15 @@ public:
 
 // A request on a link that is not identified, or whose socket has closed. The
 // kind is the cause: ObsWrongPassword, ObsClosed, ObsNoAnswer,
-// ObsMessageTooLarge, or ObsNotIdentified when it is not known.
+// ObsMessageTooLarge, or ObsNotIdentified when it is not known. code() is
+// the WebSocket close code when the socket closed (the peer's, the one this
+// side failed the connection with, 1005 for a close without a code, 1006
+// for a TCP connection lost without one), 0 otherwise.
 class ObsNotIdentifiedError : public ObsWsError {
 public:
-    explicit ObsNotIdentifiedError(const std::string& technical, FailureKind cause = FailureKind::ObsNotIdentified)
-        : ObsWsError(cause, technical) {}
+    explicit ObsNotIdentifiedError(const std::string& technical, FailureKind cause = FailureKind::ObsNotIdentified,
+                                   int closeCode = 0)
+        : ObsWsError(cause, technical, closeCode) {}
 };
 
 // A request that got no response in time.

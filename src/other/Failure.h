@@ -13,7 +13,8 @@
 // belongs to the failure (an OBS request status code, a close code).
 enum class FailureKind {
     // The OBS link.
-    ObsUnreachable,      // nothing accepts the connection, or the port text forms no address
+    ObsUnreachable,      // nothing accepts the connection (or what answers is no WebSocket server)
+    ObsPortInvalid,      // the port text is not a port number 1..65535 in ASCII digits
     ObsWrongPassword,    // the server closed the link with 4009 (authentication failed)
     ObsClosed,           // OBS closed the link or quit
     ObsNoAnswer,         // no answer within the time limit

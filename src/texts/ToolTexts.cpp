@@ -14,6 +14,8 @@ std::string describe(const Failure& f) {
     switch (f.kind()) {
     case FailureKind::ObsUnreachable:
         return "OBSに接続できません。OBSが起動しているか、ポートが正しいか確認してください。";
+    case FailureKind::ObsPortInvalid:
+        return "ポートが1から65535までの半角数字ではありません。";
     case FailureKind::ObsWrongPassword:
         return "パスワードが違うため、OBSが接続を断りました。";
     case FailureKind::ObsClosed:
@@ -69,6 +71,10 @@ std::string describe(const Failure& f) {
 
 std::string causeLine(FailureKind cause) {
     switch (cause) {
+    case FailureKind::ObsUnreachable:
+        return "原因: このポートで接続を受け付けるOBSがありません（OBSが起動していないか、WebSocketサーバーが無効です）。";
+    case FailureKind::ObsPortInvalid:
+        return "原因: ポートが1から65535までの半角数字ではありません。";
     case FailureKind::ObsWrongPassword:
         return "原因: パスワードが違います（OBSが認証を断りました）。";
     case FailureKind::ObsClosed:

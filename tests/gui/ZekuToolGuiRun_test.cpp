@@ -2,6 +2,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QApplication>
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +41,60 @@ struct RunFixture : ::testing::Test {
     }
 };
 }  // namespace
+
+// Each way the link can fail shows the connection message with a cause line
+// of its own, at Start (nothing listening, a port text that is no port, a
+// server that never answers the handshake) or from the worker's first
+// request (the link dropped, a wrong password). With ZEKU_TEST_PICTURES set
+// to a folder, each box is saved there as a picture.
+TEST_F(RunFixture, EachLinkFailureShowsItsOwnCauseLine) {
+    QTcpServer nothing;
+    nothing.listen(QHostAddress::LocalHost, 0);
+    const std::string closedPort = std::to_string(nothing.serverPort());
+    nothing.close();
+    QTcpServer silent;  // takes the TCP connection, never answers the handshake
+    silent.listen(QHostAddress::LocalHost, 0);
+    const std::string silentPort = std::to_string(silent.serverPort());
+
+    struct Case {
+        const char* name;
+        std::string port, password;
+        SimObsFaults faults;
+        FailureKind cause;
+    };
+    SimObsFaults drop;
+    drop.dropOnRequest = "GetInputList";
+    const Case cases[] = {
+        {"refused", closedPort, "secret-pw", {}, FailureKind::ObsUnreachable},
+        {"port-not-a-number", "44a5", "secret-pw", {}, FailureKind::ObsPortInvalid},
+        {"no-answer", silentPort, "secret-pw", {}, FailureKind::ObsNoAnswer},
+        {"link-closed", server.portText(), "secret-pw", drop, FailureKind::ObsClosed},
+        {"wrong-password", server.portText(), "wrong", {}, FailureKind::ObsWrongPassword},
+    };
+    config("cap");
+    ZekuToolGui w(tree.folders());
+    w.logic->timeouts = scaledTimeouts({2000, 2000, 2000, 1000});
+    std::vector<std::string> lines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setFaults(c.faults);
+        w.dicTxtBox[0].second->setText(QString::fromStdString(c.port));
+        w.dicTxtBox[1].second->setText(QString::fromStdString(c.password));
+        BoxCatcher boxes;
+        boxes.pictureFolder = qEnvironmentVariable("ZEKU_TEST_PICTURES");
+        boxes.nextPictureName = QStringLiteral("cause-%1").arg(QString::fromUtf8(c.name));
+        w.butJikko->click();
+        ASSERT_TRUE(waitUntil([&] { return !boxes.boxes.empty(); }));
+        EXPECT_EQ(boxes.boxes[0].title.toStdString(), UserTexts::errorTitle);
+        EXPECT_EQ(boxes.boxes[0].text.toStdString(), UserTexts::connectionMessageFor(c.cause));
+        const std::string line = UserTexts::causeLine(c.cause);
+        EXPECT_EQ(line.rfind("原因: ", 0), 0u) << line;
+        for (const std::string& other : lines) EXPECT_NE(line, other);
+        lines.push_back(line);
+        w.butTeisi->click();
+        EXPECT_EQ(boxes.boxes.size(), 1u);
+    }
+}
 
 TEST_F(RunFixture, StartedStateThenStopReturnsToIdle) {
     config("cap");

@@ -132,7 +132,7 @@ TEST_F(WindowFixture, FailedStartShowsConnectionMessageOnceThenStopResets) {
     w.butJikko->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, QStringLiteral("エラー"));
-    EXPECT_EQ(boxes.boxes[0].text.toStdString(), Const::connectionMessage);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(), UserTexts::connectionMessageFor(FailureKind::ObsUnreachable));
     EXPECT_EQ(w.labelKidou->text(), QStringLiteral("起動中"));
     EXPECT_FALSE(w.butJikko->isEnabled());
     EXPECT_TRUE(w.butTeisi->isEnabled());
@@ -154,7 +154,8 @@ TEST_F(WindowFixture, PortTextsThatAreNoLoopbackPortFailTheStart) {
         BoxCatcher boxes;
         w.butJikko->click();
         ASSERT_EQ(boxes.boxes.size(), 1u) << port;
-        EXPECT_EQ(boxes.boxes[0].text.toStdString(), Const::connectionMessage) << port;
+        EXPECT_EQ(boxes.boxes[0].text.toStdString(), UserTexts::connectionMessageFor(FailureKind::ObsPortInvalid))
+            << port;
         w.butTeisi->click();
     }
 }

@@ -28,7 +28,9 @@
 #include "obsws/Base64.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
-#include "obsws/WebSocket.h"
+#include "obsws/websocket/WsProtocol.h"
+#include "obsws/websocket/WsServer.h"
+#include "obsws/websocket/WsSocket.h"
 
 using nlohmann::ordered_json;
 
@@ -470,16 +472,16 @@ TEST_F(ObsWsClientTest, SimulatedServerFaultsAndObservers) {
 // The simulated server closes a session that sends a request before Identify
 // with 4007, as OBS does (the client itself never does that).
 TEST_F(ObsWsClientTest, SimulatedServerClosesOnRequestBeforeIdentify) {
-    WebSocket raw;
+    WsSocket raw;
     QEventLoop loop;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&raw, &WebSocket::textMessageReceived, &raw, [&raw](const QString&) {
+    QObject::connect(&raw, &WsSocket::textMessageReceived, &raw, [&raw](const QString&) {
         raw.sendTextMessage(
             R"({"op":6,"d":{"requestType":"GetInputList","requestId":"1","requestData":{}}})");
     });
-    QObject::connect(&raw, &WebSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&raw, &WsSocket::disconnected, &loop, &QEventLoop::quit);
     raw.open(QUrl(QString::fromStdString(server->url())));
     guard.start(TestTime::ms(5000));
     loop.exec();
@@ -551,12 +553,12 @@ struct RawSession {
 RawSession rawSession(const std::string& url, const std::string& identify, const std::vector<std::string>& requests,
                       std::size_t answers) {
     RawSession seen;
-    WebSocket raw;
+    WsSocket raw;
     QEventLoop loop;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&raw, &WebSocket::textMessageReceived, &raw, [&](const QString& text) {
+    QObject::connect(&raw, &WsSocket::textMessageReceived, &raw, [&](const QString& text) {
         const auto m = nlohmann::json::parse(text.toStdString());
         const int op = m["op"];
         if (op == 0) raw.sendTextMessage(QString::fromStdString(R"({"op":1,"d":)" + identify + "}"));
@@ -565,7 +567,7 @@ RawSession rawSession(const std::string& url, const std::string& identify, const
         if (op == 7) seen.codes[m["d"]["requestId"]] = m["d"]["requestStatus"]["code"];
         if (seen.codes.size() == answers && answers > 0) loop.quit();
     });
-    QObject::connect(&raw, &WebSocket::disconnected, &loop, [&] {
+    QObject::connect(&raw, &WsSocket::disconnected, &loop, [&] {
         seen.closeCode = int(raw.closeCode());
         loop.quit();
     });

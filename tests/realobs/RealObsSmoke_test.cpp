@@ -34,16 +34,18 @@
 #include "Wait.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
-#include "obsws/WebSocket.h"
+#include "obsws/websocket/WsProtocol.h"
+#include "obsws/websocket/WsServer.h"
+#include "obsws/websocket/WsSocket.h"
 
 namespace {
 
 // Opens a WebSocket to `url` and returns the first text message (OBS's Hello),
 // or an empty object when none arrives within `ms` (scaled).
 QJsonObject firstMessage(const std::string& url, int ms) {
-    WebSocket ws;
+    WsSocket ws;
     QString text;
-    QObject::connect(&ws, &WebSocket::textMessageReceived, [&](const QString& m) {
+    QObject::connect(&ws, &WsSocket::textMessageReceived, [&](const QString& m) {
         if (text.isEmpty()) text = m;
     });
     ws.open(QUrl(QString::fromStdString(url)));

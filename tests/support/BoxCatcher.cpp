@@ -13,6 +13,11 @@ void BoxCatcher::poll() {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (box && box->isVisible()) {
             boxes.push_back({box->windowTitle(), box->text()});
+            if (!pictureFolder.isEmpty()) {
+                const QString name =
+                    nextPictureName.isEmpty() ? QStringLiteral("box-%1").arg(boxes.size()) : nextPictureName;
+                box->grab().save(pictureFolder + QLatin1Char('/') + name + QStringLiteral(".png"));
+            }
             box->done(QMessageBox::Ok);
         }
     }

@@ -16,6 +16,10 @@ public:
     };
     BoxCatcher();
     std::vector<Box> boxes;
+    // When set, each box is drawn into <folder>/<name>.png before it is
+    // closed, the name taken from `nextPictureName` (box-N when empty).
+    QString pictureFolder;
+    QString nextPictureName;
 
 private:
     void poll();

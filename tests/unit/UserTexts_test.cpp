@@ -26,7 +26,8 @@ void expectJapaneseSentence(std::string text, const std::string& subject) {
     EXPECT_NE(text.find("。"), std::string::npos) << text;
     EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         << text;
-    for (const std::string& allowed : {subject, std::string("OBS"), std::string("JPEG")})
+    // Names as OBS's own Japanese menus write them.
+    for (const std::string& allowed : {subject, std::string("OBS"), std::string("JPEG"), std::string("WebSocket")})
         for (size_t at; !allowed.empty() && (at = text.find(allowed)) != std::string::npos;)
             text.erase(at, allowed.size());
     EXPECT_FALSE(std::regex_search(text, std::regex("[A-Za-z]{2,}"))) << text;
@@ -76,8 +77,9 @@ TEST(UserTexts, ConnectionMessageIsExactAndGainsACauseLineWhenTheCauseIsKnown) {
                  "OBSに接続できませんでした。\nポート、パスワードが誤っている可能性があります。\n"
                  "停止ボタンを押して、ポートとパスワードを確認してください。");
     EXPECT_STREQ(Const::errorTitle, "エラー");
-    const FailureKind causes[] = {FailureKind::ObsWrongPassword, FailureKind::ObsClosed, FailureKind::ObsNoAnswer,
-                                  FailureKind::ObsMessageTooLarge};
+    const FailureKind causes[] = {FailureKind::ObsUnreachable, FailureKind::ObsPortInvalid,
+                                  FailureKind::ObsWrongPassword, FailureKind::ObsClosed,
+                                  FailureKind::ObsNoAnswer,      FailureKind::ObsMessageTooLarge};
     std::vector<std::string> lines;
     for (FailureKind kind : allKinds()) {
         const bool isCause = std::find(std::begin(causes), std::end(causes), kind) != std::end(causes);
@@ -94,4 +96,6 @@ TEST(UserTexts, ConnectionMessageIsExactAndGainsACauseLineWhenTheCauseIsKnown) {
         lines.push_back(line);
     }
     EXPECT_NE(UserTexts::causeLine(FailureKind::ObsWrongPassword).find("パスワード"), std::string::npos);
+    EXPECT_NE(UserTexts::causeLine(FailureKind::ObsPortInvalid).find("ポート"), std::string::npos);
+    EXPECT_NE(UserTexts::causeLine(FailureKind::ObsUnreachable).find("WebSocketサーバー"), std::string::npos);
 }

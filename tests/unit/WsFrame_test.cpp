@@ -228,7 +228,7 @@ TEST(WsClose, ReadsAndWritesClosePayloads) {
         bool fault;
     };
     const Case cases[] = {
-        {"empty: a normal closure", {}, 1000, {}, false},
+        {"empty: no code, reported as 1005", {}, 1005, {}, false},
         {"code only", withCode(1001), 1001, {}, false},
         {"obs-websocket's code and reason", withCode(4009, "Authentication failed."), 4009,
          QStringLiteral("Authentication failed."), false},

@@ -119,6 +119,19 @@ TEST(WsHandshake, ServerAnswersTheClientsRequest) {
     EXPECT_EQ(WsHandshake::checkAnswer(a.response, key, request), QString());
 }
 
+// A head is judged by its first kMaxHeadBytes only, so one that arrives in
+// a single read is taken or refused as it would be in pieces.
+TEST(WsHandshake, HeadTooLongIsRefusedHoweverItArrives) {
+    const int max = WsHandshake::kMaxHeadBytes;
+    const QByteArray start = "HTTP/1.1 101 Switching Protocols\r\nX: ";
+    const auto padded = [&](int headBytes) { return start + QByteArray(headBytes - start.size() - 4, 'x') + "\r\n\r\n"; };
+    EXPECT_EQ(WsHandshake::headLength(padded(max)), max);
+    EXPECT_EQ(WsHandshake::headLength(padded(max) + "frames"), max);
+    EXPECT_EQ(WsHandshake::headLength(padded(max + 1)), WsHandshake::kHeadTooLong);
+    EXPECT_EQ(WsHandshake::headLength(padded(max + 1).left(max - 1)), -1);
+    EXPECT_EQ(WsHandshake::headLength(padded(max + 1).left(max)), WsHandshake::kHeadTooLong);
+}
+
 TEST(WsHandshake, ServerRefusesRequestsThatAreNoWebSocketHandshake) {
     const QByteArray fields = "Host: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";

@@ -10,7 +10,9 @@
 #include "obsws/Base64.h"
 #include "obsws/ObsAuth.h"
 #include "obsws/ObsWsProtocol.h"
-#include "obsws/WebSocket.h"
+#include "obsws/websocket/WsProtocol.h"
+#include "obsws/websocket/WsServer.h"
+#include "obsws/websocket/WsSocket.h"
 
 using nlohmann::json;
 using obsws::CloseCode;
@@ -86,8 +88,8 @@ public:
 
     void listen(int port) {
         if (!server_) {
-            server_ = new WebSocketServer(QStringLiteral("SimObs"), WebSocketServer::NonSecureMode, this);
-            QObject::connect(server_, &WebSocketServer::newConnection, this, [this] { acceptAll(); });
+            server_ = new WsServer(QStringLiteral("SimObs"), WsServer::NonSecureMode, this);
+            QObject::connect(server_, &WsServer::newConnection, this, [this] { acceptAll(); });
         }
         if (!server_->isListening() && !server_->listen(QHostAddress::LocalHost, quint16(port)))
             throw std::runtime_error("simulated OBS cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
@@ -117,13 +119,13 @@ private:
     };
 
     // Whether the client's handshake offered the MessagePack subprotocol.
-    static bool offersMessagePack(const WebSocket* s) {
+    static bool offersMessagePack(const WsSocket* s) {
         for (const QByteArray& p : s->request().rawHeader("Sec-WebSocket-Protocol").split(','))
             if (p.trimmed() == obsws::kMsgpackSubprotocol) return true;
         return false;
     }
 
-    static void sendJson(WebSocket* s, bool msgpack, const json& m) {
+    static void sendJson(WsSocket* s, bool msgpack, const json& m) {
         if (!msgpack) {
             s->sendTextMessage(QString::fromStdString(dumpJson(m)));
             return;
@@ -133,7 +135,7 @@ private:
     }
 
     void acceptAll() {
-        while (WebSocket* s = server_->nextPendingConnection()) {
+        while (WsSocket* s = server_->nextPendingConnection()) {
             s->setParent(this);
             Session session;
             std::string password;
@@ -151,16 +153,16 @@ private:
                 hello["authentication"] = {{"challenge", challenge}, {"salt", salt}};
             }
             sessions_[s] = session;
-            QObject::connect(s, &WebSocket::textMessageReceived, this,
+            QObject::connect(s, &WsSocket::textMessageReceived, this,
                              [this, s](const QString& text) { onText(s, text); });
-            QObject::connect(s, &WebSocket::binaryMessageReceived, this,
+            QObject::connect(s, &WsSocket::binaryMessageReceived, this,
                              [this, s](const QByteArray& bytes) { onBinary(s, bytes); });
-            QObject::connect(s, &WebSocket::disconnected, this, [this, s] { forget(s); });
+            QObject::connect(s, &WsSocket::disconnected, this, [this, s] { forget(s); });
             sendJson(s, session.msgpack, {{"d", hello}, {"op", int(OpCode::Hello)}});
         }
     }
 
-    void forget(WebSocket* s) {
+    void forget(WsSocket* s) {
         if (sessions_.erase(s) == 0) return;
         {
             std::lock_guard<std::mutex> lk(owner_->m_);
@@ -169,11 +171,11 @@ private:
         s->deleteLater();
     }
 
-    static void closeWith(WebSocket* s, CloseCode code, const char* reason) {
-        s->close(WebSocketProtocol::CloseCode(int(code)), QString::fromUtf8(reason));
+    static void closeWith(WsSocket* s, CloseCode code, const char* reason) {
+        s->close(WsProtocol::CloseCode(int(code)), QString::fromUtf8(reason));
     }
 
-    void onText(WebSocket* s, const QString& text) {
+    void onText(WsSocket* s, const QString& text) {
         json msg;
         try {
             msg = json::parse(text.toStdString());
@@ -184,7 +186,7 @@ private:
         onMessage(s, msg);
     }
 
-    void onBinary(WebSocket* s, const QByteArray& bytes) {
+    void onBinary(WsSocket* s, const QByteArray& bytes) {
         json msg;
         try {
             msg = json::from_msgpack(bytes.begin(), bytes.end());
@@ -195,7 +197,7 @@ private:
         onMessage(s, msg);
     }
 
-    void onMessage(WebSocket* s, const json& msg) {
+    void onMessage(WsSocket* s, const json& msg) {
         auto found = sessions_.find(s);
         if (found == sessions_.end()) return;
         Session& session = found->second;
@@ -258,7 +260,7 @@ private:
         }
     }
 
-    void onRequest(WebSocket* s, const json& d, bool msgpack) {
+    void onRequest(WsSocket* s, const json& d, bool msgpack) {
         // A malformed request is answered as OBS answers it, never with an
         // exception out of the server thread: without a request identifier
         // the session closes (OBS cannot answer it), a request type that is
@@ -510,8 +512,8 @@ private:
     }
 
     SimObsServer* const owner_;
-    WebSocketServer* server_ = nullptr;
-    std::map<WebSocket*, Session> sessions_;
+    WsServer* server_ = nullptr;
+    std::map<WsSocket*, Session> sessions_;
 };
 
 SimObsServer::SimObsServer(std::string password, int port) : password_(std::move(password)) {

@@ -21,8 +21,8 @@ namespace WsClose {
 QByteArray payload(WsProtocol::CloseCode code, const QString& reason);
 
 struct Received {
-    // An empty payload names no code; it counts as a normal closure.
-    WsProtocol::CloseCode code = WsProtocol::CloseCodeNormal;
+    // An empty payload names no code: 1005, as RFC 6455 7.1.5 reports it.
+    WsProtocol::CloseCode code = WsProtocol::CloseCodeMissingStatusCode;
     QString reason;
     std::optional<WsFault> fault;  // the payload breaks the protocol
 };

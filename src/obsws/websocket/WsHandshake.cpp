@@ -42,7 +42,7 @@ QByteArray refusal() {
 
 QByteArray newKey() {
     quint32 words[4];
-    QRandomGenerator::global()->fillRange(words);
+    QRandomGenerator::system()->fillRange(words);
     return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toBase64();
 }
 
@@ -51,8 +51,9 @@ QByteArray acceptKey(const QByteArray& key) {
 }
 
 int headLength(const QByteArray& buffer) {
-    const int end = buffer.indexOf("\r\n\r\n");
-    return end < 0 ? -1 : end + 4;
+    const int end = buffer.left(kMaxHeadBytes).indexOf("\r\n\r\n");
+    if (end >= 0) return end + 4;
+    return buffer.size() >= kMaxHeadBytes ? kHeadTooLong : -1;
 }
 
 QByteArray Head::value(const QByteArray& name) const {

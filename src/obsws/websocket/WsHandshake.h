@@ -22,7 +22,10 @@ QByteArray newKey();
 QByteArray acceptKey(const QByteArray& key);
 
 // The length of the head at the start of `buffer` up to and including the
-// blank line, or -1 while it is not complete.
+// blank line; -1 while it is not complete; kHeadTooLong when its first
+// kMaxHeadBytes hold no blank line. Only those bytes count, so the answer is
+// the same however the head arrives in pieces.
+constexpr int kHeadTooLong = -2;
 int headLength(const QByteArray& buffer);
 
 // A request or answer head: its first line and its header fields.

@@ -5,8 +5,8 @@
 #include <limits>
 
 // The numbers of the WebSocket protocol (RFC 6455) that WsSocket and WsServer
-// use. The close codes carry the names QtWebSockets gives them, so that code
-// written against either names them alike (obsws/WebSocket.h picks one).
+// use. The close codes carry the names QtWebSockets gives them, so that the
+// tests that use QtWebSockets as the peer name them alike.
 namespace WsProtocol {
 
 enum OpCode : quint8 {

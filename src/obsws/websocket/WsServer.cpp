@@ -68,7 +68,7 @@ void WsServer::readRequest(QTcpSocket* tcp) {
     QByteArray& head = found->head;
     head += tcp->readAll();
     const int end = WsHandshake::headLength(head);
-    if (end < 0 && head.size() <= WsHandshake::kMaxHeadBytes) return;  // more to come
+    if (end == -1) return;  // more to come
     const WsHandshake::ServerAnswer answer = end < 0 ? WsHandshake::ServerAnswer{false, WsHandshake::refusal(), {}, {}}
                                                      : WsHandshake::answerRequest(head.left(end), name_);
     const QByteArray early = end < 0 ? QByteArray() : head.mid(end);

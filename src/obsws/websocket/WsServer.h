@@ -11,8 +11,9 @@ class QTcpSocket;
 class QTimer;
 class WsSocket;
 
-// A WebSocket server over QTcpServer, for builds without QtWebSockets; named
-// as QWebSocketServer and holding the part of it this program uses. Each
+// The program's WebSocket server over QTcpServer (the simulated OBS and the
+// tests use it); named as QWebSocketServer and holding the part of it this
+// program uses. Each
 // TCP connection must complete its opening handshake within
 // kHandshakeTimeoutMs; it then waits in nextPendingConnection() as a WsSocket
 // that is a child of this server. No TLS (the simulated OBS listens on

@@ -52,7 +52,7 @@ void WsSocket::open(const QNetworkRequest& request) {
     key_.clear();
     answer_.clear();
     state_ = QAbstractSocket::UnconnectedState;
-    closeSent_ = readingDone_ = aborting_ = endedByPeer_ = false;
+    closeSent_ = closeReceived_ = readingDone_ = aborting_ = endedByPeer_ = failed_ = false;
     closeCode_ = CloseCodeNormal;
     closeReason_.clear();
     ownError_ = QAbstractSocket::UnknownSocketError;
@@ -105,12 +105,13 @@ bool WsSocket::flush() { return tcp_ && tcp_->flush(); }
 
 QAbstractSocket::SocketError WsSocket::error() const {
     if (ownError_ != QAbstractSocket::UnknownSocketError) return ownError_;
-    return tcp_ && !endedByPeer_ ? tcp_->error() : QAbstractSocket::UnknownSocketError;
+    // What befalls the TCP connection as it lingers after a fault is not the link's error.
+    return tcp_ && !endedByPeer_ && !failed_ ? tcp_->error() : QAbstractSocket::UnknownSocketError;
 }
 
 QString WsSocket::errorString() const {
     if (!ownErrorString_.isEmpty()) return ownErrorString_;
-    return tcp_ && !endedByPeer_ ? tcp_->errorString() : QString();
+    return tcp_ && !endedByPeer_ && !failed_ ? tcp_->errorString() : QString();
 }
 
 void WsSocket::attach(QTcpSocket* tcp) {
@@ -159,6 +160,7 @@ void WsSocket::onTcpConnected() {
 }
 
 void WsSocket::onTcpStateChanged(QAbstractSocket::SocketState tcpState) {
+    if (tcpState == QAbstractSocket::UnconnectedState) closeWait_.stop();
     if (tcpState == QAbstractSocket::ClosingState && state_ == QAbstractSocket::ConnectedState)
         state_ = QAbstractSocket::ClosingState;
     if (tcpState != QAbstractSocket::UnconnectedState || state_ == QAbstractSocket::UnconnectedState) return;
@@ -166,12 +168,20 @@ void WsSocket::onTcpStateChanged(QAbstractSocket::SocketState tcpState) {
     if (!aborting_ && !readingDone_ && state_ != QAbstractSocket::ConnectingState && tcp_->bytesAvailable() > 0)
         readFrames(tcp_->readAll());
     if (state_ == QAbstractSocket::UnconnectedState) return;
+    // The TCP connection ended with no close frame from either side: the
+    // connection closed abnormally (RFC 6455 7.1.5).
+    if (state_ != QAbstractSocket::ConnectingState && !closeSent_ && !closeReceived_) {
+        closeCode_ = CloseCodeAbnormalDisconnection;
+        closeReason_.clear();
+    }
     state_ = QAbstractSocket::UnconnectedState;
-    closeWait_.stop();
     emit disconnected();
 }
 
 void WsSocket::onTcpError(QAbstractSocket::SocketError error) {
+    // After a fault the owner has been told (disconnected); what happens to
+    // the TCP connection while it lingers is no news to it.
+    if (failed_) return;
     // The peer ending the connection once a close frame is out completes
     // the closing handshake; it is no error.
     if (closeSent_ && error == QAbstractSocket::RemoteHostClosedError) {
@@ -193,10 +203,11 @@ void WsSocket::onReadyRead() {
 void WsSocket::readHandshakeAnswer() {
     answer_ += tcp_->readAll();
     const int end = WsHandshake::headLength(answer_);
-    if (end < 0) {
-        if (answer_.size() > WsHandshake::kMaxHeadBytes) failHandshake(QStringLiteral("WebSocket handshake answer too long"));
+    if (end == WsHandshake::kHeadTooLong) {
+        failHandshake(QStringLiteral("WebSocket handshake answer too long"));
         return;
     }
+    if (end < 0) return;
     const QString problem = WsHandshake::checkAnswer(answer_.left(end), key_, request_);
     if (!problem.isEmpty()) {
         failHandshake(problem);
@@ -229,7 +240,15 @@ void WsSocket::onEvent(const WsEvent& event) {
         if (!closeSent_) emit binaryMessageReceived(event.payload);
         break;
     case WsEvent::Ping:
-        if (!closeSent_) sendFrame(OpCodePong, event.payload);
+        if (closeSent_) break;
+        // A peer that sends pings and never reads the pongs would have them
+        // pile up here without end.
+        if (tcp_->bytesToWrite() > kMaxUnsentBytes) {
+            fail(WsFault{CloseCodePolicyViolated,
+                         QStringLiteral("the peer does not read: %1 bytes unsent").arg(tcp_->bytesToWrite())});
+            break;
+        }
+        sendFrame(OpCodePong, event.payload);
         break;
     case WsEvent::Pong:
         break;
@@ -251,28 +270,36 @@ void WsSocket::onCloseFrame(const QByteArray& payload) {
         return;
     }
     readingDone_ = true;
+    closeReceived_ = true;
     if (!closeSent_) {
         closeCode_ = received.code;
         closeReason_ = received.reason;
-        sendClose(received.code, QString());
+        // A close without a code is answered with none: 1005 only names
+        // the lack of one and may not be sent.
+        sendClose(received.code, QString(), received.code != CloseCodeMissingStatusCode);
     }
     tcp_->disconnectFromHost();
 }
 
-// A protocol fault in what the peer sent: close with its code, then read
-// nothing more. The TCP connection ends when the peer, having read the
-// close frame, ends it, or after the wait: closing it at once with unread
-// bytes pending would reset it, and the peer might never see the code.
+// A protocol fault in what the peer sent (or a peer that does not read):
+// close with the fault's code, read nothing more, and tell the owner at
+// once that the connection is over. The TCP connection lingers out of the
+// owner's sight until the peer, having read the close frame, ends it, or
+// the wait ends it: closing it at once with unread bytes pending would
+// reset it, and the peer might never see the code.
 void WsSocket::fail(const WsFault& fault) {
     readingDone_ = true;
-    if (closeSent_) return;
+    if (closeSent_ || failed_) return;
+    failed_ = true;
     closeCode_ = fault.code;
     closeReason_ = fault.text;
     sendClose(fault.code, fault.text);
+    state_ = QAbstractSocket::UnconnectedState;
+    emit disconnected();
 }
 
-void WsSocket::sendClose(CloseCode code, const QString& reason) {
-    sendFrame(OpCodeClose, WsClose::payload(code, reason));
+void WsSocket::sendClose(CloseCode code, const QString& reason, bool withCode) {
+    sendFrame(OpCodeClose, withCode ? WsClose::payload(code, reason) : QByteArray());
     tcp_->flush();
     closeSent_ = true;
     if (state_ == QAbstractSocket::ConnectedState) state_ = QAbstractSocket::ClosingState;
@@ -281,7 +308,7 @@ void WsSocket::sendClose(CloseCode code, const QString& reason) {
 
 qint64 WsSocket::sendFrame(OpCode op, const QByteArray& payload) {
     const std::optional<quint32> key =
-        client_ ? std::optional<quint32>(QRandomGenerator::global()->generate()) : std::nullopt;
+        client_ ? std::optional<quint32>(QRandomGenerator::system()->generate()) : std::nullopt;
     tcp_->write(WsFrame::encode(op, payload, true, key));
     return payload.size();
 }

@@ -11,19 +11,27 @@
 
 class QTcpSocket;
 
-// A WebSocket connection (RFC 6455) over a QTcpSocket, for builds without
-// QtWebSockets. Its methods and signals are named as QWebSocket's, and it
-// has the part of them this program uses. Plain ws:// only: the tool talks
-// to OBS on this machine (127.0.0.1), so there is no TLS. No extension is
-// offered. Pings are answered; each message goes out in one frame.
+// The program's WebSocket connection (RFC 6455) over a QTcpSocket, used by
+// every program on every system: the obs-websocket client, the simulated
+// OBS and the tests. Its methods and signals follow QWebSocket's names, so
+// that QtWebSockets can stand in as the independent peer of the tests.
+// Plain ws:// only: the tool talks to OBS on this machine (127.0.0.1), so
+// there is no TLS. No extension is offered. Pings are answered; each
+// message goes out in one frame; mask keys come from the system's strong
+// random source.
 //
-// As with QWebSocket: error() and errorString() are the TCP socket's unless
-// the WebSocket layer failed (a handshake answer refused, an unsupported
-// URL), and the peer ending the connection after the close frames is no
-// error; closeCode() is 1000 until a close frame is sent or received; a
-// protocol fault in what the peer sends closes with the fault's code (1002,
-// 1007, 1009) and that code and its description become closeCode() and
-// closeReason().
+// error() and errorString() are the TCP socket's unless the WebSocket layer
+// failed (a handshake answer refused, an unsupported URL), and the peer
+// ending the connection after the close frames is no error. closeCode() is
+// 1000 until a close frame is sent or received; the peer's code when its
+// close frame came first (1005 when it had none); 1006 when the TCP
+// connection ended with no close frame either way. A protocol fault in what
+// the peer sends (1002, 1007, 1009), or a peer that lets more than
+// kMaxUnsentBytes of pongs pile up unread (1008), fails the connection: the
+// close frame goes out with the fault's code, which with its description
+// becomes closeCode() and closeReason(), and disconnected() comes at once.
+// The TCP connection then lingers unseen until the peer ends it or
+// kCloseWaitMs pass.
 class WsSocket : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +60,10 @@ public:
     void setMaxAllowedIncomingFrameSize(quint64 bytes) { decoder_.setMaxFrameSize(bytes); }
 
     static constexpr int kCloseWaitMs = 5000;
+    // The most output left unsent before a ping is no longer answered and
+    // the connection is failed: well above the largest message queued (a
+    // screenshot of a few megabytes).
+    static constexpr qint64 kMaxUnsentBytes = 16LL * 1024 * 1024;
 
 signals:
     void connected();
@@ -78,7 +90,8 @@ private:
     void readFrames(const QByteArray& bytes);
     void onEvent(const WsEvent& event);
     void onCloseFrame(const QByteArray& payload);
-    void sendClose(WsProtocol::CloseCode code, const QString& reason);
+    // `withCode` false: an empty close frame (the answer to one without a code).
+    void sendClose(WsProtocol::CloseCode code, const QString& reason, bool withCode = true);
     void fail(const WsFault& fault);
     qint64 sendFrame(WsProtocol::OpCode op, const QByteArray& payload);
 
@@ -90,9 +103,11 @@ private:
     WsDecoder decoder_;
     QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
     bool closeSent_ = false;
+    bool closeReceived_ = false;
     bool readingDone_ = false;  // the peer's close frame came or a fault was found: the rest is discarded
     bool aborting_ = false;
     bool endedByPeer_ = false;  // the peer ended the TCP connection after this side's close frame
+    bool failed_ = false;       // this side failed the connection; the owner has been told
     WsProtocol::CloseCode closeCode_ = WsProtocol::CloseCodeNormal;
     QString closeReason_;
     QAbstractSocket::SocketError ownError_ = QAbstractSocket::UnknownSocketError;
