@@ -13,7 +13,7 @@
 #                                      the shipped files WHAT
 #   notices_from_package PKG WHAT...   the copyright file of the installed
 #                                      Debian package PKG, for WHAT
-#   notices_end                        writes the index
+#   notices_end windows|debian         writes the index
 # Each function fails (status 1, a line on standard error) when the notice it
 # needs is not there, so that nothing ships without its notice.
 
@@ -30,6 +30,7 @@ notices_begin() {
 # machine-readable License fields, or "(see copyright)" for a file in free form.
 notices_licences() {
   local names
+  head -n1 "$1" | grep -q '^Format:' || { echo "(see copyright)"; return 0; }
   names="$(sed -n 's/^License: *\([^ ].*\)$/\1/p' "$1" | sort -u | paste -sd ';' - | sed 's/;/, /g')"
   echo "${names:-(see copyright)}"
 }
@@ -67,35 +68,58 @@ notices_from_package() {
 
 # The Debian package that holds FILE (an installed path).
 notices_package_of() {
-  dpkg -S "$(readlink -f "$1")" 2>/dev/null | head -n1 | cut -d: -f1 | sed 's/, .*//'
+  # dpkg knows a file by the path its package gave it: on a merged /usr
+  # system that may be the link (/lib/...) or the file (/usr/lib/...).
+  local owner="" real p
+  real="$(readlink -f "$1")"
+  for p in "$1" "$real" "${real#/usr}" "$(dirname "$1")/$(basename "$real")"; do
+    owner="$(dpkg -S "$p" 2>/dev/null)" && break
+  done
+  [[ -n "$owner" ]] || return 0
+  owner="${owner%%$'\n'*}"
+  owner="${owner%%:*}"
+  echo "${owner%%, *}"
 }
 
-# The index, in Japanese and English. CR LF line ends and a byte-order mark
-# when asked (the Windows folder: Notepad and the installer's licence page).
+# The index, in Japanese and English. "windows": the libraries are shipped
+# in the folder; CR LF line ends and a byte-order mark (Notepad and the
+# installer's licence page). "debian": the libraries are Debian's own
+# packages that the programs use.
 notices_end() {
-  local windows="${1:-}" entry name version licences what
+  local kind="$1" entry name version licences what
   {
-    echo "同梱しているライブラリのライセンス / Licences of the bundled libraries"
-    echo "======================================================================"
-    echo
-    echo "このフォルダには、このプログラムといっしょに配布しているライブラリの"
-    echo "著作権表示とライセンスの全文を、ライブラリごとのフォルダに入れています"
-    echo "(copyright は Debian のソースパッケージの著作権ファイル、ほかは原作者のライセンスファイル)。"
-    echo
-    echo "This folder holds the copyright notices and the full licence texts of the"
-    echo "libraries distributed with this program, one folder per library (copyright is"
-    echo "the Debian source package's copyright file, the others are upstream's licence files)."
+    if [[ "$kind" == windows ]]; then
+      echo "同梱しているライブラリのライセンス / Licences of the bundled libraries"
+      echo "======================================================================"
+      echo
+      echo "このプログラムといっしょに配布しているライブラリの著作権表示とライセンスの全文を、"
+      echo "ライブラリごとのフォルダに入れています(copyright は Debian のソースパッケージの"
+      echo "著作権ファイル、ほかは原作者のライセンスファイル)。"
+      echo
+      echo "The copyright notices and full licence texts of the libraries distributed with"
+      echo "this program, one folder per library (copyright is the Debian source package's"
+      echo "copyright file, the others are upstream's licence files)."
+    else
+      echo "使っているライブラリのライセンス / Licences of the libraries used"
+      echo "=================================================================="
+      echo
+      echo "このプログラムがリンクする、または取り込んでいるライブラリの Debian パッケージの"
+      echo "著作権ファイルを、パッケージごとのフォルダに入れています。"
+      echo
+      echo "The copyright files of the Debian packages whose libraries this program links"
+      echo "against or compiles in, one folder per package."
+    fi
     echo
     for entry in "${notices_index[@]}"; do
       IFS='|' read -r name version licences what <<<"$entry"
       echo "■ $name $version"
       echo "  ライセンス / licences: $licences"
-      echo "  含まれるもの / shipped as: $what"
+      echo "  使われかた / as: $what"
       echo "  全文 / full text: $name/"
       echo
     done
   } > "$notices_dir/README.txt"
-  if [[ "$windows" == windows ]]; then
+  if [[ "$kind" == windows ]]; then
     sed -i 's/$/\r/' "$notices_dir/README.txt"
     sed -i '1s/^/\xef\xbb\xbf/' "$notices_dir/README.txt"
   fi

@@ -117,7 +117,7 @@ ReportView::~ReportView() {
     if (worker_.joinable()) worker_.join();
 }
 
-void ReportView::setFolder(const QString& folder) { folderEdit_->setText(folder); }
+void ReportView::setFolder(const QString& folder) { folderEdit_->setText(QDir::toNativeSeparators(folder)); }
 
 QString ReportView::folder() const { return folderEdit_->text(); }
 

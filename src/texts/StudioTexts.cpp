@@ -3,24 +3,25 @@
 #include <cstdio>
 
 #include "texts/ReportTexts.h"
+#include "texts/ShownPath.h"
 #include "texts/ToolTexts.h"
 
 // ---- The calibration studio's picture.
 namespace UserTexts::StudioPicture {
 
 std::string fileUnreadable(const std::string& path) {
-    return "画像「" + path + "」を読み込めません。.jpg、.jpeg、.png の画像を選んでください。";
+    return "画像「" + shownPath(path) + "」を読み込めません。.jpg、.jpeg、.png の画像を選んでください。";
 }
 
 std::string fileWrongSize(const std::string& path, int cols, int rows) {
-    return "画像「" + path + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
+    return "画像「" + shownPath(path) + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
            " です。1920 x 1080 のスクリーンショットを選んでください。";
 }
 
-std::string folderMissing(const std::string& folder) { return "フォルダ「" + folder + "」が見つかりません。"; }
+std::string folderMissing(const std::string& folder) { return "フォルダ「" + shownPath(folder) + "」が見つかりません。"; }
 
 std::string noPictures(const std::string& folder) {
-    return "フォルダ「" + folder + "」に画像（.jpg、.jpeg、.png）がありません。";
+    return "フォルダ「" + shownPath(folder) + "」に画像（.jpg、.jpeg、.png）がありません。";
 }
 
 std::string settingsUnusable(const Failure& f) { return "OBSの映像を表示できません。\n" + describe(f); }
@@ -98,7 +99,7 @@ std::string actionLabel(ScreenStep::Action a) {
     return "?";
 }
 
-std::string situationCell(Situation s) { return std::string(situationName(s)) + "\n" + situationWords(s); }
+std::string situationCell(Situation s) { return situationWords(s) + "\n" + situationName(s); }
 
 std::string nextState(Situation from, Situation to) { return to == from ? "そのまま" : situationCell(to); }
 
@@ -139,18 +140,18 @@ std::string cropSize(int width, int height) {
 }
 
 std::string templateFile(const std::string& path, bool exists) {
-    return path + (exists ? "（作成済み）" : "（未作成）");
+    return shownPath(path) + (exists ? "（作成済み）" : "（未作成）");
 }
 
 std::string confirmReplace(const std::string& path) {
-    return "テンプレート「" + path + "」はすでにあります。置き換えますか？";
+    return "テンプレート「" + shownPath(path) + "」はすでにあります。置き換えますか？";
 }
 
 std::string saveTemplateFailed(const Failure& f) {
     return "テンプレートを保存できませんでした。テンプレートは変更されていません。\n" + describe(f);
 }
 
-std::string templateSaved(const std::string& path) { return "テンプレート「" + path + "」を保存しました。"; }
+std::string templateSaved(const std::string& path) { return "テンプレート「" + shownPath(path) + "」を保存しました。"; }
 
 std::string fitOffer(const std::string& region, const std::string& through, int margin) {
     const std::string room = "周囲" + std::to_string(margin) + "ピクセル";
@@ -224,7 +225,7 @@ std::string liveRate(const std::string& label, double picturesPerSecond) {
 }
 
 std::string titleFor(const std::string& regionFile, bool modified) {
-    return std::string(modified ? "* " : "") + regionFile + " - " + windowTitle;
+    return std::string(modified ? "* " : "") + shownPath(regionFile) + " - " + windowTitle;
 }
 
 std::string saveFailed(const Failure& failure) {
