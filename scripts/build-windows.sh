@@ -111,6 +111,7 @@ step_key() {  # step name, source package
 timed() {  # step name, source package; adds the time to times.txt
   local name="$1" t0=$SECONDS stampfile
   stampfile="$cache/stamps/$name-$(step_key "$1" "$2")"
+  stamps_done+=("$stampfile")
   [[ -f "$stampfile" ]] && return 0
   log "building $name"
   mkdir -p "$cache/stamps" "$cache/logs"
@@ -214,10 +215,14 @@ build_gtest() {
 steps=(zlib:zlib jpeg:libjpeg-turbo png:libpng1.6 json:nlohmann-json3 simdjson:simdjson gtest:googletest
        opencv:opencv qtbase:qtbase-opensource-src)
 declare -A step_source=()
+stamps_done=()
 for s in "${steps[@]}"; do
   step_source[${s%%:*}]="${s#*:}"
   timed "${s%%:*}" "${s#*:}"
 done
+# The stamps of a complete cache, for scripts/test.sh to see that the
+# libraries are there without building anything.
+printf '%s\n' "${stamps_done[@]}" > "$cache/ready"
 log "dependencies ready in $prefix"
 ((only_deps)) && exit 0
 

@@ -7,10 +7,14 @@
 #   - the installed launcher fills %APPDATA%\zekuToolSV, starts the tool,
 #     and 起動 against the Linux simulated OBS server on loopback writes the
 #     output images and sends the countdown (the Debian package test's checks);
+#   - the Start-menu entry of the demo starts the Windows simulated OBS and
+#     the tool, whose 起動 recognises the demo match; closing the tool ends
+#     the server;
+#   - every shipped DLL is named in the licence notices;
 #   - the studio opens on a screenshot, and its report runs without a window;
 #   - the unit and integration tests built for Windows pass;
 #   - the uninstaller removes the program and keeps the user's folder.
-# Screenshots of both windows are left in build-windows/ (wine-tool.png,
+# Screenshots are left in build-windows/ (wine-tool.png, wine-demo.png,
 # wine-studio.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -96,19 +100,25 @@ run "$setup" /S > "$tmp/setup.log" 2>&1 || die "the installer failed"
 inst="$WINEPREFIX/drive_c/users/$winuser/AppData/Local/Programs/zekuToolSV"
 for f in bin/zekuToolSV.exe bin/zekuStudio.exe bin/zekuToolSV-launcher.exe bin/simobs.exe bin/Qt5Core.dll \
          bin/platforms/qwindows.dll bin/translations/qtbase_ja.qm share/zekuToolSV/work/json/coordinate.json \
-         share/zekuToolSV/recogImg/situation/sensyutu.jpg uninstall.exe; do
+         share/zekuToolSV/recogImg/situation/sensyutu.jpg share/zekuToolSV/README.txt licenses/README.txt \
+         licenses/qtbase-opensource-src/LICENSE.LGPL3 uninstall.exe; do
   [[ -e "$inst/$f" ]] || die "the installation lacks $f"
 done
 menu="$appdata/Microsoft/Windows/Start Menu/Programs/ぜくぜくツールSV"
-for f in "ぜくぜくツールSV.lnk" "ぜくぜくツールSV 調整スタジオ.lnk"; do
+for f in "ぜくぜくツールSV.lnk" "ぜくぜくツールSV デモ.lnk" "ぜくぜくツールSV 調整スタジオ.lnk" "ライセンス.lnk"; do
   [[ -f "$menu/$f" ]] || die "no Start-menu entry $f in $(ls "$menu" 2>&1)"
 done
-pass "silent per-user install into $inst with the Start-menu entries"
+# Every DLL shipped has its notice: the index names each one.
+while read -r dll; do
+  grep -qF "$dll" "$inst/licenses/README.txt" || die "no licence notice names $dll"
+done < <(cd "$inst" && find bin -name '*.dll')
+pass "silent per-user install into $inst with the Start-menu entries and the licence notices"
 
 # --- the tool through the launcher, against the simulated OBS -----------------
 port="$(free_port)" || die "no free port"
 user="$appdata/zekuToolSV"
 start_simobs "$out/linux-simobs/simobs" "$user/work/json/config.json" "$port" wine-test || die "simobs did not start"
+simobs_pid="${pids[-1]}"
 
 run "$inst/bin/zekuToolSV-launcher.exe" > "$tmp/launcher.log" 2>&1 &
 pids+=($!)
@@ -133,6 +143,32 @@ pass "the output images are whole JPEGs"
 import -display "$DISPLAY" -window root "$out/wine-tool.png" 2>/dev/null || true
 xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
 wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || true
+
+# --- the demo, from its Start-menu entry ------------------------------------------
+# The entry starts the Windows simulated OBS on the user's settings (the port
+# above) and the tool; closing the tool ends the server.
+# The tool above and the Linux server go first (without a window manager a
+# close request does not end the tool).
+kill "$simobs_pid" 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+wait_for "$(limit 30)" sh -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the Linux simobs did not stop"
+rm -f "$user"/outputImg/*.jpg
+run start /unix "$menu/ぜくぜくツールSV デモ.lnk" > "$tmp/demo.log" 2>&1 || die "the demo's Start-menu entry did not start"
+window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
+[[ -n "$window" ]] || die "the demo's tool window did not appear"
+wait_for "$(limit 60)" sh -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server does not listen on $port"
+pass "the Start-menu entry ぜくぜくツールSV デモ started the tool and the demo server"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key --delay 50 Tab Tab Tab Tab space
+wait_for "$(limit 120)" test -s "$user/outputImg/outputSensyutu.jpg" || die "the demo wrote no pick strip in $user/outputImg"
+import -display "$DISPLAY" -window root "$out/wine-demo.png" 2>/dev/null || true
+pass "起動 in the demo recognised the demo match: $(ls "$user/outputImg" | tr '\n' ' ')(screenshot: build-windows/wine-demo.png)"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" alt+F4
+wait_for "$(limit 60)" sh -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server still listens after the tool closed"
+wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || die "the demo's tool did not close"
+pass "closing the tool ended the demo server"
 
 # --- the studio ------------------------------------------------------------------
 shots="$user/デモ画面"
