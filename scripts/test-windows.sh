@@ -152,12 +152,12 @@ wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜ�
 kill "$simobs_pid" 2>/dev/null || true
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
-wait_for "$(limit 30)" sh -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the Linux simobs did not stop"
+wait_for "$(limit 30)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the Linux simobs did not stop"
 rm -f "$user"/outputImg/*.jpg
 run start /unix "$menu/ぜくぜくツールSV デモ.lnk" > "$tmp/demo.log" 2>&1 || die "the demo's Start-menu entry did not start"
 window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
 [[ -n "$window" ]] || die "the demo's tool window did not appear"
-wait_for "$(limit 60)" sh -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server does not listen on $port"
+wait_for "$(limit 60)" bash -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server does not listen on $port"
 pass "the Start-menu entry ぜくぜくツールSV デモ started the tool and the demo server"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window" 2>/dev/null || true
 xdotool key --delay 50 Tab Tab Tab Tab space
@@ -166,7 +166,7 @@ import -display "$DISPLAY" -window root "$out/wine-demo.png" 2>/dev/null || true
 pass "起動 in the demo recognised the demo match: $(ls "$user/outputImg" | tr '\n' ' ')(screenshot: build-windows/wine-demo.png)"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" alt+F4
-wait_for "$(limit 60)" sh -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server still listens after the tool closed"
+wait_for "$(limit 60)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server still listens after the tool closed"
 wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || die "the demo's tool did not close"
 pass "closing the tool ended the demo server"
 
