@@ -14,8 +14,9 @@
 #   - the studio opens on a screenshot, and its report runs without a window;
 #   - the unit and integration tests built for Windows pass;
 #   - the uninstaller removes the program and keeps the user's folder.
-# Screenshots are left in build-windows/ (wine-tool.png, wine-demo.png,
-# wine-studio.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
+# Screenshots are left in build-windows/ (wine-tool.png, wine-demo.png with
+# the demo's pick strip wine-demo-strip.jpg, wine-studio.png,
+# wine-uninstall.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/lib/testing.sh"
@@ -161,8 +162,12 @@ wait_for "$(limit 60)" bash -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" 
 pass "the Start-menu entry ぜくぜくツールSV デモ started the tool and the demo server"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window" 2>/dev/null || true
 xdotool key --delay 50 Tab Tab Tab Tab space
-wait_for "$(limit 120)" test -s "$user/outputImg/outputSensyutu.jpg" || die "the demo wrote no pick strip in $user/outputImg"
+# The strip starts as a 1 x 1 picture at the selection screen and grows
+# with the picks.
+strip_grown() { [[ "$(identify -format '%w' "$user/outputImg/outputSensyutu.jpg" 2>/dev/null || echo 0)" -gt 1 ]]; }
+wait_for "$(limit 120)" strip_grown || die "the demo wrote no pick strip with picks in $user/outputImg"
 import -display "$DISPLAY" -window root "$out/wine-demo.png" 2>/dev/null || true
+cp "$user/outputImg/outputSensyutu.jpg" "$out/wine-demo-strip.jpg"
 pass "起動 in the demo recognised the demo match: $(ls "$user/outputImg" | tr '\n' ' ')(screenshot: build-windows/wine-demo.png)"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" alt+F4
@@ -188,6 +193,9 @@ settled() {
   return 1
 }
 wait_for "$(limit 60)" settled || true
+# Paths as Windows writes them: the title names the region file with "\".
+title="$(xdotool getwindowname "$window")"
+[[ "$title" == *'json\coordinate.json'* ]] || die "the studio's title shows no Windows path: $title"
 import -display "$DISPLAY" -window root "$out/wine-studio.png" 2>/dev/null || true
 pass "the studio opened on $(basename "$shot") (screenshot: build-windows/wine-studio.png)"
 xdotool windowclose "$window" 2>/dev/null || true
@@ -216,14 +224,27 @@ for t in unitTests integrationTests; do
   [[ -f "$exe" ]] || die "no $exe"
   t0=$SECONDS
   if ! (cd "$out/build/tests" && QT_QPA_PLATFORM=offscreen run "$exe" --gtest_brief=1 > "$tmp/$t.log" 2>&1); then
-    grep -E '^\[  FAILED  \]' "$tmp/$t.log" | head -n 20 >&2
+    # What each failed test said, then the list.
+    grep -a -B3 -A12 -E '(Failure|error)$' "$tmp/$t.log" | grep -av '^wine\|fixme' | head -n 80 >&2 || true
+    grep -a -E '^\[  FAILED  \]' "$tmp/$t.log" | head -n 20 >&2
     die "$t failed under Wine"
   fi
   pass "$t under Wine: $(grep -E '^\[  PASSED  \]' "$tmp/$t.log" | tail -n1) in $((SECONDS - t0)) s"
 done
 
 # --- the uninstaller -------------------------------------------------------------
-run "$inst/uninstall.exe" /S > "$tmp/uninstall.log" 2>&1 || die "the uninstaller failed"
+# Run as a user runs it: the confirmation page (Enter: アンインストール), the
+# files, then the last page, which names the user's folder that stays.
+run "$inst/uninstall.exe" > "$tmp/uninstall.log" 2>&1 &
+window="$(timeout "$(limit 60)" xdotool search --sync --onlyvisible --name 'アンインストール' | head -n1 || true)"
+[[ -n "$window" ]] || die "the uninstaller's window did not appear"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" Return
+wait_for "$(limit 60)" test ! -e "$inst/bin/zekuToolSV.exe" || die "the uninstaller left the program"
+rm -f "$tmp/before.rgb"
+wait_for "$(limit 30)" settled || true
+import -display "$DISPLAY" -window root "$out/wine-uninstall.png" 2>/dev/null || true
+xdotool key --window "$window" Return
 "$wineserver" -w
 wait_for "$(limit 30)" test ! -e "$inst/bin/zekuToolSV.exe" || die "the uninstaller left the program"
 [[ -s "$user/work/json/config.json" && -s "$user/outputImg/outputSensyutu.jpg" ]] || die "the uninstaller removed the user's files"
