@@ -174,6 +174,17 @@ xdotool key --window "$window" alt+F4
 wait_for "$(limit 60)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server still listens after the tool closed"
 wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || die "the demo's tool did not close"
 pass "closing the tool ended the demo server"
+# The launcher ended from outside (Task Manager, a crash): the server goes
+# with it, by the job it runs in.
+run start /unix "$menu/ぜくぜくツールSV デモ.lnk" >> "$tmp/demo.log" 2>&1 || die "the demo's Start-menu entry did not start again"
+wait_for "$(limit 60)" bash -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server does not listen again"
+launcher_pid="$(pgrep -f 'zekuToolSV-launcher.exe --demo' | head -n1)"
+[[ -n "$launcher_pid" ]] || die "no demo launcher process"
+kill -KILL "$launcher_pid"
+wait_for "$(limit 60)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server outlived its launcher"
+pass "the demo server ended with its launcher"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 
 # --- the studio ------------------------------------------------------------------
 shots="$user/デモ画面"

@@ -24,6 +24,24 @@ DemoServer::DemoServer(QObject* parent) : QObject(parent) {
     process_.setCreateProcessArgumentsModifier(
         [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
 #endif
+#ifdef Q_OS_WIN
+    // Should the launcher itself be ended (Task Manager, a crash), Windows
+    // ends the server with it: the server is put in a job that is killed
+    // when the launcher's last handle to it closes.
+    job_ = CreateJobObjectW(nullptr, nullptr);
+    if (job_) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    connect(&process_, &QProcess::started, this, [this] {
+        if (!job_) return;
+        HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(process_.processId()));
+        if (!child) return;
+        AssignProcessToJobObject(job_, child);
+        CloseHandle(child);
+    });
+#endif
     readyTimer_.setSingleShot(true);
     connect(&readyTimer_, &QTimer::timeout, this, [this] { fail(QString::fromUtf8(LauncherTexts::demoServerNoAnswer)); });
     connect(&process_, &QProcess::readyRead, this, &DemoServer::readOutput);
@@ -37,7 +55,12 @@ DemoServer::DemoServer(QObject* parent) : QObject(parent) {
     });
 }
 
-DemoServer::~DemoServer() { stop(); }
+DemoServer::~DemoServer() {
+    stop();
+#ifdef Q_OS_WIN
+    if (job_) CloseHandle(job_);
+#endif
+}
 
 void DemoServer::start(const QString& program, const QString& settingsFile, int readyMs) {
     stop();

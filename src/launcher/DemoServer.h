@@ -38,4 +38,7 @@ private:
     QTimer readyTimer_;
     QByteArray output_;
     bool reported_ = false;
+#ifdef Q_OS_WIN
+    void* job_ = nullptr;  // HANDLE of the job the server runs in
+#endif
 };
