@@ -65,6 +65,18 @@ export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 winuser="ぜくユーザー"
 export USER="$winuser" LOGNAME="$winuser"
 run() { "$wine" "$@"; }
+# Sets window to a visible window whose name holds NAME, waiting up to
+# SECONDS. Searched again and again rather than with xdotool's --sync, which
+# fails outright when a window it looks at goes away meanwhile (Wine's
+# short-lived helper windows).
+find_window() {
+  window=""
+  wait_for "$2" window_named "$1"
+}
+window_named() {
+  window="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
+  [[ -n "$window" ]]
+}
 winepath() { "$wine" winepath "$@" 2>/dev/null; }
 
 t0=$SECONDS
@@ -123,7 +135,7 @@ simobs_pid="${pids[-1]}"
 
 run "$inst/bin/zekuToolSV-launcher.exe" > "$tmp/launcher.log" 2>&1 &
 pids+=($!)
-window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
+find_window 'ぜくぜくツールSV' "$(limit 120)" || true
 [[ -n "$window" ]] || die "the tool's window did not appear"
 pass "the launcher started the tool: window $window"
 user_folder_filled "$user"
@@ -156,7 +168,7 @@ kill "$simobs_pid" 2>/dev/null || true
 wait_for "$(limit 30)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the Linux simobs did not stop"
 rm -f "$user"/outputImg/*.jpg
 run start /unix "$menu/ぜくぜくツールSV デモ.lnk" > "$tmp/demo.log" 2>&1 || die "the demo's Start-menu entry did not start"
-window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
+find_window 'ぜくぜくツールSV' "$(limit 120)" || true
 [[ -n "$window" ]] || die "the demo's tool window did not appear"
 wait_for "$(limit 60)" bash -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server does not listen on $port"
 pass "the Start-menu entry ぜくぜくツールSV デモ started the tool and the demo server"
@@ -192,7 +204,7 @@ shots="$user/デモ画面"
 shot="$(ls "$shots"/*.jpg | sed -n 5p)"
 (cd "$user/work" && run "$inst/bin/zekuStudio.exe" "$(winepath -w "$shot")" > "$tmp/studio.log" 2>&1) &
 pids+=($!)
-window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name '調整スタジオ' | head -n1 || true)"
+find_window '調整スタジオ' "$(limit 120)" || true
 [[ -n "$window" ]] || die "the studio's window did not appear"
 # The picture is shown at once and the scores follow from a worker: the
 # screenshot is taken once two in a row are the same.
@@ -247,7 +259,7 @@ done
 # Run as a user runs it: the confirmation page (Enter: アンインストール), the
 # files, then the last page, which names the user's folder that stays.
 run "$inst/uninstall.exe" > "$tmp/uninstall.log" 2>&1 &
-window="$(timeout "$(limit 60)" xdotool search --sync --onlyvisible --name 'アンインストール' | head -n1 || true)"
+find_window 'アンインストール' "$(limit 60)" || true
 [[ -n "$window" ]] || die "the uninstaller's window did not appear"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" Return
