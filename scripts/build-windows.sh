@@ -111,6 +111,7 @@ step_key() {  # step name, source package
 timed() {  # step name, source package; adds the time to times.txt
   local name="$1" t0=$SECONDS stampfile
   stampfile="$cache/stamps/$name-$(step_key "$1" "$2")"
+  stamps_done+=("$stampfile")
   [[ -f "$stampfile" ]] && return 0
   log "building $name"
   mkdir -p "$cache/stamps" "$cache/logs"
@@ -209,14 +210,19 @@ build_gtest() {
   cmake "$d" "${cmake_common[@]}" -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF && cmake --build . -j"$jobs" && cmake --install .
 }
 
-timed zlib zlib
-timed jpeg libjpeg-turbo
-timed png libpng1.6
-timed json nlohmann-json3
-timed simdjson simdjson
-timed gtest googletest
-timed opencv opencv
-timed qtbase qtbase-opensource-src
+# Each step and its Debian source package, in build order (the licence
+# notices below find a DLL's source through the step that installed it).
+steps=(zlib:zlib jpeg:libjpeg-turbo png:libpng1.6 json:nlohmann-json3 simdjson:simdjson gtest:googletest
+       opencv:opencv qtbase:qtbase-opensource-src)
+declare -A step_source=()
+stamps_done=()
+for s in "${steps[@]}"; do
+  step_source[${s%%:*}]="${s#*:}"
+  timed "${s%%:*}" "${s#*:}"
+done
+# The stamps of a complete cache, for scripts/test.sh to see that the
+# libraries are there without building anything.
+printf '%s\n' "${stamps_done[@]}" > "$cache/ready"
 log "dependencies ready in $prefix"
 ((only_deps)) && exit 0
 
@@ -285,6 +291,45 @@ while ((${#queue[@]})); do
     fi
   done
 done
+# The licence notices of everything shipped, in licenses/: each DLL's is
+# found from where the DLL came from (the Qt build, the step whose install
+# manifest lists it, or the Debian package of a MinGW runtime DLL); the
+# libraries linked statically are added by name. A DLL whose notice cannot be
+# found stops the build.
+. "$here/scripts/lib/notices.sh"
+declare -A shipped=()
+add_shipped() { shipped[$1]="${shipped[$1]:+${shipped[$1]}, }$2"; }
+while read -r rel; do
+  base="$(basename "$rel")"
+  if [[ -n "$(find "$prefix/qt" -name "$base" -print -quit)" ]]; then
+    add_shipped "src:qtbase-opensource-src" "$rel"
+  elif manifest="$(grep -l "/$base\$" "$cache"/build/*/install_manifest.txt 2>/dev/null | head -n1)" && [[ -n "$manifest" ]]; then
+    add_shipped "src:${step_source[$(basename "$(dirname "$manifest")")]}" "$rel"
+  elif path="$(find_dll "$base")" && pkg="$(notices_package_of "$path")" && [[ -n "$pkg" ]]; then
+    add_shipped "pkg:$pkg" "$rel"
+  else
+    echo "build-windows: no licence notice found for the shipped $rel" >&2
+    exit 1
+  fi
+done < <(cd "$stage" && find bin -name '*.dll' | sort)
+# Linked into the programs and DLLs, not shipped as files of their own: zlib
+# (libpng, OpenCV), simdjson and nlohmann-json (the programs), and MinGW's C
+# runtime start-up code (every program).
+add_shipped "src:zlib" "libpng16.dll, opencv_imgcodecs (static)"
+add_shipped "src:simdjson" "bin/*.exe (static)"
+add_shipped "src:nlohmann-json3" "bin/*.exe (headers)"
+add_shipped "pkg:$(notices_package_of "/usr/$host/lib/libmingw32.a")" "bin/*.exe (C runtime start-up, static)"
+notices_begin "$stage/licenses"
+for origin in $(printf '%s\n' "${!shipped[@]}" | sort); do
+  if [[ "$origin" == src:* ]]; then
+    notices_from_source "${origin#src:}" "$(fetch "${origin#src:}")" "${shipped[$origin]}"
+  else
+    notices_from_package "${origin#pkg:}" "${shipped[$origin]}"
+  fi
+done
+notices_end windows
+log "licence notices of $(ls "$stage/licenses" | grep -vc README) libraries in licenses/"
+
 # Qt's own texts in Japanese (dialog buttons, --help headings), loaded from
 # the translations folder beside the programs.
 for qm in qt_ja.qm qtbase_ja.qm; do

@@ -36,7 +36,14 @@ done
 [[ ! -e "$root/usr/share/zekuToolSV/demo" ]] || die "the package carries the demo server's password folder"
 grep -q '^Exec=zekuToolSV-launcher$' "$root/usr/share/applications/zekuToolSV.desktop" || die "desktop entry Exec"
 grep -q '^Exec=zekuToolSV-launcher --studio$' "$root/usr/share/applications/zekuStudio.desktop" || die "studio desktop entry Exec"
-pass "the package holds the programs, the template, the desktop entry and the icon"
+grep -q '^Exec=zekuToolSV-launcher --demo$' "$root/usr/share/applications/zekuToolSVDemo.desktop" || die "demo desktop entry Exec"
+pass "the package holds the programs, the template, the desktop entries and the icon"
+doc="$root/usr/share/doc/zekutoolsv"
+head -n1 "$doc/copyright" 2>/dev/null | grep -q '^Format: .*copyright-format/1.0/' || die "no machine-readable copyright file"
+for pkg in libqt5core5a libqt5widgets5 libopencv-core406 qttranslations5-l10n nlohmann-json3-dev; do
+  [[ -s "$doc/licenses/$pkg/copyright" ]] && grep -q "^■ $pkg " "$doc/licenses/README.txt" || die "no licence notice of $pkg"
+done
+pass "the copyright file and the notices of $(ls "$doc/licenses" | grep -vc README) packages in /usr/share/doc/zekutoolsv"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt5widgets5' || die "no dependency on the Qt libraries: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'qttranslations5-l10n' || die "no dependency on Qt's translations: $(dpkg-deb -f "$deb" Depends)"
 pass "dependencies: $(dpkg-deb -f "$deb" Depends | tr -d '\n' | cut -c1-120)..."

@@ -7,11 +7,16 @@
 #   - the installed launcher fills %APPDATA%\zekuToolSV, starts the tool,
 #     and 起動 against the Linux simulated OBS server on loopback writes the
 #     output images and sends the countdown (the Debian package test's checks);
+#   - the Start-menu entry of the demo starts the Windows simulated OBS and
+#     the tool, whose 起動 recognises the demo match; closing the tool ends
+#     the server;
+#   - every shipped DLL is named in the licence notices;
 #   - the studio opens on a screenshot, and its report runs without a window;
 #   - the unit and integration tests built for Windows pass;
 #   - the uninstaller removes the program and keeps the user's folder.
-# Screenshots of both windows are left in build-windows/ (wine-tool.png,
-# wine-studio.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
+# Screenshots are left in build-windows/ (wine-tool.png, wine-demo.png with
+# the demo's pick strip wine-demo-strip.jpg, wine-studio.png,
+# wine-uninstall.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/lib/testing.sh"
@@ -60,6 +65,18 @@ export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 winuser="ぜくユーザー"
 export USER="$winuser" LOGNAME="$winuser"
 run() { "$wine" "$@"; }
+# Sets window to a visible window whose name holds NAME, waiting up to
+# SECONDS. Searched again and again rather than with xdotool's --sync, which
+# fails outright when a window it looks at goes away meanwhile (Wine's
+# short-lived helper windows).
+find_window() {
+  window=""
+  wait_for "$2" window_named "$1"
+}
+window_named() {
+  window="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)"
+  [[ -n "$window" ]]
+}
 winepath() { "$wine" winepath "$@" 2>/dev/null; }
 
 t0=$SECONDS
@@ -96,23 +113,29 @@ run "$setup" /S > "$tmp/setup.log" 2>&1 || die "the installer failed"
 inst="$WINEPREFIX/drive_c/users/$winuser/AppData/Local/Programs/zekuToolSV"
 for f in bin/zekuToolSV.exe bin/zekuStudio.exe bin/zekuToolSV-launcher.exe bin/simobs.exe bin/Qt5Core.dll \
          bin/platforms/qwindows.dll bin/translations/qtbase_ja.qm share/zekuToolSV/work/json/coordinate.json \
-         share/zekuToolSV/recogImg/situation/sensyutu.jpg uninstall.exe; do
+         share/zekuToolSV/recogImg/situation/sensyutu.jpg share/zekuToolSV/README.txt licenses/README.txt \
+         licenses/qtbase-opensource-src/LICENSE.LGPL3 uninstall.exe; do
   [[ -e "$inst/$f" ]] || die "the installation lacks $f"
 done
 menu="$appdata/Microsoft/Windows/Start Menu/Programs/ぜくぜくツールSV"
-for f in "ぜくぜくツールSV.lnk" "ぜくぜくツールSV 調整スタジオ.lnk"; do
+for f in "ぜくぜくツールSV.lnk" "ぜくぜくツールSV デモ.lnk" "ぜくぜくツールSV 調整スタジオ.lnk" "ライセンス.lnk"; do
   [[ -f "$menu/$f" ]] || die "no Start-menu entry $f in $(ls "$menu" 2>&1)"
 done
-pass "silent per-user install into $inst with the Start-menu entries"
+# Every DLL shipped has its notice: the index names each one.
+while read -r dll; do
+  grep -qF "$dll" "$inst/licenses/README.txt" || die "no licence notice names $dll"
+done < <(cd "$inst" && find bin -name '*.dll')
+pass "silent per-user install into $inst with the Start-menu entries and the licence notices"
 
 # --- the tool through the launcher, against the simulated OBS -----------------
 port="$(free_port)" || die "no free port"
 user="$appdata/zekuToolSV"
 start_simobs "$out/linux-simobs/simobs" "$user/work/json/config.json" "$port" wine-test || die "simobs did not start"
+simobs_pid="${pids[-1]}"
 
 run "$inst/bin/zekuToolSV-launcher.exe" > "$tmp/launcher.log" 2>&1 &
 pids+=($!)
-window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name 'ぜくぜくツールSV' | head -n1 || true)"
+find_window 'ぜくぜくツールSV' "$(limit 120)" || true
 [[ -n "$window" ]] || die "the tool's window did not appear"
 pass "the launcher started the tool: window $window"
 user_folder_filled "$user"
@@ -134,13 +157,54 @@ import -display "$DISPLAY" -window root "$out/wine-tool.png" 2>/dev/null || true
 xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
 wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || true
 
+# --- the demo, from its Start-menu entry ------------------------------------------
+# The entry starts the Windows simulated OBS on the user's settings (the port
+# above) and the tool; closing the tool ends the server.
+# The tool above and the Linux server go first (without a window manager a
+# close request does not end the tool).
+kill "$simobs_pid" 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+wait_for "$(limit 30)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the Linux simobs did not stop"
+rm -f "$user"/outputImg/*.jpg
+run start /unix "$menu/ぜくぜくツールSV デモ.lnk" > "$tmp/demo.log" 2>&1 || die "the demo's Start-menu entry did not start"
+find_window 'ぜくぜくツールSV' "$(limit 120)" || true
+[[ -n "$window" ]] || die "the demo's tool window did not appear"
+wait_for "$(limit 60)" bash -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server does not listen on $port"
+pass "the Start-menu entry ぜくぜくツールSV デモ started the tool and the demo server"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key --delay 50 Tab Tab Tab Tab space
+# The strip starts as a 1 x 1 picture at the selection screen and grows
+# with the picks.
+strip_grown() { [[ "$(identify -format '%w' "$user/outputImg/outputSensyutu.jpg" 2>/dev/null || echo 0)" -gt 1 ]]; }
+wait_for "$(limit 120)" strip_grown || die "the demo wrote no pick strip with picks in $user/outputImg"
+import -display "$DISPLAY" -window root "$out/wine-demo.png" 2>/dev/null || true
+cp "$user/outputImg/outputSensyutu.jpg" "$out/wine-demo-strip.jpg"
+pass "起動 in the demo recognised the demo match: $(ls "$user/outputImg" | tr '\n' ' ')(screenshot: build-windows/wine-demo.png)"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" alt+F4
+wait_for "$(limit 60)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server still listens after the tool closed"
+wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || die "the demo's tool did not close"
+pass "closing the tool ended the demo server"
+# The launcher ended from outside (Task Manager, a crash): the server goes
+# with it, by the job it runs in.
+run start /unix "$menu/ぜくぜくツールSV デモ.lnk" >> "$tmp/demo.log" 2>&1 || die "the demo's Start-menu entry did not start again"
+wait_for "$(limit 60)" bash -c "(exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server does not listen again"
+launcher_pid="$(pgrep -f 'zekuToolSV-launcher.exe --demo' | head -n1)"
+[[ -n "$launcher_pid" ]] || die "no demo launcher process"
+kill -KILL "$launcher_pid"
+wait_for "$(limit 60)" bash -c "! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null" || die "the demo server outlived its launcher"
+pass "the demo server ended with its launcher"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+
 # --- the studio ------------------------------------------------------------------
 shots="$user/デモ画面"
 "$out/linux-simobs/simobs" --write-demo-shots "$shots" > "$tmp/shots.log" 2>&1 || die "simobs could not write the demo screenshots"
 shot="$(ls "$shots"/*.jpg | sed -n 5p)"
 (cd "$user/work" && run "$inst/bin/zekuStudio.exe" "$(winepath -w "$shot")" > "$tmp/studio.log" 2>&1) &
 pids+=($!)
-window="$(timeout "$(limit 120)" xdotool search --sync --onlyvisible --name '調整スタジオ' | head -n1 || true)"
+find_window '調整スタジオ' "$(limit 120)" || true
 [[ -n "$window" ]] || die "the studio's window did not appear"
 # The picture is shown at once and the scores follow from a worker: the
 # screenshot is taken once two in a row are the same.
@@ -152,6 +216,9 @@ settled() {
   return 1
 }
 wait_for "$(limit 60)" settled || true
+# Paths as Windows writes them: the title names the region file with "\".
+title="$(xdotool getwindowname "$window")"
+[[ "$title" == *'json\coordinate.json'* ]] || die "the studio's title shows no Windows path: $title"
 import -display "$DISPLAY" -window root "$out/wine-studio.png" 2>/dev/null || true
 pass "the studio opened on $(basename "$shot") (screenshot: build-windows/wine-studio.png)"
 xdotool windowclose "$window" 2>/dev/null || true
@@ -180,14 +247,27 @@ for t in unitTests integrationTests; do
   [[ -f "$exe" ]] || die "no $exe"
   t0=$SECONDS
   if ! (cd "$out/build/tests" && QT_QPA_PLATFORM=offscreen run "$exe" --gtest_brief=1 > "$tmp/$t.log" 2>&1); then
-    grep -E '^\[  FAILED  \]' "$tmp/$t.log" | head -n 20 >&2
+    # What each failed test said, then the list.
+    grep -a -B3 -A12 -E '(Failure|error)$' "$tmp/$t.log" | grep -av '^wine\|fixme' | head -n 80 >&2 || true
+    grep -a -E '^\[  FAILED  \]' "$tmp/$t.log" | head -n 20 >&2
     die "$t failed under Wine"
   fi
   pass "$t under Wine: $(grep -E '^\[  PASSED  \]' "$tmp/$t.log" | tail -n1) in $((SECONDS - t0)) s"
 done
 
 # --- the uninstaller -------------------------------------------------------------
-run "$inst/uninstall.exe" /S > "$tmp/uninstall.log" 2>&1 || die "the uninstaller failed"
+# Run as a user runs it: the confirmation page (Enter: アンインストール), the
+# files, then the last page, which names the user's folder that stays.
+run "$inst/uninstall.exe" > "$tmp/uninstall.log" 2>&1 &
+find_window 'アンインストール' "$(limit 60)" || true
+[[ -n "$window" ]] || die "the uninstaller's window did not appear"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" Return
+wait_for "$(limit 60)" test ! -e "$inst/bin/zekuToolSV.exe" || die "the uninstaller left the program"
+rm -f "$tmp/before.rgb"
+wait_for "$(limit 30)" settled || true
+import -display "$DISPLAY" -window root "$out/wine-uninstall.png" 2>/dev/null || true
+xdotool key --window "$window" Return
 "$wineserver" -w
 wait_for "$(limit 30)" test ! -e "$inst/bin/zekuToolSV.exe" || die "the uninstaller left the program"
 [[ -s "$user/work/json/config.json" && -s "$user/outputImg/outputSensyutu.jpg" ]] || die "the uninstaller removed the user's files"

@@ -2,9 +2,11 @@
 # Installs what is needed, builds, and runs every test: the whole suite (real
 # OBS Studio headless included), the whole suite again under AddressSanitizer
 # and UndefinedBehaviorSanitizer, the threaded tests under ThreadSanitizer,
-# a short run of each fuzz target, and the Debian package installed into a
-# temporary root and started from its launcher. Ends with a summary: each
-# stage with its count and time.
+# a short run of each fuzz target, the Debian package installed into a
+# temporary root and started from its launcher, and the Windows build
+# installed and run under Wine (when it fits in the time: see
+# windows_stage_fits). Ends with a summary: each stage with its count and
+# time, or why it was skipped.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -23,7 +25,9 @@ stage() {
 }
 stage_count() {  # the count of one stage, from its lines of the log
   local text="$1" n
-  if n="$(grep -Eo '[0-9]+ tests failed out of [0-9]+' <<<"$text" | tail -n1)" && [[ -n "$n" ]]; then
+  if n="$(grep -m1 '^skipped: ' <<<"$text")" && [[ -n "$n" ]]; then
+    echo "skipped (${n#skipped: })"
+  elif n="$(grep -Eo '[0-9]+ tests failed out of [0-9]+' <<<"$text" | tail -n1)" && [[ -n "$n" ]]; then
     echo "${n##* } tests, ${n%% *} failed"
   elif grep -q '^fuzzing ' <<<"$text"; then
     echo "$(grep -c '^fuzzing ' <<<"$text") targets, $(grep -Eo 'Done [0-9]+ runs' <<<"$text" | awk '{s += $2} END {print s + 0}') runs"
@@ -69,12 +73,13 @@ unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 stage "threaded tests under ThreadSanitizer"
 export TSAN_OPTIONS="suppressions=$here/tests/sanitizers/tsan.supp halt_on_error=1 second_deadlock_stack=1"
-BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests studioTests" "$here/scripts/build.sh" -DZEKU_TSAN=ON
+BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests studioTests simobs" "$here/scripts/build.sh" -DZEKU_TSAN=ON
 # Every test that runs more than one thread: the OBS client, the loop, the
-# faults during a run, the window's starts and runs, the studio's live
-# picture, scores, report and checklist, and the check of the suppressions.
+# faults and hostile peers, the window's starts and runs, the studio's live
+# picture and its recording, scores, cuts, report and checklist, and the
+# check of the suppressions.
 (cd "$here/build-tsan" && ctest --output-on-failure -j2 --timeout 900 \
-  -R 'ObsWsClientTest|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|ReportView|StudioWindowTest|ChecklistTest|ThreadSanitizer')
+  -R 'ObsWsClientTest|HostilePeer|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|RecordTest|ReportView|StudioWindowTest|StudioFlowTest|TemplatePanelTest|CaptureProblemsTest|ChecklistTest|ThreadSanitizer')
 unset TSAN_OPTIONS
 
 stage "fuzzing"
@@ -83,3 +88,33 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-60}" "$here/scripts/fuzz.sh"
 stage "Debian package, installed in a temporary root and started"
 (cd "$here/build" && cpack -G DEB -B "$here/build/package" >/dev/null)
 "$here/scripts/package-test.sh" "$(ls -t "$here"/build/package/*.deb | head -n1)"
+
+# The Windows stage builds Qt, OpenCV and the rest from Debian's sources the
+# first time, into a cache outside the clone (scripts/build-windows.sh): about
+# 6 minutes with 8 cores and more, hours with 2. It runs when the cache holds
+# every library already, or when the machine has 8 cores or more;
+# ZEKU_WINDOWS_STAGE=on or off decides instead.
+windows_stage_fits() {
+  local cache="${ZEKU_WIN_CACHE:-$HOME/.cache/zekuToolSV-windows}" stamp missing=0
+  case "${ZEKU_WINDOWS_STAGE:-}" in
+    on) return 0 ;;
+    off) echo "ZEKU_WINDOWS_STAGE=off"; return 1 ;;
+  esac
+  # The list of a complete cache's stamps, written by build-windows.sh.
+  if [[ -s "$cache/ready" ]]; then
+    while read -r stamp; do [[ -f "$stamp" ]] || missing=1; done < "$cache/ready"
+  else
+    missing=1
+  fi
+  ((missing == 0)) && return 0
+  (($(nproc) >= 8)) && return 0
+  echo "no Windows library cache in $cache and $(nproc) cores (< 8): its first build takes hours here"
+  return 1
+}
+stage "Windows build, installed and run under Wine"
+if reason="$(windows_stage_fits)"; then
+  "$here/scripts/build-windows.sh"
+  "$here/scripts/test-windows.sh"
+else
+  echo "skipped: $reason"
+fi

@@ -1,6 +1,7 @@
 ; Per-user installer of zekuToolSV for Windows (built by scripts/build-windows.sh
 ; with Debian's makensis). Installs into the user's own program folder without
-; administrator rights, adds Start-menu entries for the tool and the studio,
+; administrator rights, adds Start-menu entries for the tool, the demo, the
+; studio and the licences,
 ; and an uninstaller that removes the program and keeps the user's folder
 ; (%APPDATA%\zekuToolSV: settings, regions, templates, output images).
 ; Defines given on the command line: VERSION, STAGE (the folder to install),
@@ -27,12 +28,31 @@ BrandingText "${APPNAME} ${VERSION}"
 
 !define MUI_ICON "${STAGE}\bin\zekuToolSV.ico"
 !define MUI_UNICON "${STAGE}\bin\zekuToolSV.ico"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\bin\zekuToolSV-launcher.exe"
+; The licences of the bundled libraries: their index on a page of its own
+; (nothing to agree to: the libraries' licences ask for their notices to be
+; shown, not accepted), and the whole texts in the licenses folder.
+!define MUI_PAGE_HEADER_TEXT "同梱しているライブラリのライセンス"
+!define MUI_PAGE_HEADER_SUBTEXT "Qt、OpenCV などのライセンスです。全文はインストール先の licenses フォルダにあります。"
+!define MUI_LICENSEPAGE_TEXT_TOP "ライセンスの一覧です。"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "全文は、インストール先の licenses フォルダと、スタートメニューの「ライセンス」にあります。"
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${STAGE}\licenses\README.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The demo first: it needs no OBS.
+!define MUI_FINISHPAGE_RUN "$INSTDIR\bin\zekuToolSV-launcher.exe"
+!define MUI_FINISHPAGE_RUN_PARAMETERS "--demo"
+!define MUI_FINISHPAGE_RUN_TEXT "デモを起動する(模擬OBSで対戦の認識を試せます)"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; The user's folder stays: say so, and where it is.
+!define MUI_FINISHPAGE_TITLE "アンインストールが終わりました"
+!define MUI_FINISHPAGE_TEXT "ぜくぜくツールSVをこのコンピューターから削除しました。$\r$\n$\r$\n\
+ユーザーのフォルダ %APPDATA%\zekuToolSV (設定、テンプレート、出力画像)は残してあります:$\r$\n$\r$\n\
+$APPDATA\zekuToolSV$\r$\n$\r$\n\
+もう使わないときは、このフォルダをエクスプローラーで削除してください。"
+!insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
 
 Section "Install"
@@ -46,6 +66,8 @@ Section "Install"
   SetOutPath "$INSTDIR\bin"
   CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA}.lnk" "$INSTDIR\bin\zekuToolSV-launcher.exe" "" "$INSTDIR\bin\zekuToolSV.ico"
   CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA} 調整スタジオ.lnk" "$INSTDIR\bin\zekuToolSV-launcher.exe" "--studio" "$INSTDIR\bin\zekuToolSV.ico"
+  CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA} デモ.lnk" "$INSTDIR\bin\zekuToolSV-launcher.exe" "--demo" "$INSTDIR\bin\zekuToolSV.ico"
+  CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\ライセンス.lnk" "$INSTDIR\licenses"
   CreateShortcut "$SMPROGRAMS\${APPNAME_JA}\アンインストール.lnk" "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKCU "${UNINSTKEY}" "DisplayName" "${APPNAME_JA}"
@@ -65,11 +87,14 @@ Section "Uninstall"
   SetShellVarContext current
   RMDir /r "$INSTDIR\bin"
   RMDir /r "$INSTDIR\share"
+  RMDir /r "$INSTDIR\licenses"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA}.lnk"
   Delete "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA} 調整スタジオ.lnk"
+  Delete "$SMPROGRAMS\${APPNAME_JA}\${APPNAME_JA} デモ.lnk"
+  Delete "$SMPROGRAMS\${APPNAME_JA}\ライセンス.lnk"
   Delete "$SMPROGRAMS\${APPNAME_JA}\アンインストール.lnk"
   RMDir "$SMPROGRAMS\${APPNAME_JA}"
   DeleteRegKey HKCU "${UNINSTKEY}"

@@ -3,6 +3,9 @@
 // runs the tool beside this program with <user folder>/work as its current
 // directory, passing the command line on. With --studio as its first
 // argument it starts the calibration studio instead, in the same folder.
+// With --demo it starts the demo: the simulated OBS server beside this
+// program, on the user's own settings file, then the tool; the server ends
+// when the tool does.
 // Help and the version are the program's own: asked for them, it runs the
 // program as it is, without a window or the user's folder.
 #include <QApplication>
@@ -14,9 +17,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "launcher/DemoServer.h"
 #include "launcher/UserFolder.h"
 #include "other/BundledTemplate.h"
 #include "other/ProgramStart.h"
+#include "texts/LauncherTexts.h"
 
 namespace {
 
@@ -24,7 +29,8 @@ int fail(const QString& message) {
     std::fprintf(stderr, "zekuToolSV-launcher: %s\n", message.toLocal8Bit().constData());
     // A box only where there is a window to show it in.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QStringLiteral("エラー"), QStringLiteral("起動できません。\n") + message);
+        QMessageBox::critical(nullptr, QString::fromUtf8(LauncherTexts::errorTitle),
+                              QString::fromUtf8(LauncherTexts::cannotStart) + message);
     return 1;
 }
 
@@ -44,7 +50,8 @@ int main(int argc, char** argv) {
     // application object; the tool should see them, so keep them first.
     QStringList forwarded = ProgramStart::arguments(argc, argv);
     const bool studio = !forwarded.isEmpty() && forwarded.front() == QStringLiteral("--studio");
-    if (studio) forwarded.removeFirst();
+    const bool demo = !forwarded.isEmpty() && forwarded.front() == QStringLiteral("--demo");
+    if (studio || demo) forwarded.removeFirst();
 
     // No organisation name: the user folder is <data home>/zekuToolSV.
     QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
@@ -62,24 +69,24 @@ int main(int argc, char** argv) {
     const QString tool = programPath(QCoreApplication::applicationDirPath(),
                                      studio ? QStringLiteral("zekuStudio") : QStringLiteral("zekuToolSV"));
     if (!QFileInfo(tool).isExecutable())
-        return fail(QStringLiteral("ツールが見つかりません: ") + QDir::toNativeSeparators(tool));
+        return fail(QString::fromUtf8(LauncherTexts::programMissing) + QDir::toNativeSeparators(tool));
     if (helpOnly) {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(tool, forwarded);
-        if (!process.waitForFinished(-1)) return fail(QStringLiteral("ツールを起動できません: ") + process.errorString());
+        if (!process.waitForFinished(-1)) return fail(QString::fromUtf8(LauncherTexts::programFailed) + process.errorString());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
     }
 
     const QString templateDir = BundledTemplate::installed(QCoreApplication::applicationDirPath());
     const QString userDir = UserFolder::userFolder();
-    if (userDir.isEmpty()) return fail(QStringLiteral("ユーザーのデータフォルダが決まりません。"));
+    if (userDir.isEmpty()) return fail(QString::fromUtf8(LauncherTexts::noUserFolder));
     const UserFolder::CopyResult copy = UserFolder::copyMissing(templateDir, userDir);
     if (!copy.ok()) return fail(copy.error);
 
     const QString work = userDir + QStringLiteral("/work");
     if (!QFileInfo(work).isDir())
-        return fail(QStringLiteral("作業フォルダがありません: ") + QDir::toNativeSeparators(work));
+        return fail(QString::fromUtf8(LauncherTexts::noWorkFolder) + QDir::toNativeSeparators(work));
 
     QProcess process;
     process.setProgram(tool);
@@ -87,11 +94,28 @@ int main(int argc, char** argv) {
     process.setWorkingDirectory(work);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    DemoServer server;
     QObject::connect(&process, &QProcess::errorOccurred, &app, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) app.exit(fail(QStringLiteral("ツールを起動できません: ") + process.errorString()));
+        if (e == QProcess::FailedToStart) {
+            server.stop();
+            app.exit(fail(QString::fromUtf8(LauncherTexts::programFailed) + process.errorString()));
+        }
     });
     QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &app,
-                     [&](int code, QProcess::ExitStatus status) { app.exit(status == QProcess::NormalExit ? code : 1); });
-    process.start();
+                     [&](int code, QProcess::ExitStatus status) {
+                         server.stop();
+                         app.exit(status == QProcess::NormalExit ? code : 1);
+                     });
+    if (!demo) {
+        process.start();
+        return app.exec();
+    }
+    const QString simobs = programPath(QCoreApplication::applicationDirPath(), QStringLiteral("simobs"));
+    if (!QFileInfo(simobs).isExecutable())
+        return fail(QString::fromUtf8(LauncherTexts::demoServerMissing) + QDir::toNativeSeparators(simobs));
+    QObject::connect(&server, &DemoServer::ready, &app, [&] { process.start(); });
+    QObject::connect(&server, &DemoServer::failed, &app, [&](const QString& reason) { app.exit(fail(reason)); });
+    // Generous: the first start of a program under a busy system can take seconds.
+    server.start(simobs, work + QStringLiteral("/json/config.json"), 60000);
     return app.exec();
 }

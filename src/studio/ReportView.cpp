@@ -118,7 +118,7 @@ ReportView::~ReportView() {
     if (worker_.joinable()) worker_.join();
 }
 
-void ReportView::setFolder(const QString& folder) { folderEdit_->setText(folder); }
+void ReportView::setFolder(const QString& folder) { folderEdit_->setText(QDir::toNativeSeparators(folder)); }
 
 std::string ReportView::folderToRun() const {
     // As on the command line, no folder means the screenshot folder.

@@ -189,7 +189,7 @@ void StudioWindow::buildActions() {
     auto* file = menuBar()->addMenu(q(T::fileMenu));
     auto* edit = menuBar()->addMenu(q(T::editMenu));
     auto* viewMenu = menuBar()->addMenu(q(T::viewMenu));
-    auto* bar = addToolBar(q(T::fileMenu));
+    auto* bar = addToolBar(q(T::toolBar));
     bar->setObjectName(QStringLiteral("tools"));
     bar->setMovable(false);
 

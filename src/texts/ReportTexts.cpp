@@ -1,5 +1,7 @@
 #include "texts/ReportTexts.h"
 
+#include "texts/ShownPath.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -14,15 +16,15 @@
 namespace UserTexts::Report {
 
 std::string folderMissing(const std::string& folder) {
-    return "画像フォルダ「" + folder + "」が見つかりません。スクリーンショットのフォルダを指定してください。";
+    return "画像フォルダ「" + shownPath(folder) + "」が見つかりません。スクリーンショットのフォルダを指定してください。";
 }
 
 std::string noPictures(const std::string& folder) {
-    return "フォルダ「" + folder + "」に画像（.jpg、.jpeg、.png）がありません。スクリーンショットを撮ってから実行してください。";
+    return "フォルダ「" + shownPath(folder) + "」に画像（.jpg、.jpeg、.png）がありません。スクリーンショットを撮ってから実行してください。";
 }
 
 std::string noUsablePictures(const std::string& folder) {
-    return "フォルダ「" + folder + "」に使える画像がありません（1920 x 1080 の画像が必要です）。";
+    return "フォルダ「" + shownPath(folder) + "」に使える画像がありません（1920 x 1080 の画像が必要です）。";
 }
 
 std::string cannotReport(const Failure& f) { return "レポートを作れません。\n" + describe(f); }

@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "texts/ReportTexts.h"
+#include "texts/ShownPath.h"
 #include "texts/ToolTexts.h"
 
 // ---- The calibration studio's picture.
 namespace UserTexts::StudioPicture {
 
 std::string fileUnreadable(const std::string& path) {
-    return "画像「" + path + "」を読み込めません。.jpg、.jpeg、.png の画像を選んでください。";
+    return "画像「" + shownPath(path) + "」を読み込めません。.jpg、.jpeg、.png の画像を選んでください。";
 }
 
 std::string fullSizeFrom() {
@@ -18,14 +19,14 @@ std::string fullSizeFrom() {
 }
 
 std::string fileWrongSize(const std::string& path, int cols, int rows) {
-    return "画像「" + path + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
+    return "画像「" + shownPath(path) + "」は " + std::to_string(cols) + " x " + std::to_string(rows) +
            " です。ツールが判別するのは 1920 x 1080 の画面です。" + fullSizeFrom();
 }
 
-std::string folderMissing(const std::string& folder) { return "フォルダ「" + folder + "」が見つかりません。"; }
+std::string folderMissing(const std::string& folder) { return "フォルダ「" + shownPath(folder) + "」が見つかりません。"; }
 
 std::string noPictures(const std::string& folder) {
-    return "フォルダ「" + folder + "」に画像（.jpg、.jpeg、.png）がありません。";
+    return "フォルダ「" + shownPath(folder) + "」に画像（.jpg、.jpeg、.png）がありません。";
 }
 
 std::string settingsUnusable(const Failure& f) { return "OBSの映像を表示できません。\n" + describe(f); }
@@ -126,7 +127,7 @@ std::string actionLabel(ScreenStep::Action a) {
     return "?";
 }
 
-std::string situationCell(Situation s) { return std::string(situationName(s)) + "\n" + situationWords(s); }
+std::string situationCell(Situation s) { return situationWords(s) + "\n" + situationName(s); }
 
 std::string nextState(Situation from, Situation to) { return to == from ? "そのまま" : situationCell(to); }
 
@@ -167,18 +168,18 @@ std::string cropSize(int width, int height) {
 }
 
 std::string templateFile(const std::string& path, bool exists) {
-    return path + (exists ? "（作成済み）" : "（未作成）");
+    return shownPath(path) + (exists ? "（作成済み）" : "（未作成）");
 }
 
 std::string confirmReplace(const std::string& path) {
-    return "テンプレート「" + path + "」はすでにあります。置き換えますか？";
+    return "テンプレート「" + shownPath(path) + "」はすでにあります。置き換えますか？";
 }
 
 std::string saveTemplateFailed(const Failure& f) {
     return "テンプレートを保存できませんでした。テンプレートは変更されていません。\n" + describe(f);
 }
 
-std::string templateSaved(const std::string& path) { return "テンプレート「" + path + "」を保存しました。"; }
+std::string templateSaved(const std::string& path) { return "テンプレート「" + shownPath(path) + "」を保存しました。"; }
 
 std::string templateChoice(const TemplateCatalogue::TemplateTest& test) {
     // "選出画面（sensyutu.jpg）": the screen in words, the file in brackets.
@@ -316,7 +317,7 @@ std::string recordTip(int cap) {
 }
 
 std::string titleFor(const std::string& regionFile, bool modified) {
-    return std::string(modified ? "* " : "") + regionFile + " - " + windowTitle;
+    return std::string(modified ? "* " : "") + shownPath(regionFile) + " - " + windowTitle;
 }
 
 std::string saveFailed(const Failure& failure) {

@@ -83,12 +83,13 @@ inline constexpr const char* testStops = "この領域では比べられない�
 
 // A screen state's Japanese name: "開始直後".
 std::string situationWords(Situation s);
-// A screen state with its Japanese name on a second line: "FLAT\n開始直後".
+// A screen state by its Japanese name, with the code's name of the state
+// (as the tool's console and the docs name it) on a second line: "開始直後\nFLAT".
 std::string situationCell(Situation s);
 // What a step does, in words.
 std::string actionLabel(ScreenStep::Action a);
-// Where one step from a state leads: the state and its name on two lines
-// ("SENSYUTU\n選出中"), or "そのまま".
+// Where one step from a state leads: the state's two names on two lines
+// ("選出中\nSENSYUTU"), or "そのまま".
 std::string nextState(Situation from, Situation to);
 // What one step does, joined by "、", with the error note when the step
 // stops with an error; "なし" when it does nothing.
@@ -265,9 +266,12 @@ inline constexpr const char* save = "保存";
 inline constexpr const char* undo = "元に戻す";
 inline constexpr const char* redo = "やり直す";
 inline constexpr const char* quit = "終了";
-inline constexpr const char* fileMenu = "ファイル";
-inline constexpr const char* editMenu = "編集";
-inline constexpr const char* viewMenu = "表示";
+// The menus with their access keys, written as Japanese Windows programs
+// write them: Alt+F opens 「ファイル(F)」.
+inline constexpr const char* fileMenu = "ファイル(&F)";
+inline constexpr const char* editMenu = "編集(&E)";
+inline constexpr const char* viewMenu = "表示(&V)";
+inline constexpr const char* toolBar = "ツールバー";
 inline constexpr const char* pictureFilter = "画像 (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)";
 
 // The panels.

@@ -1,16 +1,33 @@
 #include "texts/ToolTexts.h"
 
 #include "obsws/ObsWsErrors.h"
+#include "texts/ShownPath.h"
 
 namespace UserTexts {
 
 namespace {
 // 「subject」, or nothing when the failure names nothing.
 std::string quoted(const std::string& subject) { return subject.empty() ? std::string() : "「" + subject + "」"; }
+
+// Whether the failure's subject is a file or a folder.
+bool namesFile(FailureKind kind) {
+    switch (kind) {
+    case FailureKind::OutputFolderMissing:
+    case FailureKind::DiskFull:
+    case FailureKind::FileBusy:
+    case FailureKind::FileWriteFailed:
+    case FailureKind::TemplateUnreadable:
+    case FailureKind::SettingsFileUnusable:
+    case FailureKind::RegionFileUnusable:
+        return true;
+    default:
+        return false;
+    }
+}
 }  // namespace
 
 std::string describe(const Failure& f) {
-    const std::string s = quoted(f.subject());
+    const std::string s = quoted(namesFile(f.kind()) ? shownPath(f.subject()) : f.subject());
     switch (f.kind()) {
     case FailureKind::ObsUnreachable:
         return "OBSに接続できません。OBSが起動しているか、ポートが正しいか確認してください。";
@@ -115,7 +132,7 @@ std::string saveFailed(const Failure& f) {
 }
 
 std::string screenshotFailed(const std::string& path) {
-    return "スクリーンショットを保存できませんでした。\n" + path + "\nscreenshot フォルダがあるか確認してください。";
+    return "スクリーンショットを保存できませんでした。\n" + shownPath(path) + "\nscreenshot フォルダがあるか確認してください。";
 }
 
 }  // namespace UserTexts

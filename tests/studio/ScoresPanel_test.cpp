@@ -87,10 +87,10 @@ TEST_F(ScoresPanelTest, TableShowsEveryRowInTheColourOfItsResult) {
         return (st->item(row, 0)->text() + " | " + st->item(row, 1)->text() + " | " + st->item(row, 2)->text())
             .toStdString();
     };
-    EXPECT_EQ(stateRow(3), "FLAT\n開始直後 | SENSYUTU\n選出中 | カウントダウン停止、相手のパーティを保存、"
+    EXPECT_EQ(stateRow(3), "開始直後\nFLAT | 選出中\nSENSYUTU | カウントダウン停止、相手のパーティを保存、"
                            "自分のパーティを保存、パーティ画像を記憶、選出画像をリセット、選出番号を読む → エラーで停止");
-    EXPECT_EQ(stateRow(0), "SENSYUTU\n選出中 | そのまま | 選出番号を読む → エラーで停止");
-    EXPECT_EQ(stateRow(5), "BEFORESENSYUTU\n選出前・未使用 | そのまま | なし");
+    EXPECT_EQ(stateRow(0), "選出中\nSENSYUTU | そのまま | 選出番号を読む → エラーで停止");
+    EXPECT_EQ(stateRow(5), "選出前・未使用\nBEFORESENSYUTU | そのまま | なし");
     EXPECT_EQ(st->item(0, 0)->background().color(), ScoresPanel::stopColour());
     EXPECT_NE(st->item(5, 2)->background().color(), ScoresPanel::stopColour());
     // The table shows all its rows without scrolling.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "other/Const.h"
+#include "texts/ShownPath.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -20,14 +21,16 @@ std::vector<FailureKind> allKinds() {
 }
 
 // A text that ends in a full stop, holds Japanese, and keeps no word of
-// English: letters only in "OBS", "JPEG" and the subject given.
+// English: letters only in "OBS", "JPEG" and the subject given (as it is,
+// or as a path is shown on this system).
 void expectJapaneseSentence(std::string text, const std::string& subject) {
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("。"), std::string::npos) << text;
     EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         << text;
     // Names as OBS's own Japanese menus write them.
-    for (const std::string& allowed : {subject, std::string("OBS"), std::string("JPEG"), std::string("WebSocket")})
+    for (const std::string& allowed :
+         {subject, UserTexts::shownPath(subject), std::string("OBS"), std::string("JPEG"), std::string("WebSocket")})
         for (size_t at; !allowed.empty() && (at = text.find(allowed)) != std::string::npos;)
             text.erase(at, allowed.size());
     EXPECT_FALSE(std::regex_search(text, std::regex("[A-Za-z]{2,}"))) << text;
@@ -61,9 +64,10 @@ TEST(UserTexts, SentencesNameWhatTheFailureCarries) {
         std::vector<std::string> parts;
     } cases[] = {
         {Failure(FailureKind::ObsRequestFailed, "", "映像キャプチャデバイス", 702), {"映像キャプチャデバイス", "702"}},
-        {Failure(FailureKind::DiskFull, "", "../outputImg/outputSensyutu.jpg"), {"../outputImg/outputSensyutu.jpg"}},
+        {Failure(FailureKind::DiskFull, "", "../outputImg/outputSensyutu.jpg"),
+         {UserTexts::shownPath("../outputImg/outputSensyutu.jpg")}},
         {Failure(FailureKind::RegionFileUnusable, "", "json/coordinate.json", 0, "領域 \"banme1\" がありません"),
-         {"json/coordinate.json", "領域 \"banme1\" がありません"}},
+         {UserTexts::shownPath("json/coordinate.json"), "領域 \"banme1\" がありません"}},
         {Failure(FailureKind::MatchTimeInvalid, "", "20分"), {"「20分」"}},
         {Failure(FailureKind::FrameWrongSize, ""), {"1920 x 1080"}},
     };
