@@ -24,22 +24,13 @@ Logic::Logic(ErrorSink onError, const WorkFolders& folders)
 
 Logic::~Logic() { disconnectOBS(); }
 
-std::string Logic::setting(const char* key) const {
-    for (const auto& [k, v] : configDic)
-        if (k == key) return v;
-    return std::string();
-}
-
 void Logic::connectObs(const SettingsMap& settings) {
-    std::string port, password;
-    for (const auto& [k, v] : settings) {
-        if (k == Const::keyPort) port = v;
-        if (k == Const::keyPassword) password = v;
-    }
-    obs = std::make_unique<Obs>(port, password, timeouts);
+    ObsSettings taken = ObsSettings::linkFrom(settings);
+    obs = std::make_unique<Obs>(taken.port, taken.password, timeouts);
     configDic = settings;
     try {
-        countdownTime = MatchTime::parse(setting(Const::keyMatchTime));
+        taken.matchMinutes = ObsSettings::matchMinutesFrom(settings);
+        run_ = std::move(taken);
     } catch (...) {
         // No run starts: close the link that was just opened.
         obs->breakRequest();
@@ -63,7 +54,7 @@ void Logic::report(const Failure& failure) {
 void Logic::startRecognition() {
     try {
         if (!checkSource()) {
-            const std::string source = setting(Const::keySource);
+            const std::string& source = run_.source;
             report(Failure(FailureKind::SourceNotFound, "no input named \"" + source + "\" in OBS", source));
             return;
         }
@@ -85,25 +76,28 @@ void Logic::startRecognition() {
 }
 
 void Logic::runPass() {
-    cv::Mat frame = getScreenShot();
+    // The frame is taken once and handed down the pass; the store keeps it
+    // for the screenshot.
+    const cv::Mat frame = getScreenShot();
     imgRecog->setImg(frame);
-    if (step_.blCountDown && countdownTime > 0) countTime();
-    recognizeGamen();
+    if (step_.blCountDown && run_.matchMinutes > 0) countTime();
+    step_.recognizeGamen(frame);
 }
 
 void Logic::changeSource(const std::string& source) {
     for (auto& [key, value] : configDic)
         if (key == Const::keySource) value = source;
+    run_.source = ObsSettings::linkFrom(configDic).source;
 }
 
-bool Logic::checkSource() { return FrameGrab::hasInput(*obs, setting(Const::keySource)); }
+bool Logic::checkSource() { return FrameGrab::hasInput(*obs, run_.source); }
 
-cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, setting(Const::keySource), jpegBytes_); }
+cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpegBytes_); }
 
 cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) { return FrameGrab::decode(jpeg); }
 
 void Logic::countTime() {
-    auto left = MatchTime::remaining(countdownTime, step_.startTime, std::chrono::system_clock::now());
+    auto left = MatchTime::remaining(run_.matchMinutes, step_.startTime, std::chrono::system_clock::now());
     obs->setText("time", MatchTime::countdownText(left));
 }
 

@@ -16,13 +16,11 @@
 
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
+#include "logic/ObsSettings.h"
 #include "logic/RecognitionStep.h"
 #include "other/Failure.h"
 #include "other/WorkFolders.h"
 #include "other/Situation.h"
-
-// Settings map: form label text -> text typed, in form order.
-using SettingsMap = std::vector<std::pair<std::string, std::string>>;
 
 // Receives the failure that ended a run on the worker thread (UserTexts::runEnded
 // words it). The window queues the words to the GUI thread; the worker never
@@ -41,7 +39,8 @@ public:
     Logic(const Logic&) = delete;
     Logic& operator=(const Logic&) = delete;
 
-    // GUI thread. Opens the link and takes over the settings. Throws
+    // GUI thread. Opens the link and takes over the settings, read once into
+    // their typed value (ObsSettings) that the passes use. Throws
     // ObsWsError when the link cannot be opened, MatchTimeError when the
     // match time is not a whole number (the link is closed again then).
     void connectObs(const SettingsMap& settings);
@@ -91,9 +90,10 @@ public:
     // Whether the run flag is raised (Start raised it and Stop has not cleared it).
     bool running() const { return blLoop; }
     // The match time taken over by the last connectObs, in minutes.
-    int matchMinutes() const { return countdownTime; }
-    // The settings taken over by the last connectObs.
+    int matchMinutes() const { return run_.matchMinutes; }
+    // The settings taken over by the last connectObs, as typed and as read.
     const SettingsMap& settings() const { return configDic; }
+    const ObsSettings& runSettings() const { return run_; }
 
     // Timing of the loop; tests shorten these.
     std::chrono::milliseconds passPause{100};
@@ -101,14 +101,15 @@ public:
     ObsWsTimeouts timeouts;
 
 private:
-    std::string setting(const char* key) const;
     // Hands a failure to the window unless the run flag has been cleared.
     void report(const Failure& failure);
     // Waits `d`, or less when the run flag is cleared meanwhile.
     void pause(std::chrono::milliseconds d);
 
     std::atomic<bool> blLoop{false};
-    int countdownTime = 0;
+    // The settings of the run, read from configDic by connectObs; the match
+    // time is the countdown's length (countdownTime).
+    ObsSettings run_;
     std::unique_ptr<ImageRecognition> imgRecog;
     std::unique_ptr<Obs> obs;
     SettingsMap configDic;

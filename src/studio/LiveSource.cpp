@@ -8,21 +8,9 @@
 #include "logic/Obs.h"
 #include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
-#include "other/SettingsFile.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"
 #include "texts/StudioTexts.h"
-
-LiveSettings LiveSettings::fromFile(const WorkFolders& folders) {
-    const std::string path = folders.settingsFile();
-    const nlohmann::ordered_json doc = SettingsFile::readDocument(path);
-    SettingsFile::validate(doc, path);
-    LiveSettings s;
-    s.port = SettingsFile::settingText(doc, Const::memberPort);
-    s.password = SettingsFile::settingText(doc, Const::memberPassword);
-    s.source = SettingsFile::settingText(doc, Const::memberSource);
-    return s;
-}
 
 LiveSource::LiveSource(LiveSettings settings, QObject* parent) : PictureSource(parent), settings_(std::move(settings)) {}
 

@@ -16,6 +16,7 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+#include "logic/ObsSettings.h"
 #include "logic/ScreenChange.h"
 #include "obsws/ObsWsClient.h"
 #include "other/Coordinate.h"
@@ -110,15 +111,9 @@ private:
     int ticket_ = 0;  // counts the steps; the loader's answer to an older one is dropped
 };
 
-// What the live picture needs of the tool's settings.
-struct LiveSettings {
-    std::string port;
-    std::string password;
-    std::string source;  // the recognition source
-    // The settings of `folders`' settings file (json/config.json). Throws
-    // DataFileError (a Failure) when the file is missing or unusable.
-    static LiveSettings fromFile(const WorkFolders& folders);
-};
+// What the live picture needs of the tool's settings: the tool's own typed
+// settings (ObsSettings::fromFile reads them from the settings file).
+using LiveSettings = ObsSettings;
 
 // The recognition source's picture, live from OBS a few times a second. A
 // worker thread owned by this object opens the link, checks that OBS has the
