@@ -25,6 +25,7 @@ Logic::Logic(ErrorSink onError, const WorkFolders& folders)
 Logic::~Logic() { disconnectOBS(); }
 
 void Logic::connectObs(const SettingsMap& settings) {
+    loop_.stop();  // a run that ended by itself lets go of the old link
     ObsSettings taken = ObsSettings::linkFrom(settings);
     obs = std::make_unique<Obs>(taken.port, taken.password, timeouts);
     configDic = settings;
@@ -40,10 +41,7 @@ void Logic::connectObs(const SettingsMap& settings) {
     blLoop = true;
 }
 
-void Logic::startWorker() {
-    if (worker_.joinable()) worker_.join();
-    worker_ = std::thread([this] { startRecognition(); });
-}
+void Logic::startWorker() { startRecognition(); }
 
 void Logic::report(const Failure& failure) {
     // A run the user stopped ends silently, whatever failed after the flag
@@ -52,33 +50,30 @@ void Logic::report(const Failure& failure) {
 }
 
 void Logic::startRecognition() {
-    try {
-        if (!checkSource()) {
-            const std::string& source = run_.source;
-            report(Failure(FailureKind::SourceNotFound, "no input named \"" + source + "\" in OBS", source));
-            return;
-        }
-        step_.reset();
-        while (blLoop) {
-            runPass();
-            pause(passPause);
-        }
-    } catch (const Failure& e) {
-        if (e.kind() == FailureKind::Cancelled) return;  // Stop cancelled the request in flight
-        qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
-        report(e);
-    } catch (const std::exception& e) {
-        // A library's own error (OpenCV, the JSON library): its text goes to
-        // standard error only.
-        qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
-        report(Failure(FailureKind::Internal, e.what()));
-    }
+    FrameLoop::Handler handler;
+    handler.sourceFound = [this] { step_.reset(); };
+    handler.frame = [this](const cv::Mat& frame) { pass(frame); };
+    handler.failed = [this](const Failure& f) { return runFailed(f); };
+    loop_.setPacing(FrameLoop::Pacing::AfterFrame);
+    loop_.setInterval(passPause);
+    loop_.start(run_, std::move(handler), obs.get());
 }
 
-void Logic::runPass() {
-    // The frame is taken once and handed down the pass; the store keeps it
-    // for the screenshot.
-    const cv::Mat frame = getScreenShot();
+bool Logic::runFailed(const Failure& failure) {
+    // Stop cancelled the request in flight: the run ends silently.
+    if (failure.kind() == FailureKind::Cancelled) return false;
+    // A missing source is told as it is; anything else is logged as what
+    // stopped the run (a library's own error text goes to standard error only).
+    if (failure.kind() != FailureKind::SourceNotFound)
+        qCWarning(zekuRecognition, "recognition stopped: %s", failure.what());
+    report(failure);
+    return false;
+}
+
+void Logic::runPass() { pass(getScreenShot()); }
+
+void Logic::pass(const cv::Mat& frame) {
+    // The frame is handed down the pass; the store keeps it for the screenshot.
     imgRecog->setImg(frame);
     if (step_.blCountDown && run_.matchMinutes > 0) countTime();
     step_.recognizeGamen(frame);
@@ -147,7 +142,7 @@ void Logic::disconnectOBS() {
     // A request waiting on OBS wakes at once; the worker then ends silently,
     // so the join does not wait on OBS whatever OBS does.
     if (obs) obs->cancel();
-    if (worker_.joinable()) worker_.join();
+    loop_.stop();
     if (obs) {
         try {
             obs->breakRequest();

@@ -14,6 +14,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/FrameLoop.h"
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
 #include "logic/ObsSettings.h"
@@ -46,7 +47,8 @@ public:
     void connectObs(const SettingsMap& settings);
     // GUI thread: starts the worker thread on startRecognition.
     void startWorker();
-    // Worker thread body.
+    // The worker: the frame loop on the open link, with the tool's pass as
+    // what is done with each frame.
     void startRecognition();
     bool checkSource();
     cv::Mat getScreenShot();
@@ -74,6 +76,9 @@ public:
     // One pass as the worker runs it, without the pause: the screenshot, the
     // frame, the countdown while armed, one step.
     void runPass();
+    // The pass on a frame fetched: stored for the screenshot, the countdown
+    // while armed, one step on it.
+    void pass(const cv::Mat& frame);
     // Points the settings taken over at another recognition source (the
     // benchmark serves each screen under a source of its own). Only while no
     // worker runs.
@@ -103,6 +108,8 @@ public:
 private:
     // Hands a failure to the window unless the run flag has been cleared.
     void report(const Failure& failure);
+    // What the loop does with a failure: the run ends, the window is told.
+    bool runFailed(const Failure& failure);
     // Waits `d`, or less when the run flag is cleared meanwhile.
     void pause(std::chrono::milliseconds d);
 
@@ -121,5 +128,5 @@ private:
     std::condition_variable pauseWake_;
     // The frame's JPEG bytes; kept between passes so the storage is reused.
     std::vector<unsigned char> jpegBytes_;
-    std::thread worker_;
+    FrameLoop loop_;
 };

@@ -16,6 +16,7 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+#include "logic/FrameLoop.h"
 #include "logic/ObsSettings.h"
 #include "logic/ScreenChange.h"
 #include "obsws/ObsWsClient.h"
@@ -137,15 +138,15 @@ public:
     // While paused no screenshot is asked for and no picture is emitted; the
     // link stays open.
     void pause(bool paused);
-    bool isRunning() const { return worker_.joinable(); }
-    bool isPaused() const { return paused_; }
+    bool isRunning() const { return loop_.isRunning(); }
+    bool isPaused() const { return loop_.paused(); }
 
     // The time from one screenshot request to the next (default 250 ms: 4
     // pictures a second); takes effect from the next picture.
-    void setInterval(std::chrono::milliseconds interval) { intervalMs_ = interval.count(); }
-    std::chrono::milliseconds interval() const { return std::chrono::milliseconds(intervalMs_.load()); }
+    void setInterval(std::chrono::milliseconds interval) { loop_.setInterval(interval); }
+    std::chrono::milliseconds interval() const { return loop_.interval(); }
     // The pause after a failure before the next try (default 2 s).
-    void setRetryPause(std::chrono::milliseconds pause) { retryMs_ = pause.count(); }
+    void setRetryPause(std::chrono::milliseconds pause) { loop_.setRetryPause(pause); }
     // The OBS link's time limits, for the runs started afterwards.
     void setTimeouts(const ObsWsTimeouts& timeouts) { timeouts_ = timeouts; }
 
@@ -178,30 +179,19 @@ private:
         std::vector<Coordinate> watched;
         ScreenChange::Limits limits;
     };
-    void run(int generation, ObsWsTimeouts timeouts);
     // The worker's part of a recording, for one frame fetched.
-    void record(const cv::Mat& frame, int generation, int& recordingSeen,
-                std::unique_ptr<ScreenChange::Recorder>& recorder, QString& folder);
+    void record(const cv::Mat& frame, int generation);
+    // The loop's failure: emitted once in Japanese; the loop tries again.
+    bool failedOnce(const Failure& failure, int generation);
     // Queues recordingEnded for the recording asked for (under m_).
     void postEnded(int generation);
-    // Waits until `until`, or less when stop() is called; false when stopping.
-    bool sleepUntil(std::chrono::steady_clock::time_point until);
-    // Waits while paused; false when stopping.
-    bool waitWhilePaused();
     void deliver(const cv::Mat& frame, int generation);
     void report(const QString& message, int generation);
-    void closeLink(std::unique_ptr<Obs>& obs);
 
     const LiveSettings settings_;
     ObsWsTimeouts timeouts_;
-    std::atomic<long long> intervalMs_{250};
-    std::atomic<long long> retryMs_{2000};
 
     mutable std::mutex m_;
-    std::condition_variable wake_;
-    bool stopping_ = false;  // under m_
-    Obs* link_ = nullptr;    // the worker's link while it exists, under m_, for stop() to cancel
-    std::atomic<bool> paused_{false};
     std::atomic<bool> inFlight_{false};  // a picture is queued to the GUI thread
     std::atomic<int> generation_{0};     // counts runs; a queued signal of an older run is dropped
     // Under m_: the recording asked for, counted by recordingId_; whether it
@@ -213,5 +203,12 @@ private:
     bool writing_ = false;
     bool endPending_ = false;
     std::atomic<int> recordedCount_{0};  // pictures of the current recording
-    std::thread worker_;
+    // The worker's own, reset at start: the message last reported (cleared
+    // by a picture), and the recording that `recorder_` decides for.
+    std::string lastMessage_;
+    int recordingSeen_ = 0;
+    std::unique_ptr<ScreenChange::Recorder> recorder_;
+    QString recordFolder_;
+    // Declared last: stopped and joined before the members above go.
+    FrameLoop loop_;
 };
