@@ -12,9 +12,14 @@ cv::Mat plainGrey(const cv::Mat& bgr) {
     return grey;
 }
 
-cv::Mat nitikaCrop(const cv::Mat& bgrCrop) {
+cv::Mat nitikaGrey(const cv::Mat& bgr) {
     cv::Mat grey;
-    cv::cvtColor(bgrCrop, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+cv::Mat nitikaCrop(const cv::Mat& bgrCrop) {
+    cv::Mat grey = nitikaGrey(bgrCrop);
     cv::threshold(grey, grey, brightThreshold, 255, cv::THRESH_TOZERO);
     return grey;
 }

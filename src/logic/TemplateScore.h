@@ -36,7 +36,8 @@ double nitika(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate);
 // with plainGrey, as TemplateReader does) and the best score, with where it
 // lies when `at` is given.
 cv::Mat plainGrey(const cv::Mat& bgr);       // COLOR_RGB2GRAY
-cv::Mat nitikaCrop(const cv::Mat& bgrCrop);  // COLOR_BGR2GRAY, then THRESH_TOZERO at 240
+cv::Mat nitikaCrop(const cv::Mat& bgrCrop);  // nitikaGrey, then THRESH_TOZERO at 240
+cv::Mat nitikaGrey(const cv::Mat& bgr);      // COLOR_BGR2GRAY: the grey the threshold is applied to
 double best(const cv::Mat& grey, const cv::Mat& greyTemplate, cv::Point* at = nullptr);
 // The crop as the test of its kind sees it: nitikaCrop or plainGrey.
 cv::Mat greyCrop(const cv::Mat& bgrCrop, bool thresholded);
