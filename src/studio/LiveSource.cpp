@@ -112,24 +112,25 @@ void LiveSource::postEnded(int generation) {
         Qt::QueuedConnection);
 }
 
-void LiveSource::record(const cv::Mat& frame, int generation) {
-    int& recordingSeen = recordingSeen_;
-    std::unique_ptr<ScreenChange::Recorder>& recorder = recorder_;
-    QString& folder = recordFolder_;
-    int id = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        if (!recordingOn_) {
-            recorder.reset();
-            return;
-        }
-        id = recordingId_;
-        if (id != recordingSeen) {
-            recorder = std::make_unique<ScreenChange::Recorder>(recording_.limits, recording_.watched);
-            folder = recording_.folder;
-            recordingSeen = id;
-        }
+int LiveSource::recordingFor() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!recordingOn_) {
+        recorder_.reset();
+        return 0;
     }
+    if (recordingId_ != recordingSeen_) {
+        recorder_ = std::make_unique<ScreenChange::Recorder>(recording_.limits, recording_.watched);
+        recordFolder_ = recording_.folder;
+        recordingSeen_ = recordingId_;
+    }
+    return recordingId_;
+}
+
+void LiveSource::record(const cv::Mat& frame, int generation) {
+    const int id = recordingFor();
+    if (id == 0) return;
+    std::unique_ptr<ScreenChange::Recorder>& recorder = recorder_;
+    const QString& folder = recordFolder_;
     if (recorder->offer(ScreenChange::signatureOf(frame), std::chrono::steady_clock::now()) !=
         ScreenChange::Decision::Save)
         return;

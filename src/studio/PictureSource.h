@@ -181,6 +181,9 @@ private:
     };
     // The worker's part of a recording, for one frame fetched.
     void record(const cv::Mat& frame, int generation);
+    // The recording on, by its id (0: none), with the worker's recorder made
+    // for it when it is new.
+    int recordingFor();
     // The loop's failure: emitted once in Japanese; the loop tries again.
     bool failedOnce(const Failure& failure, int generation);
     // Queues recordingEnded for the recording asked for (under m_).
