@@ -23,10 +23,8 @@ TemplateReader& replicaTemplates() {
 
 cv::Mat greyTemplate(const std::string& path) { return replicaTemplates().grey(path); }
 
-// The conversions and the score are TemplateScore's, which ImageRecognition uses.
-void convert(TestCall& t) {
-    t.greyCrop = t.thresholded ? TemplateScore::nitikaCrop(t.crop) : TemplateScore::plainGrey(t.crop);
-}
+// The parts of the template test, TemplateScore's own, timed one by one.
+void convert(TestCall& t) { t.greyCrop = TemplateScore::greyCrop(t.crop, t.thresholded); }
 
 void readTemplate(TestCall& t) {
     t.greyTempl = greyTemplate(t.templatePath);
@@ -45,10 +43,12 @@ Replica replicate(Logic& logic, const cv::Mat& frame) {
         t.thresholded = use.thresholded;
         t.crop = Crop::cut(frame, logic.recognition().coords.at(region));
         readTemplate(t);
+        // The tool's test itself; the parts are kept for their timing.
+        const TemplateScore::Judgement j = TemplateScore::judge(t.crop, t.greyTempl, t.thresholded);
+        if (j.failure) std::rethrow_exception(j.failure);
         convert(t);
-        const bool hit = bestScore(t) >= use.accuracy;
         rep.calls.push_back(std::move(t));
-        return hit;
+        return j.passes(use.accuracy);
     };
     auto test = [&](ScreenStep::Test t) {
         const TemplateCatalogue::TemplateTest& use = TemplateCatalogue::screen(t);
@@ -59,7 +59,7 @@ Replica replicate(Logic& logic, const cv::Mat& frame) {
             ++rep.otherActions;
             return;
         }
-        if (logic.recognition().recognizeBanmeUmu()) return;
+        if (logic.recognition().recognizeBanmeUmu(frame)) return;
         auto reading = PickDecision::readPicks([&](int k) {
             const TemplateCatalogue::TemplateTest& use = TemplateCatalogue::pick(k);
             for (std::size_t n = 0; n < use.regions.size(); ++n)

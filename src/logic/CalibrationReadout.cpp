@@ -29,7 +29,7 @@ TestRow scoreRow(const cv::Mat& frame, const ConfCoordinate& table, const Templa
     const TemplateScore::Judgement& j = row.judgement;
     // The tool's test compares whatever score OpenCV gives; it answers "no"
     // for a missing template and fails on everything else it cannot score.
-    row.passed = j.scoreKnown && j.score >= test.accuracy;
+    row.passed = j.passes(test.accuracy);
     row.stopsStep = !j.scoreKnown && j.status != TemplateScore::Status::Missing;
     return row;
 }
@@ -58,34 +58,30 @@ const TestRow* Readout::row(const TemplateTest& test, const std::string& region)
     return nullptr;
 }
 
-Readout read(const cv::Mat& frame, const ConfCoordinate& table, const WorkFolders& folders, TemplateReader& templates) {
-    Readout r;
-    for (const TemplateTest& t : TemplateCatalogue::all()) {
-        const cv::Mat grey = templates.grey(TemplateCatalogue::path(t, folders));
-        for (const std::string& region : t.regions) r.tests.push_back(scoreRow(frame, table, t, region, grey));
-    }
-    r.probesLit = ImageRecognition::probesLit(frame);
-    r.health = CaptureHealth::measure(frame, table);
+namespace {
 
-    // The tool's answers, from the rows: a test that cannot run ends the step.
-    auto passes = [&r](const TemplateTest& t, const std::string& region) {
-        const TestRow* row = r.row(t, region);
-        if (!row || row->stopsStep) throw StepStops{};
-        return row->passed;
-    };
+// The tool's answer from the rows: a test that cannot run ends the step.
+bool passesOrStops(const Readout& r, const TemplateTest& t, const std::string& region) {
+    const TestRow* row = r.row(t, region);
+    if (!row || row->stopsStep) throw StepStops{};
+    return row->passed;
+}
+
+// Where each pick number is read, whatever the probes say; the reading the
+// tool takes from this frame, and its strip. True when the reading ends the
+// tool's step with an error.
+bool readPicks(Readout& r, const cv::Mat& frame, const ConfCoordinate& table) {
     auto passesOrNot = [&r](const TemplateTest& t, const std::string& region) {
         const TestRow* row = r.row(t, region);
         return row && row->passed;
     };
-
-    // Where each pick number is read, whatever the probes say.
     for (int k = 0; k < 4; ++k) {
         const int slot = PickDecision::slotOfPick(k, passesOrNot);
         if (slot >= 0 && r.slotPick[slot] == 0) r.slotPick[slot] = k + 1;
     }
-    // The reading the tool takes from this frame.
     bool picksStop = false;
     try {
+        auto passes = [&r](const TemplateTest& t, const std::string& region) { return passesOrStops(r, t, region); };
         const std::optional<PickDecision::PickReading> reading = PickDecision::readFrame(
             [&r] { return r.probesLit; }, [&passes](int k) { return PickDecision::slotOfPick(k, passes); });
         if (reading) {
@@ -100,28 +96,45 @@ Readout read(const cv::Mat& frame, const ConfCoordinate& table, const WorkFolder
         const cv::Mat party = it == table.dicCoord.end() ? cv::Mat() : Crop::cut(frame, it->second);
         if (!party.empty()) r.strip = PickStrip::compose(party, r.picks, r.pickCount);
     }
+    return picksStop;
+}
 
-    for (Situation from : kSituations) {
-        StateRow s;
-        s.from = from;
-        Situation now = from;
-        auto test = [&passes](ScreenStep::Test t) {
-            const TemplateTest& c = TemplateCatalogue::screen(t);
-            return passes(c, c.regions.front());
-        };
-        auto act = [&](ScreenStep::Action a) {
-            s.actions.push_back(a);
-            if ((a == ScreenStep::Action::ReadPicks && picksStop) || actionFailsOnFrame(a, frame, table))
-                throw StepStops{};
-        };
-        try {
-            ScreenStep::step(now, test, act);
-        } catch (const StepStops&) {
-            s.stopped = true;
-        }
-        s.to = now;
-        r.states.push_back(std::move(s));
+// What one step of the screen state machine would do from `from`.
+StateRow stepFrom(Situation from, const Readout& r, const cv::Mat& frame, const ConfCoordinate& table,
+                  bool picksStop) {
+    StateRow s;
+    s.from = from;
+    Situation now = from;
+    auto test = [&r](ScreenStep::Test t) {
+        const TemplateTest& c = TemplateCatalogue::screen(t);
+        return passesOrStops(r, c, c.regions.front());
+    };
+    auto act = [&](ScreenStep::Action a) {
+        s.actions.push_back(a);
+        if ((a == ScreenStep::Action::ReadPicks && picksStop) || actionFailsOnFrame(a, frame, table))
+            throw StepStops{};
+    };
+    try {
+        ScreenStep::step(now, test, act);
+    } catch (const StepStops&) {
+        s.stopped = true;
     }
+    s.to = now;
+    return s;
+}
+
+}  // namespace
+
+Readout read(const cv::Mat& frame, const ConfCoordinate& table, const WorkFolders& folders, TemplateReader& templates) {
+    Readout r;
+    for (const TemplateTest& t : TemplateCatalogue::all()) {
+        const cv::Mat grey = templates.grey(TemplateCatalogue::path(t, folders));
+        for (const std::string& region : t.regions) r.tests.push_back(scoreRow(frame, table, t, region, grey));
+    }
+    r.probesLit = ImageRecognition::probesLit(frame);
+    r.health = CaptureHealth::measure(frame, table);
+    const bool picksStop = readPicks(r, frame, table);
+    for (Situation from : kSituations) r.states.push_back(stepFrom(from, r, frame, table, picksStop));
     return r;
 }
 

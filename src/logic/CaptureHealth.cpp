@@ -29,8 +29,7 @@ Histogram histogramOf(const cv::Mat& grey) {
 Levels levels(const cv::Mat& bgr) {
     Levels l;
     if (bgr.empty()) return l;
-    cv::Mat grey;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    const cv::Mat grey = TemplateScore::nitikaGrey(bgr);
     const Histogram h = histogramOf(grey);
     l.pixels = static_cast<long long>(grey.total());
     const long long skip = ringingAllowance(l.pixels);

@@ -7,6 +7,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/PassFiles.h"
 #include "logic/PickDecision.h"
 #include "logic/PickRegions.h"
 #include "logic/PickStrip.h"
@@ -15,32 +16,8 @@
 #include "logic/TemplateScore.h"
 #include "other/Crop.h"
 #include "other/Failure.h"
-#include "other/ImageFile.h"
-#include "other/LogCategories.h"
 
 using namespace ScreenLayout;
-
-namespace {
-
-constexpr int kJpegQuality = 95;
-
-// Writes the strip; unlike a capture, a failed write is an error (a Failure
-// that tells a missing folder and a full disk apart), except when another
-// program (OBS reading it) kept the old file through every retry: that gives
-// false with one line on standard error, and the run goes on.
-bool writeStrip(const WorkFolders& folders, const cv::Mat& canvas) {
-    try {
-        ImageFile::writeJpeg(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile, folders), canvas,
-                             kJpegQuality);
-        return true;
-    } catch (const Failure& e) {
-        if (e.kind() != FailureKind::FileBusy) throw;
-        qCWarning(zekuRecognition, "%s", e.what());
-        return false;
-    }
-}
-
-}  // namespace
 
 ImageRecognition::ImageRecognition(const WorkFolders& folders) : coords(folders.regionFile()), folders_(folders) {
     initBanme();
@@ -65,57 +42,65 @@ cv::Mat ImageRecognition::currentFrame() const {
     return frame;
 }
 
-cv::Mat ImageRecognition::readTemplate(const std::string& path) {
-    cv::Mat t = templates_.grey(path);
-    if (t.empty()) std::cout << path << "が見つかりません" << std::endl;
-    return t;
+cv::Mat ImageRecognition::cutRegion(const cv::Mat& frame, const std::string& coordName) const {
+    const Coordinate& c = coords.at(coordName);
+    if (frame.empty()) throw Failure(FailureKind::NoFrameYet, "no frame has been stored yet");
+    return Crop::cut(frame, c);
 }
 
-cv::Mat ImageRecognition::cutRegion(const std::string& coordName) const {
-    const Coordinate& c = coords.at(coordName);
-    return Crop::cut(currentFrame(), c);
+bool ImageRecognition::testRegion(const cv::Mat& frame, const std::string& path, double accuracy,
+                                  const std::string& coordName, bool thresholded) {
+    const cv::Mat crop = cutRegion(frame, coordName);
+    const TemplateScore::Judgement j = TemplateScore::judge(crop, templates_.grey(path), thresholded);
+    if (j.status == TemplateScore::Status::Missing) {
+        std::cout << path << "が見つかりません" << std::endl;
+        return false;
+    }
+    if (j.failure) std::rethrow_exception(j.failure);
+    return j.passes(accuracy);
 }
 
 bool ImageRecognition::isExistImage(const std::string& tempImgName, double accuracy, const std::string& coordName) {
-    cv::Mat crop = cutRegion(coordName);
-    // The template is read before the crop is converted, so a missing
-    // template is reported even when the crop is empty.
-    cv::Mat templ = readTemplate(tempImgName);
-    if (templ.empty()) return false;
-    // Both sides use the red-first code on blue-first data: the same weights
-    // on both, which is what the templates were made for.
-    return TemplateScore::best(TemplateScore::plainGrey(crop), templ) >= accuracy;
+    return isExistImage(getImg(), tempImgName, accuracy, coordName);
+}
+
+bool ImageRecognition::isExistImage(const cv::Mat& frame, const std::string& tempImgName, double accuracy,
+                                    const std::string& coordName) {
+    return testRegion(frame, tempImgName, accuracy, coordName, false);
 }
 
 bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double accuracy,
                                           const std::string& coordName) {
-    cv::Mat crop = cutRegion(coordName);
-    // The crop gets the true grey weights and keeps only its brightest
-    // pixels; the template (white text on black) is converted as in the
-    // plain test and not thresholded.
-    cv::Mat greyCrop = TemplateScore::nitikaCrop(crop);
-    cv::Mat templ = readTemplate(tempImgName);
-    if (templ.empty()) return false;
-    return TemplateScore::best(greyCrop, templ) >= accuracy;
+    return isExistImageNitika(getImg(), tempImgName, accuracy, coordName);
+}
+
+bool ImageRecognition::isExistImageNitika(const cv::Mat& frame, const std::string& tempImgName, double accuracy,
+                                          const std::string& coordName) {
+    return testRegion(frame, tempImgName, accuracy, coordName, true);
 }
 
 void ImageRecognition::saveCapture(const std::string& coordName, const std::string& savePath) {
-    cv::Mat crop = cutRegion(coordName);
+    saveCapture(getImg(), coordName, savePath);
+}
+
+void ImageRecognition::saveCapture(const cv::Mat& frame, const std::string& coordName, const std::string& savePath) {
+    cv::Mat crop = cutRegion(frame, coordName);
     if (crop.empty())
         throw Failure(FailureKind::EmptyCrop, "region \"" + coordName + "\" cuts nothing from the frame; " + savePath + " not written",
                       coordName);
-    // A capture that cannot be written is skipped with one line on standard
-    // error; the pass goes on.
-    try {
-        ImageFile::writeJpeg(savePath, crop, kJpegQuality);
-    } catch (const Failure& e) {
-        qCWarning(zekuRecognition, "%s", e.what());
-    }
+    PassFiles::writeCapture(savePath, crop);
 }
 
-void ImageRecognition::setMyPartyImg() { myPartyImg = cutRegion(partyRegion); }
+void ImageRecognition::setMyPartyImg() { setMyPartyImg(getImg()); }
+
+void ImageRecognition::setMyPartyImg(const cv::Mat& frame) { myPartyImg = cutRegion(frame, partyRegion); }
 
 bool ImageRecognition::recognizeBanmeUmu() { return probesLit(currentFrame()); }
+
+bool ImageRecognition::recognizeBanmeUmu(const cv::Mat& frame) {
+    if (frame.empty()) throw Failure(FailureKind::NoFrameYet, "no frame has been stored yet");
+    return probesLit(frame);
+}
 
 bool ImageRecognition::probesLit(const cv::Mat& frame) {
     for (int n = 0; n < slotCount; ++n) {
@@ -130,15 +115,21 @@ bool ImageRecognition::probesLit(const cv::Mat& frame) {
     return false;
 }
 
-int ImageRecognition::sensyutuNumRecognition(int banme) {
-    return PickDecision::slotOfPick(banme, [this](const TemplateCatalogue::TemplateTest& t, const std::string& region) {
-        return isExistTemplate(t, region);
+int ImageRecognition::sensyutuNumRecognition(int banme) { return sensyutuNumRecognition(getImg(), banme); }
+
+int ImageRecognition::sensyutuNumRecognition(const cv::Mat& frame, int banme) {
+    return PickDecision::slotOfPick(banme, [&](const TemplateCatalogue::TemplateTest& t, const std::string& region) {
+        return isExistTemplate(frame, t, region);
     });
 }
 
 bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName) {
-    const std::string path = TemplateCatalogue::path(t, folders_);
-    return t.thresholded ? isExistImageNitika(path, t.accuracy, coordName) : isExistImage(path, t.accuracy, coordName);
+    return isExistTemplate(getImg(), t, coordName);
+}
+
+bool ImageRecognition::isExistTemplate(const cv::Mat& frame, const TemplateCatalogue::TemplateTest& t,
+                                       const std::string& coordName) {
+    return testRegion(frame, TemplateCatalogue::path(t, folders_), t.accuracy, coordName, t.thresholded);
 }
 
 bool ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
@@ -147,9 +138,9 @@ bool ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke,
     if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", partyRegion);
 
     const cv::Mat canvas = PickStrip::compose(myPartyImg, sensyutuPoke, count);
-    return writeStrip(folders_, canvas);
+    return PassFiles::writeStrip(folders_, canvas);
 }
 
-void ImageRecognition::initMyPokeImage() { writeStrip(folders_, cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))); }
+void ImageRecognition::initMyPokeImage() { PassFiles::writeStrip(folders_, cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))); }
 
 void ImageRecognition::setBeforeBanmeCount(int num) { beforeBanmeCount = num; }

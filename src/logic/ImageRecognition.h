@@ -30,24 +30,38 @@ public:
     // Takes the current frame under the frame lock (empty before the first).
     cv::Mat getImg() const;
 
+    // The tests and actions below come twice: on the frame a pass hands down,
+    // and, without one, on the current frame (taken once under the frame
+    // lock). Either throws NoFrameYet for an empty frame.
+
     // Plain test: crop and template to grey with COLOR_RGB2GRAY, TM_CCOEFF_NORMED.
     bool isExistImage(const std::string& tempImgName, double accuracy, const std::string& coordName);
+    bool isExistImage(const cv::Mat& frame, const std::string& tempImgName, double accuracy,
+                      const std::string& coordName);
     // Thresholded test: crop COLOR_BGR2GRAY + THRESH_TOZERO 240, template COLOR_RGB2GRAY.
     bool isExistImageNitika(const std::string& tempImgName, double accuracy, const std::string& coordName);
+    bool isExistImageNitika(const cv::Mat& frame, const std::string& tempImgName, double accuracy,
+                            const std::string& coordName);
     // Writes the crop of a region as JPEG quality 95; a failed write is ignored.
     void saveCapture(const std::string& coordName, const std::string& savePath);
+    void saveCapture(const cv::Mat& frame, const std::string& coordName, const std::string& savePath);
 
     // Pick-order reader helpers.
     void setMyPartyImg();
+    void setMyPartyImg(const cv::Mat& frame);
     bool recognizeBanmeUmu();
+    bool recognizeBanmeUmu(const cv::Mat& frame);
     // The near-white test on any frame: whether one of the six probe windows
     // beside the party slots holds more than the limit of near-white values
     // (a dialog covers the slots, and no pick is read).
     static bool probesLit(const cv::Mat& frame);
     int sensyutuNumRecognition(int banme);
+    int sensyutuNumRecognition(const cv::Mat& frame, int banme);
     // One template of the catalogue in one of its regions, by its own test and
     // accuracy.
     bool isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName);
+    bool isExistTemplate(const cv::Mat& frame, const TemplateCatalogue::TemplateTest& t,
+                         const std::string& coordName);
     // Throws when the strip cannot be written; false (nothing written, one
     // line on standard error) when another program kept the old strip open
     // through every retry, so that the caller tries again on its next pass.
@@ -63,15 +77,17 @@ public:
     cv::Mat myPartyImg;
 
 private:
-    // Reads a test's template file and gives it in grey (COLOR_RGB2GRAY);
-    // prints the missing-template line and gives an empty picture when the
-    // file is missing or not an image.
-    cv::Mat readTemplate(const std::string& path);
+    // The template test (TemplateScore::judge) of the template file at `path`
+    // in region `coordName` of `frame`: prints the missing-template line and
+    // answers false for a missing template, raises what OpenCV raised where
+    // the test cannot be scored.
+    bool testRegion(const cv::Mat& frame, const std::string& path, double accuracy, const std::string& coordName,
+                    bool thresholded);
     // The current frame; throws when no frame has been stored yet.
     cv::Mat currentFrame() const;
     // Looks up `coordName` (RegionNotFoundError when unknown), then cuts it
-    // from the current frame by the crop rule.
-    cv::Mat cutRegion(const std::string& coordName) const;
+    // from `frame` by the crop rule (NoFrameYet for an empty frame).
+    cv::Mat cutRegion(const cv::Mat& frame, const std::string& coordName) const;
 
     cv::Mat img;
     mutable std::mutex imgLock;

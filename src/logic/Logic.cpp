@@ -24,22 +24,14 @@ Logic::Logic(ErrorSink onError, const WorkFolders& folders)
 
 Logic::~Logic() { disconnectOBS(); }
 
-std::string Logic::setting(const char* key) const {
-    for (const auto& [k, v] : configDic)
-        if (k == key) return v;
-    return std::string();
-}
-
 void Logic::connectObs(const SettingsMap& settings) {
-    std::string port, password;
-    for (const auto& [k, v] : settings) {
-        if (k == Const::keyPort) port = v;
-        if (k == Const::keyPassword) password = v;
-    }
-    obs = std::make_unique<Obs>(port, password, timeouts);
+    loop_.stop();  // a run that ended by itself lets go of the old link
+    ObsSettings taken = ObsSettings::linkFrom(settings);
+    obs = std::make_unique<Obs>(taken.port, taken.password, timeouts);
     configDic = settings;
     try {
-        countdownTime = MatchTime::parse(setting(Const::keyMatchTime));
+        taken.matchMinutes = ObsSettings::matchMinutesFrom(settings);
+        run_ = std::move(taken);
     } catch (...) {
         // No run starts: close the link that was just opened.
         obs->breakRequest();
@@ -49,10 +41,7 @@ void Logic::connectObs(const SettingsMap& settings) {
     blLoop = true;
 }
 
-void Logic::startWorker() {
-    if (worker_.joinable()) worker_.join();
-    worker_ = std::thread([this] { startRecognition(); });
-}
+void Logic::startWorker() { startRecognition(); }
 
 void Logic::report(const Failure& failure) {
     // A run the user stopped ends silently, whatever failed after the flag
@@ -61,49 +50,49 @@ void Logic::report(const Failure& failure) {
 }
 
 void Logic::startRecognition() {
-    try {
-        if (!checkSource()) {
-            const std::string source = setting(Const::keySource);
-            report(Failure(FailureKind::SourceNotFound, "no input named \"" + source + "\" in OBS", source));
-            return;
-        }
-        step_.reset();
-        while (blLoop) {
-            runPass();
-            pause(passPause);
-        }
-    } catch (const Failure& e) {
-        if (e.kind() == FailureKind::Cancelled) return;  // Stop cancelled the request in flight
-        qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
-        report(e);
-    } catch (const std::exception& e) {
-        // A library's own error (OpenCV, the JSON library): its text goes to
-        // standard error only.
-        qCWarning(zekuRecognition, "recognition stopped: %s", e.what());
-        report(Failure(FailureKind::Internal, e.what()));
-    }
+    FrameLoop::Handler handler;
+    handler.sourceFound = [this] { step_.reset(); };
+    handler.frame = [this](const cv::Mat& frame) { pass(frame); };
+    handler.failed = [this](const Failure& f) { return runFailed(f); };
+    loop_.setPacing(FrameLoop::Pacing::AfterFrame);
+    loop_.setInterval(passPause);
+    loop_.start(run_, std::move(handler), obs.get());
 }
 
-void Logic::runPass() {
-    cv::Mat frame = getScreenShot();
+bool Logic::runFailed(const Failure& failure) {
+    // Stop cancelled the request in flight: the run ends silently.
+    if (failure.kind() == FailureKind::Cancelled) return false;
+    // A missing source is told as it is; anything else is logged as what
+    // stopped the run (a library's own error text goes to standard error only).
+    if (failure.kind() != FailureKind::SourceNotFound)
+        qCWarning(zekuRecognition, "recognition stopped: %s", failure.what());
+    report(failure);
+    return false;
+}
+
+void Logic::runPass() { pass(getScreenShot()); }
+
+void Logic::pass(const cv::Mat& frame) {
+    // The frame is handed down the pass; the store keeps it for the screenshot.
     imgRecog->setImg(frame);
-    if (step_.blCountDown && countdownTime > 0) countTime();
-    recognizeGamen();
+    if (step_.blCountDown && run_.matchMinutes > 0) countTime();
+    step_.recognizeGamen(frame);
 }
 
 void Logic::changeSource(const std::string& source) {
     for (auto& [key, value] : configDic)
         if (key == Const::keySource) value = source;
+    run_.source = ObsSettings::linkFrom(configDic).source;
 }
 
-bool Logic::checkSource() { return FrameGrab::hasInput(*obs, setting(Const::keySource)); }
+bool Logic::checkSource() { return FrameGrab::hasInput(*obs, run_.source); }
 
-cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, setting(Const::keySource), jpegBytes_); }
+cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpegBytes_); }
 
 cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) { return FrameGrab::decode(jpeg); }
 
 void Logic::countTime() {
-    auto left = MatchTime::remaining(countdownTime, step_.startTime, std::chrono::system_clock::now());
+    auto left = MatchTime::remaining(run_.matchMinutes, step_.startTime, std::chrono::system_clock::now());
     obs->setText("time", MatchTime::countdownText(left));
 }
 
@@ -153,7 +142,7 @@ void Logic::disconnectOBS() {
     // A request waiting on OBS wakes at once; the worker then ends silently,
     // so the join does not wait on OBS whatever OBS does.
     if (obs) obs->cancel();
-    if (worker_.joinable()) worker_.join();
+    loop_.stop();
     if (obs) {
         try {
             obs->breakRequest();

@@ -14,15 +14,14 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/FrameLoop.h"
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
+#include "logic/ObsSettings.h"
 #include "logic/RecognitionStep.h"
 #include "other/Failure.h"
 #include "other/WorkFolders.h"
 #include "other/Situation.h"
-
-// Settings map: form label text -> text typed, in form order.
-using SettingsMap = std::vector<std::pair<std::string, std::string>>;
 
 // Receives the failure that ended a run on the worker thread (UserTexts::runEnded
 // words it). The window queues the words to the GUI thread; the worker never
@@ -41,13 +40,15 @@ public:
     Logic(const Logic&) = delete;
     Logic& operator=(const Logic&) = delete;
 
-    // GUI thread. Opens the link and takes over the settings. Throws
+    // GUI thread. Opens the link and takes over the settings, read once into
+    // their typed value (ObsSettings) that the passes use. Throws
     // ObsWsError when the link cannot be opened, MatchTimeError when the
     // match time is not a whole number (the link is closed again then).
     void connectObs(const SettingsMap& settings);
     // GUI thread: starts the worker thread on startRecognition.
     void startWorker();
-    // Worker thread body.
+    // The worker: the frame loop on the open link, with the tool's pass as
+    // what is done with each frame.
     void startRecognition();
     bool checkSource();
     cv::Mat getScreenShot();
@@ -75,6 +76,9 @@ public:
     // One pass as the worker runs it, without the pause: the screenshot, the
     // frame, the countdown while armed, one step.
     void runPass();
+    // The pass on a frame fetched: stored for the screenshot, the countdown
+    // while armed, one step on it.
+    void pass(const cv::Mat& frame);
     // Points the settings taken over at another recognition source (the
     // benchmark serves each screen under a source of its own). Only while no
     // worker runs.
@@ -91,9 +95,10 @@ public:
     // Whether the run flag is raised (Start raised it and Stop has not cleared it).
     bool running() const { return blLoop; }
     // The match time taken over by the last connectObs, in minutes.
-    int matchMinutes() const { return countdownTime; }
-    // The settings taken over by the last connectObs.
+    int matchMinutes() const { return run_.matchMinutes; }
+    // The settings taken over by the last connectObs, as typed and as read.
     const SettingsMap& settings() const { return configDic; }
+    const ObsSettings& runSettings() const { return run_; }
 
     // Timing of the loop; tests shorten these.
     std::chrono::milliseconds passPause{100};
@@ -101,14 +106,17 @@ public:
     ObsWsTimeouts timeouts;
 
 private:
-    std::string setting(const char* key) const;
     // Hands a failure to the window unless the run flag has been cleared.
     void report(const Failure& failure);
+    // What the loop does with a failure: the run ends, the window is told.
+    bool runFailed(const Failure& failure);
     // Waits `d`, or less when the run flag is cleared meanwhile.
     void pause(std::chrono::milliseconds d);
 
     std::atomic<bool> blLoop{false};
-    int countdownTime = 0;
+    // The settings of the run, read from configDic by connectObs; the match
+    // time is the countdown's length (countdownTime).
+    ObsSettings run_;
     std::unique_ptr<ImageRecognition> imgRecog;
     std::unique_ptr<Obs> obs;
     SettingsMap configDic;
@@ -120,5 +128,5 @@ private:
     std::condition_variable pauseWake_;
     // The frame's JPEG bytes; kept between passes so the storage is reused.
     std::vector<unsigned char> jpegBytes_;
-    std::thread worker_;
+    FrameLoop loop_;
 };

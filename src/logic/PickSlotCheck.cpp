@@ -30,11 +30,8 @@ std::optional<Shown> find(const cv::Mat& bgr, const cv::Rect& areaRect, const cv
     const cv::Rect area = areaRect & cv::Rect(0, 0, bgr.cols, bgr.rows);
     if (greyTemplate.empty() || area.width < greyTemplate.cols || area.height < greyTemplate.rows) return std::nullopt;
     const cv::Mat grey = TemplateScore::plainGrey(bgr(area));
-    cv::Mat scores;
-    cv::matchTemplate(grey, greyTemplate, scores, cv::TM_CCOEFF_NORMED);
-    double best = 0;
     cv::Point at;
-    cv::minMaxLoc(scores, nullptr, &best, nullptr, &at);
+    const double best = TemplateScore::best(grey, greyTemplate, &at);
     if (!(best >= accuracy)) return std::nullopt;
     Shown shown;
     shown.place = cv::Rect(area.tl() + at, greyTemplate.size());

@@ -10,29 +10,33 @@ void RecognitionStep::reset() {
 }
 
 void RecognitionStep::run(cv::Mat frame) {
-    recog_.setImg(std::move(frame));
-    recognizeGamen();
+    recog_.setImg(frame);
+    recognizeGamen(frame);
 }
 
-void RecognitionStep::recognizeGamen() {
+void RecognitionStep::recognizeGamen() { recognizeGamen(recog_.getImg()); }
+
+void RecognitionStep::recognizeBanme() { recognizeBanme(recog_.getImg()); }
+
+void RecognitionStep::recognizeGamen(const cv::Mat& frame) {
     using ScreenStep::Action;
     using ScreenStep::Test;
-    auto test = [this](Test t) {
+    auto test = [this, &frame](Test t) {
         const TemplateCatalogue::TemplateTest& c = TemplateCatalogue::screen(t);
-        return recog_.isExistTemplate(c, c.regions.front());
+        return recog_.isExistTemplate(frame, c, c.regions.front());
     };
-    auto act = [this](Action a) {
+    auto act = [this, &frame](Action a) {
         switch (a) {
             case Action::DisarmCountdown: blCountDown = false; break;
             case Action::CaptureOpponent:
             case Action::CaptureMine: {
                 const TemplateCatalogue::Capture& c = TemplateCatalogue::capture(a);
-                recog_.saveCapture(c.region, TemplateCatalogue::outputPath(c.file, recog_.folders()));
+                recog_.saveCapture(frame, c.region, TemplateCatalogue::outputPath(c.file, recog_.folders()));
                 break;
             }
-            case Action::TakePartyImage: recog_.setMyPartyImg(); break;
+            case Action::TakePartyImage: recog_.setMyPartyImg(frame); break;
             case Action::ResetStrip: recog_.initMyPokeImage(); break;
-            case Action::ReadPicks: recognizeBanme(); break;
+            case Action::ReadPicks: recognizeBanme(frame); break;
             case Action::SetStartTime: startTime = std::chrono::system_clock::now(); break;
             case Action::ArmCountdown: blCountDown = true; break;
             case Action::PauseAfterBattle:
@@ -43,10 +47,10 @@ void RecognitionStep::recognizeGamen() {
     ScreenStep::step(situation, test, act);
 }
 
-void RecognitionStep::recognizeBanme() {
+void RecognitionStep::recognizeBanme(const cv::Mat& frame) {
     const std::optional<PickDecision::PickReading> reading =
-        PickDecision::readFrame([this] { return recog_.recognizeBanmeUmu(); },
-                                [this](int k) { return recog_.sensyutuNumRecognition(k); });
+        PickDecision::readFrame([this, &frame] { return recog_.recognizeBanmeUmu(frame); },
+                                [this, &frame](int k) { return recog_.sensyutuNumRecognition(frame, k); });
     if (!reading) return;
     if (PickDecision::decidePicks(*reading, recog_.beforeBanmeCount, sensyutuPoke) != PickDecision::PickAction::Store)
         return;

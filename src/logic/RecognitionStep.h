@@ -24,15 +24,19 @@ public:
     // The state a new run starts from: FLAT, countdown disarmed.
     void reset();
 
-    // Stores `frame` as the current frame and runs one step on it.
+    // Stores `frame` as the current frame (for the screenshot) and runs one
+    // step on it.
     void run(cv::Mat frame);
 
-    // One step of the screen state machine on the current frame. The state is
-    // updated block by block, so a failure mid-step leaves the state that the
-    // step had reached.
+    // One step of the screen state machine on `frame`: every test and action
+    // of the step reads this one frame. The state is updated block by block,
+    // so a failure mid-step leaves the state that the step had reached.
+    void recognizeGamen(const cv::Mat& frame);
+    // The same on the current frame, taken once.
     void recognizeGamen();
-    // Reads the pick numbers of the six slots; stores a new pick list and
-    // writes the pick strip when the picks changed.
+    // Reads the pick numbers of the six slots of `frame`; stores a new pick
+    // list and writes the pick strip when the picks changed.
+    void recognizeBanme(const cv::Mat& frame);
     void recognizeBanme();
 
     // How the pause after a battle's end is waited (the loop's pause, which

@@ -38,7 +38,7 @@ cv::Mat whiteOnBlack(const cv::Mat& bgr) {
 
 cv::Mat seenByTest(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test) {
     if (bgrCrop.empty()) return cv::Mat();
-    return test.thresholded ? TemplateScore::nitikaCrop(bgrCrop) : TemplateScore::plainGrey(bgrCrop);
+    return TemplateScore::greyCrop(bgrCrop, test.thresholded);
 }
 
 cv::Mat templatePicture(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test) {

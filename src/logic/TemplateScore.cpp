@@ -12,18 +12,27 @@ cv::Mat plainGrey(const cv::Mat& bgr) {
     return grey;
 }
 
-cv::Mat nitikaCrop(const cv::Mat& bgrCrop) {
+cv::Mat nitikaGrey(const cv::Mat& bgr) {
     cv::Mat grey;
-    cv::cvtColor(bgrCrop, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+cv::Mat nitikaCrop(const cv::Mat& bgrCrop) {
+    cv::Mat grey = nitikaGrey(bgrCrop);
     cv::threshold(grey, grey, brightThreshold, 255, cv::THRESH_TOZERO);
     return grey;
 }
 
-double best(const cv::Mat& grey, const cv::Mat& greyTemplate) {
+cv::Mat greyCrop(const cv::Mat& bgrCrop, bool thresholded) {
+    return thresholded ? nitikaCrop(bgrCrop) : plainGrey(bgrCrop);
+}
+
+double best(const cv::Mat& grey, const cv::Mat& greyTemplate, cv::Point* at) {
     cv::Mat scores;
     cv::matchTemplate(grey, greyTemplate, scores, cv::TM_CCOEFF_NORMED);
     double top = 0;
-    cv::minMaxLoc(scores, nullptr, &top);
+    cv::minMaxLoc(scores, nullptr, &top, nullptr, at);
     return top;
 }
 
@@ -36,37 +45,40 @@ double nitika(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate) {
     return best(crop, plainGrey(bgrTemplate));
 }
 
+Judgement judge(const cv::Mat& crop, const cv::Mat& greyTemplate, bool thresholded) {
+    Judgement j;
+    try {
+        // The thresholded test converts the crop before it looks at the
+        // template; the plain test reads the template first, so a missing
+        // template is told even when the crop is empty.
+        cv::Mat grey;
+        if (thresholded) grey = greyCrop(crop, true);
+        if (greyTemplate.empty()) {
+            j.status = Status::Missing;
+            return j;
+        }
+        if (!thresholded) grey = greyCrop(crop, false);
+        j.status = (greyTemplate.cols > crop.cols || greyTemplate.rows > crop.rows) ? Status::TooLarge : Status::Scored;
+        j.score = best(grey, greyTemplate);
+        j.scoreKnown = true;
+    } catch (const cv::Exception&) {
+        // An empty crop, or a template larger than the crop along one side
+        // only (OpenCV accepts one larger on both sides and swaps the two).
+        if (crop.empty()) j.status = Status::EmptyRegion;
+        j.failure = std::current_exception();
+    }
+    return j;
+}
+
 Judgement judge(const cv::Mat& frame, const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& test,
                 const std::string& region, const cv::Mat& greyTemplate) {
-    Judgement j;
     auto it = table.dicCoord.find(region);
     if (it == table.dicCoord.end()) {
+        Judgement j;
         j.status = Status::NoRegion;
         return j;
     }
-    const cv::Mat crop = Crop::cut(frame, it->second);
-    // The plain test reads the template before it looks at the crop, the
-    // thresholded test the other way round: report what the tool meets first.
-    if (test.thresholded && crop.empty()) {
-        j.status = Status::EmptyRegion;
-        return j;
-    }
-    if (greyTemplate.empty()) {
-        j.status = Status::Missing;
-        return j;
-    }
-    if (crop.empty()) {
-        j.status = Status::EmptyRegion;
-        return j;
-    }
-    j.status = (greyTemplate.cols > crop.cols || greyTemplate.rows > crop.rows) ? Status::TooLarge : Status::Scored;
-    try {
-        j.score = best(test.thresholded ? nitikaCrop(crop) : plainGrey(crop), greyTemplate);
-        j.scoreKnown = true;
-    } catch (const cv::Exception&) {
-        // OpenCV refuses a template that is larger along one side only.
-    }
-    return j;
+    return judge(Crop::cut(frame, it->second), greyTemplate, test.thresholded);
 }
 
 }  // namespace TemplateScore

@@ -16,6 +16,8 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+#include "logic/FrameLoop.h"
+#include "logic/ObsSettings.h"
 #include "logic/ScreenChange.h"
 #include "obsws/ObsWsClient.h"
 #include "other/Coordinate.h"
@@ -110,15 +112,9 @@ private:
     int ticket_ = 0;  // counts the steps; the loader's answer to an older one is dropped
 };
 
-// What the live picture needs of the tool's settings.
-struct LiveSettings {
-    std::string port;
-    std::string password;
-    std::string source;  // the recognition source
-    // The settings of `folders`' settings file (json/config.json). Throws
-    // DataFileError (a Failure) when the file is missing or unusable.
-    static LiveSettings fromFile(const WorkFolders& folders);
-};
+// What the live picture needs of the tool's settings: the tool's own typed
+// settings (ObsSettings::fromFile reads them from the settings file).
+using LiveSettings = ObsSettings;
 
 // The recognition source's picture, live from OBS a few times a second. A
 // worker thread owned by this object opens the link, checks that OBS has the
@@ -142,15 +138,15 @@ public:
     // While paused no screenshot is asked for and no picture is emitted; the
     // link stays open.
     void pause(bool paused);
-    bool isRunning() const { return worker_.joinable(); }
-    bool isPaused() const { return paused_; }
+    bool isRunning() const { return loop_.isRunning(); }
+    bool isPaused() const { return loop_.paused(); }
 
     // The time from one screenshot request to the next (default 250 ms: 4
     // pictures a second); takes effect from the next picture.
-    void setInterval(std::chrono::milliseconds interval) { intervalMs_ = interval.count(); }
-    std::chrono::milliseconds interval() const { return std::chrono::milliseconds(intervalMs_.load()); }
+    void setInterval(std::chrono::milliseconds interval) { loop_.setInterval(interval); }
+    std::chrono::milliseconds interval() const { return loop_.interval(); }
     // The pause after a failure before the next try (default 2 s).
-    void setRetryPause(std::chrono::milliseconds pause) { retryMs_ = pause.count(); }
+    void setRetryPause(std::chrono::milliseconds pause) { loop_.setRetryPause(pause); }
     // The OBS link's time limits, for the runs started afterwards.
     void setTimeouts(const ObsWsTimeouts& timeouts) { timeouts_ = timeouts; }
 
@@ -183,30 +179,22 @@ private:
         std::vector<Coordinate> watched;
         ScreenChange::Limits limits;
     };
-    void run(int generation, ObsWsTimeouts timeouts);
     // The worker's part of a recording, for one frame fetched.
-    void record(const cv::Mat& frame, int generation, int& recordingSeen,
-                std::unique_ptr<ScreenChange::Recorder>& recorder, QString& folder);
+    void record(const cv::Mat& frame, int generation);
+    // The recording on, by its id (0: none), with the worker's recorder made
+    // for it when it is new.
+    int recordingFor();
+    // The loop's failure: emitted once in Japanese; the loop tries again.
+    bool failedOnce(const Failure& failure, int generation);
     // Queues recordingEnded for the recording asked for (under m_).
     void postEnded(int generation);
-    // Waits until `until`, or less when stop() is called; false when stopping.
-    bool sleepUntil(std::chrono::steady_clock::time_point until);
-    // Waits while paused; false when stopping.
-    bool waitWhilePaused();
     void deliver(const cv::Mat& frame, int generation);
     void report(const QString& message, int generation);
-    void closeLink(std::unique_ptr<Obs>& obs);
 
     const LiveSettings settings_;
     ObsWsTimeouts timeouts_;
-    std::atomic<long long> intervalMs_{250};
-    std::atomic<long long> retryMs_{2000};
 
     mutable std::mutex m_;
-    std::condition_variable wake_;
-    bool stopping_ = false;  // under m_
-    Obs* link_ = nullptr;    // the worker's link while it exists, under m_, for stop() to cancel
-    std::atomic<bool> paused_{false};
     std::atomic<bool> inFlight_{false};  // a picture is queued to the GUI thread
     std::atomic<int> generation_{0};     // counts runs; a queued signal of an older run is dropped
     // Under m_: the recording asked for, counted by recordingId_; whether it
@@ -218,5 +206,12 @@ private:
     bool writing_ = false;
     bool endPending_ = false;
     std::atomic<int> recordedCount_{0};  // pictures of the current recording
-    std::thread worker_;
+    // The worker's own, reset at start: the message last reported (cleared
+    // by a picture), and the recording that `recorder_` decides for.
+    std::string lastMessage_;
+    int recordingSeen_ = 0;
+    std::unique_ptr<ScreenChange::Recorder> recorder_;
+    QString recordFolder_;
+    // Declared last: stopped and joined before the members above go.
+    FrameLoop loop_;
 };

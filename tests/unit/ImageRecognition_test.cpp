@@ -233,7 +233,8 @@ TEST_F(ImageRecognitionTest, MissingTemplatePrintsOneLineEachTimeAndIsNoMatch) {
     blocks({kWhite, kBlack, kBlack}).copyTo(frame(cv::Rect(200, 100, 30, 10)));
     ir->setImg(frame);
     using Test = bool (ImageRecognition::*)(const std::string&, double, const std::string&);
-    for (Test test : {&ImageRecognition::isExistImage, &ImageRecognition::isExistImageNitika}) {
+    for (Test test : {static_cast<Test>(&ImageRecognition::isExistImage),
+                      static_cast<Test>(&ImageRecognition::isExistImageNitika)}) {
         const std::string path = templDir + "t.jpg";
         writeLossless(path, blocks({kWhite, kBlack, kBlack}));
         {

@@ -83,4 +83,40 @@ TEST_F(CalibrationTest, ScoresDecideLikeTheToolsTests) {
     }
 }
 
+// What the one test meets first, for the cases it cannot score: the plain
+// test looks at the template before the crop, the thresholded test after;
+// what OpenCV refused is kept and raised again unchanged.
+TEST(TemplateScoreJudge, StatusOrderAndFailuresTable) {
+    const cv::Mat crop(10, 20, CV_8UC3, cv::Scalar(10, 200, 30));
+    const cv::Mat fits(4, 8, CV_8UC1, cv::Scalar(90));
+    const cv::Mat wide(4, 30, CV_8UC1, cv::Scalar(90));    // larger along one side only
+    const cv::Mat bigger(12, 30, CV_8UC1, cv::Scalar(90));  // larger on both sides
+    using S = TemplateScore::Status;
+    struct Case {
+        const char* name;
+        cv::Mat crop, templ;
+        bool thresholded;
+        S status;
+        bool scoreKnown, failure;
+    };
+    const Case cases[] = {
+        {"plain, empty crop, no template", cv::Mat(), cv::Mat(), false, S::Missing, false, false},
+        {"thresholded, empty crop, no template", cv::Mat(), cv::Mat(), true, S::EmptyRegion, false, true},
+        {"plain, empty crop", cv::Mat(), fits, false, S::EmptyRegion, false, true},
+        {"thresholded, no template", crop, cv::Mat(), true, S::Missing, false, false},
+        {"plain, larger along one side", crop, wide, false, S::TooLarge, false, true},
+        {"thresholded, larger on both sides", crop, bigger, true, S::TooLarge, true, false},
+        {"plain, fits", crop, fits, false, S::Scored, true, false},
+    };
+    for (const Case& c : cases) {
+        const TemplateScore::Judgement j = TemplateScore::judge(c.crop, c.templ, c.thresholded);
+        EXPECT_EQ(j.status, c.status) << c.name;
+        EXPECT_EQ(j.scoreKnown, c.scoreKnown) << c.name;
+        EXPECT_EQ(bool(j.failure), c.failure) << c.name;
+        if (j.failure) EXPECT_THROW(std::rethrow_exception(j.failure), cv::Exception) << c.name;
+        EXPECT_EQ(j.passes(-1.0), c.scoreKnown) << c.name;
+        EXPECT_EQ(j.matched(-1.0), c.scoreKnown && c.status == S::Scored) << c.name;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,34 @@
+#include "logic/PassFiles.h"
+
+#include "logic/TemplateCatalogue.h"
+#include "other/Failure.h"
+#include "other/ImageFile.h"
+#include "other/LogCategories.h"
+
+namespace PassFiles {
+
+namespace {
+constexpr int kJpegQuality = 95;
+}  // namespace
+
+void writeCapture(const std::string& path, const cv::Mat& crop) {
+    try {
+        ImageFile::writeJpeg(path, crop, kJpegQuality);
+    } catch (const Failure& e) {
+        qCWarning(zekuRecognition, "%s", e.what());
+    }
+}
+
+bool writeStrip(const WorkFolders& folders, const cv::Mat& canvas) {
+    try {
+        ImageFile::writeJpeg(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile, folders), canvas,
+                             kJpegQuality);
+        return true;
+    } catch (const Failure& e) {
+        if (e.kind() != FailureKind::FileBusy) throw;
+        qCWarning(zekuRecognition, "%s", e.what());
+        return false;
+    }
+}
+
+}  // namespace PassFiles
