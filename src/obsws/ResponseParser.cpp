@@ -75,7 +75,7 @@ std::string_view trimTrailingSpace(std::string_view s) {
 }
 
 int toInt(int64_t v, const char* what) {
-    if (v < INT32_MIN || v > INT32_MAX) throw ObsProtocolError(std::string(what) + " out of range");
+    if (v < INT32_MIN || v > INT32_MAX) throw obsws::ProtocolError(std::string(what) + " out of range");
     return int(v);
 }
 
@@ -92,7 +92,7 @@ ResponseParser::ResponseParser() : impl_(std::make_unique<Impl>()) {}
 ResponseParser::~ResponseParser() = default;
 
 ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf, const WantedResponse& wanted) {
-    if (!buf) throw ObsProtocolError("OBS message: no buffer");
+    if (!buf) throw obsws::ProtocolError("OBS message: no buffer");
     if (buf->capacity() - buf->size() < simdjson::SIMDJSON_PADDING)
         buf = paddedFromUtf8(*buf);
 
@@ -167,7 +167,7 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf, const W
                 if (key == "imageData" && od::json_type(v.type()) == od::json_type::string) {
                     std::string_view token = trimTrailingSpace(v.raw_json_token());
                     if (token.size() < 2 || token.front() != '"' || token.back() != '"')
-                        throw ObsProtocolError("OBS message: imageData is not a string token");
+                        throw obsws::ProtocolError("OBS message: imageData is not a string token");
                     std::string_view text = token.substr(1, token.size() - 2);
                     imageOffset = std::size_t(text.data() - buf->data());
                     r.hasImageData = true;
@@ -190,8 +190,8 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf, const W
         }
     } catch (const simdjson::simdjson_error& e) {
         shrinkAfter(buf->size());
-        throw ObsProtocolError(std::string("OBS message cannot be read (") + e.what() + "): " + describe(*buf));
-    } catch (const ObsProtocolError&) {
+        throw obsws::ProtocolError(std::string("OBS message cannot be read (") + e.what() + "): " + describe(*buf));
+    } catch (const obsws::ProtocolError&) {
         shrinkAfter(buf->size());
         throw;
     }
@@ -226,7 +226,7 @@ void eachMember(MsgpackReader& in, F member) {
 }
 
 void require(bool found, const char* what) {
-    if (!found) throw ObsProtocolError(std::string("OBS MessagePack message: no ") + what);
+    if (!found) throw obsws::ProtocolError(std::string("OBS MessagePack message: no ") + what);
 }
 
 void readResponseData(MsgpackReader& in, ObsResponse& r) {
@@ -293,7 +293,7 @@ void readRequestResponse(MsgpackReader& in, ObsServerMessage& msg, const Respons
 }  // namespace
 
 ObsServerMessage ResponseParser::parseMsgpack(std::shared_ptr<std::string> buf, const WantedResponse& wanted) {
-    if (!buf) throw ObsProtocolError("OBS message: no buffer");
+    if (!buf) throw obsws::ProtocolError("OBS message: no buffer");
     const std::string_view bytes(*buf);
     return parseMsgpack(bytes, std::move(buf), wanted);
 }
@@ -314,7 +314,7 @@ ObsServerMessage ResponseParser::parseMsgpack(std::string_view bytes, std::share
         if (key == "d") d = in;
         in.skip();
     });
-    if (!in.atEnd()) throw ObsProtocolError("OBS MessagePack message: bytes after the message");
+    if (!in.atEnd()) throw obsws::ProtocolError("OBS MessagePack message: bytes after the message");
     require(op, "op");
 
     switch (msg.op) {

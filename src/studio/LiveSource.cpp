@@ -6,7 +6,6 @@
 #include "logic/FrameGrab.h"
 #include "logic/Logic.h"
 #include "logic/Obs.h"
-#include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
 #include "other/SettingsFile.h"
 #include "studio/ImageConvert.h"
