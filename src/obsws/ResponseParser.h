@@ -29,8 +29,9 @@ struct ObsServerMessage {
 };
 
 // Reads server messages: JSON text with simdjson on demand, MessagePack with
-// MsgpackReader. responseData goes into a
-// nlohmann DOM except a top-level "imageData" string, which stays in the
+// MsgpackReader. Each format finds "op" and reads the members of "d" that one
+// shared dispatch on the op code asks for, into the same ObsServerMessage.
+// responseData goes into a nlohmann DOM except a top-level "imageData" string, which stays in the
 // message buffer (unescaped in place when it holds escapes) and is handed out
 // as a view together with the buffer. One parser per thread; not thread-safe.
 class ResponseParser {
