@@ -417,8 +417,8 @@ ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohm
 
 void ObsWsClientImpl::throwNotIdentifiedLocked(const std::string& requestType, const char* what) const {
     if (cancelled_) throw obsws::Error(obsws::ErrorKind::Cancelled, "OBS request " + requestType + " cancelled");
-    throw obsws::NotIdentifiedError("OBS request " + requestType + " " + what + ": " + notIdentifiedReasonLocked(), cause_,
-                                closeCode_);
+    throw obsws::NotIdentifiedError("OBS request " + requestType + " " + what + ": " + notIdentifiedReasonLocked(),
+                                    cause_, closeCode_);
 }
 
 void ObsWsClientImpl::cancel() {

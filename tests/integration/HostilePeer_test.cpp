@@ -454,7 +454,8 @@ TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
             } catch (const obsws::NotIdentifiedError& e) {
                 EXPECT_EQ(row.outcome, Outcome::LinkClosed) << e.what();
                 EXPECT_EQ(e.code(), row.closeCode) << e.what();
-                EXPECT_EQ(e.kind(), row.closeCode == 1009 ? obsws::ErrorKind::MessageTooLarge : obsws::ErrorKind::Closed)
+                EXPECT_EQ(e.kind(),
+                          row.closeCode == 1009 ? obsws::ErrorKind::MessageTooLarge : obsws::ErrorKind::Closed)
                     << e.what();
                 EXPECT_NE(std::string(e.what()).find("close code " + std::to_string(row.closeCode)), std::string::npos)
                     << e.what();
