@@ -1,5 +1,5 @@
 // Any bytes as a server message: the parser either reads it or throws
-// ObsProtocolError, and image data it hands out decodes or throws Base64Error.
+// obsws::ProtocolError, and image data it hands out decodes or throws Base64Error.
 #include "obsws/Base64.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ResponseParser.h"
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
             }
         }
-    } catch (const ObsProtocolError&) {
+    } catch (const obsws::ProtocolError&) {
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 
-#include "obsws/ObsWsErrors.h"
+#include "logic/Obs.h"
 #include "other/Const.h"
 #include "other/LogCategories.h"
 #include "other/SettingsFile.h"

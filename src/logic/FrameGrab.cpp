@@ -6,7 +6,6 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 #include "obsws/Base64.h"
-#include "obsws/ObsWsErrors.h"
 #include "other/Failure.h"
 #include "other/JpegHeader.h"
 

@@ -2,7 +2,6 @@
 
 #include "logic/FrameGrab.h"
 #include "logic/Obs.h"
-#include "obsws/ObsWsErrors.h"
 #include "other/LogCategories.h"
 
 // What one run of the thread keeps: the settings, the handler, the links.

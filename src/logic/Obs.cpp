@@ -1,7 +1,20 @@
 #include "logic/Obs.h"
 
 #include "logic/ScreenLayout.h"
-#include "obsws/ObsWsErrors.h"
+
+namespace {
+
+// Runs a call of the client; its errors leave as the tool's failures.
+template <typename F>
+decltype(auto) linkCall(F&& call) {
+    try {
+        return call();
+    } catch (const obsws::Error& e) {
+        Obs::throwAsFailure(e);
+    }
+}
+
+}  // namespace
 
 Obs::Obs(const std::string& port, const std::string& password, ObsWsTimeouts timeouts)
     : Obs(port, password, timeouts, Unopened{}) {
@@ -29,10 +42,41 @@ int Obs::parsePort(const std::string& text) {
     return v >= 1 && v <= 65535 ? v : 0;
 }
 
+FailureKind Obs::failureKind(obsws::ErrorKind kind) {
+    switch (kind) {
+    case obsws::ErrorKind::Unreachable:
+        return FailureKind::ObsUnreachable;
+    case obsws::ErrorKind::NoAnswer:
+        return FailureKind::ObsNoAnswer;
+    case obsws::ErrorKind::WrongPassword:
+        return FailureKind::ObsWrongPassword;
+    case obsws::ErrorKind::Closed:
+        return FailureKind::ObsClosed;
+    case obsws::ErrorKind::MessageTooLarge:
+        return FailureKind::ObsMessageTooLarge;
+    case obsws::ErrorKind::NotIdentified:
+        return FailureKind::ObsNotIdentified;
+    case obsws::ErrorKind::Protocol:
+        return FailureKind::ObsProtocol;
+    case obsws::ErrorKind::Cancelled:
+        return FailureKind::Cancelled;
+    }
+    return FailureKind::Internal;
+}
+
+void Obs::throwAsFailure(const obsws::Error& e) {
+    const FailureKind kind = failureKind(e.kind());
+    if (dynamic_cast<const obsws::NotIdentifiedError*>(&e)) throw ObsNotIdentifiedError(e.what(), kind, e.code());
+    if (dynamic_cast<const obsws::ConnectError*>(&e)) throw ObsConnectError(e.what(), kind);
+    if (dynamic_cast<const obsws::TimeoutError*>(&e)) throw ObsTimeoutError(e.what());
+    if (dynamic_cast<const obsws::ProtocolError*>(&e)) throw ObsProtocolError(e.what());
+    throw ObsWsError(kind, e.what(), e.code());
+}
+
 void Obs::makeRequest() {
-    ws->connect();
+    linkCall([&] { ws->connect(); });
     // An unidentified link shows itself at its first request.
-    ws->waitIdentified();
+    linkCall([&] { return ws->waitIdentified(); });
 }
 
 std::optional<ObsResponse> Obs::getScreenshot(const std::string& sourceName, int* failedCode) {
@@ -42,7 +86,7 @@ std::optional<ObsResponse> Obs::getScreenshot(const std::string& sourceName, int
     data["imageWidth"] = ScreenLayout::frameWidth;
     data["imageHeight"] = ScreenLayout::frameHeight;
     data["imageCompressionQuality"] = 100;
-    ObsResponse r = ws->request("GetSourceScreenshot", data);
+    ObsResponse r = linkCall([&] { return ws->request("GetSourceScreenshot", data); });
     if (!r.result) {
         if (failedCode) *failedCode = r.code;
         return std::nullopt;
@@ -54,16 +98,18 @@ void Obs::setText(const std::string& inputName, const std::string& text) {
     nlohmann::ordered_json data;
     data["inputName"] = inputName;
     data["inputSettings"] = nlohmann::ordered_json{{"text", text}};
-    ws->request("SetInputSettings", data);
+    linkCall([&] { return ws->request("SetInputSettings", data); });
 }
 
 nlohmann::json Obs::getInputList() {
-    ObsResponse r = ws->request("GetInputList", nlohmann::ordered_json::object());
+    ObsResponse r = linkCall([&] { return ws->request("GetInputList", nlohmann::ordered_json::object()); });
     if (!r.hasData || !r.data.is_object() || !r.data.contains("inputs"))
         throw ObsProtocolError("GetInputList: the response has no \"inputs\"");
     return r.data["inputs"];
 }
 
-void Obs::breakRequest() { ws->close(); }
+void Obs::breakRequest() {
+    linkCall([&] { ws->close(); });
+}
 
 void Obs::cancel() { ws->cancel(); }

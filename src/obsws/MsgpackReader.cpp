@@ -8,7 +8,7 @@
 #include "obsws/ObsWsErrors.h"
 
 void MsgpackReader::fail(const char* what) const {
-    throw ObsProtocolError(std::string("OBS MessagePack message: ") + what);
+    throw obsws::ProtocolError(std::string("OBS MessagePack message: ") + what);
 }
 
 unsigned char MsgpackReader::byte() {

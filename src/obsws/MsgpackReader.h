@@ -12,7 +12,7 @@
 // the client asks for "obswebsocket.msgpack") from a byte range, value by
 // value, without copying strings: they are views into the range. Values
 // converted to JSON must hold UTF-8 text and string keys. Throws
-// ObsProtocolError on anything malformed or truncated, on the extension
+// obsws::ProtocolError on anything malformed or truncated, on the extension
 // types and the unused byte 0xC1, and on a converted tree beyond the bounds
 // of its TreeBudget. Skipping a value builds nothing and has no depth limit.
 class MsgpackReader {

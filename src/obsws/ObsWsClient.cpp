@@ -53,14 +53,14 @@ std::string describeClose(const WsSocket* s) {
 }
 
 // Why the server's side of the link went away, as far as the close code tells.
-FailureKind closeCause(const WsSocket* s) {
+obsws::ErrorKind closeCause(const WsSocket* s) {
     switch (int(s->closeCode())) {
     case 4009:  // obs-websocket: authentication failed
-        return FailureKind::ObsWrongPassword;
+        return obsws::ErrorKind::WrongPassword;
     case int(WsProtocol::CloseCodeTooMuchData):  // a message over the size limit
-        return FailureKind::ObsMessageTooLarge;
+        return obsws::ErrorKind::MessageTooLarge;
     default:
-        return FailureKind::ObsClosed;
+        return obsws::ErrorKind::Closed;
     }
 }
 
@@ -89,7 +89,7 @@ public:
     void onUnreadableMessage(quint64 generation, const std::string& what);
     // Whether a response with this requestId is awaited on this socket.
     bool wantsResponse(quint64 generation, std::string_view requestId);
-    void onSocketGone(quint64 generation, const std::string& why, FailureKind cause, int closeCode);
+    void onSocketGone(quint64 generation, const std::string& why, obsws::ErrorKind cause, int closeCode);
 
     const std::string password_;
     std::atomic<bool> msgpack_{false};  // set by the I/O thread at each Hello
@@ -112,9 +112,9 @@ private:
     LinkState state_ = LinkState::Idle;
     bool opened_ = false;       // the current socket reached the open state
     std::string problem_;       // why the link closed or could not open
-    // Why the link is not identified, when known: ObsWrongPassword,
-    // ObsClosed, ObsNoAnswer, ObsMessageTooLarge.
-    FailureKind cause_ = FailureKind::ObsNotIdentified;
+    // Why the link is not identified, when known: WrongPassword, Closed,
+    // NoAnswer, MessageTooLarge.
+    obsws::ErrorKind cause_ = obsws::ErrorKind::NotIdentified;
     int closeCode_ = 0;         // the close code when the socket closed, 0 otherwise
     bool cancelled_ = false;    // cancel() was called: every wait ends, no request is sent
     bool interrupted_ = false;  // cancel() woke a request that OBS had not answered
@@ -219,7 +219,7 @@ private:
         ObsServerMessage msg;
         try {
             msg = parser_.parse(std::move(buffer), wanted(generation));
-        } catch (const ObsProtocolError& e) {
+        } catch (const obsws::ProtocolError& e) {
             owner_->onUnreadableMessage(generation, e.what());
             return;
         }
@@ -234,7 +234,7 @@ private:
             auto held = std::make_shared<const QByteArray>(bytes);
             msg = ResponseParser::parseMsgpack(std::string_view(held->constData(), std::size_t(held->size())), held,
                                                wanted(generation));
-        } catch (const ObsProtocolError& e) {
+        } catch (const obsws::ProtocolError& e) {
             owner_->onUnreadableMessage(generation, e.what());
             return;
         }
@@ -313,17 +313,17 @@ void ObsWsClientImpl::connect() {
     const QUrl url(QString::fromStdString(url_), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("ws") && url.scheme() != QLatin1String("wss")) ||
         url.host().isEmpty())
-        throw ObsConnectError("OBS WebSocket address \"" + url_ + "\" is not valid");
+        throw obsws::ConnectError("OBS WebSocket address \"" + url_ + "\" is not valid");
 
     quint64 generation;
     {
         std::lock_guard<std::mutex> lk(m_);
         if (state_ == LinkState::Open || state_ == LinkState::Identified) return;
-        if (cancelled_) throw ObsWsError(FailureKind::Cancelled, "OBS connect cancelled");
+        if (cancelled_) throw obsws::Error(obsws::ErrorKind::Cancelled, "OBS connect cancelled");
         state_ = LinkState::Connecting;
         opened_ = false;
         problem_.clear();
-        cause_ = FailureKind::ObsNotIdentified;
+        cause_ = obsws::ErrorKind::NotIdentified;
         closeCode_ = 0;
         generation = ++generation_;
     }
@@ -336,13 +336,13 @@ void ObsWsClientImpl::connect() {
     if (!settled || state_ == LinkState::Connecting) {
         abandonSocketLocked(cancelled_ ? "connect cancelled"
                                        : "no connection within " + std::to_string(timeouts_.connectMs) + " ms");
-        if (cancelled_) throw ObsWsError(FailureKind::Cancelled, "OBS connect cancelled");
-        throw ObsConnectError("cannot connect to " + url_ + ": " + problem_, FailureKind::ObsNoAnswer);
+        if (cancelled_) throw obsws::Error(obsws::ErrorKind::Cancelled, "OBS connect cancelled");
+        throw obsws::ConnectError("cannot connect to " + url_ + ": " + problem_, obsws::ErrorKind::NoAnswer);
     }
     // A link that opened counts as connected even if the server has closed it
     // again meanwhile (say after a failed authentication): that shows at the
     // first request.
-    if (!opened_) throw ObsConnectError("cannot connect to " + url_ + ": " + problem_);
+    if (!opened_) throw obsws::ConnectError("cannot connect to " + url_ + ": " + problem_);
 }
 
 bool ObsWsClientImpl::waitIdentified() {
@@ -352,7 +352,7 @@ bool ObsWsClientImpl::waitIdentified() {
     const bool settled =
         cv_.wait_for(lk, std::chrono::milliseconds(timeouts_.identifyMs),
                      [&] { return state_ == LinkState::Identified || state_ == LinkState::Closed || cancelled_; });
-    if (!settled && state_ == LinkState::Open) cause_ = FailureKind::ObsNoAnswer;
+    if (!settled && state_ == LinkState::Open) cause_ = obsws::ErrorKind::NoAnswer;
     return state_ == LinkState::Identified;
 }
 
@@ -407,18 +407,18 @@ ObsResponse ObsWsClientImpl::request(const std::string& requestType, const nlohm
     pendingDone_ = false;
     pendingResponse_.reset();
     if (done) {
-        if (!response) throw ObsProtocolError("OBS request " + requestType + ": " + error);
+        if (!response) throw obsws::ProtocolError("OBS request " + requestType + ": " + error);
         return std::move(*response);
     }
     if (cancelled_ || state_ != LinkState::Identified) throwNotIdentifiedLocked(requestType, "got no response");
-    throw ObsTimeoutError("OBS request " + requestType + " got no response within " +
+    throw obsws::TimeoutError("OBS request " + requestType + " got no response within " +
                           std::to_string(timeouts_.requestMs) + " ms");
 }
 
 void ObsWsClientImpl::throwNotIdentifiedLocked(const std::string& requestType, const char* what) const {
-    if (cancelled_) throw ObsWsError(FailureKind::Cancelled, "OBS request " + requestType + " cancelled");
-    throw ObsNotIdentifiedError("OBS request " + requestType + " " + what + ": " + notIdentifiedReasonLocked(), cause_,
-                                closeCode_);
+    if (cancelled_) throw obsws::Error(obsws::ErrorKind::Cancelled, "OBS request " + requestType + " cancelled");
+    throw obsws::NotIdentifiedError("OBS request " + requestType + " " + what + ": " + notIdentifiedReasonLocked(),
+                                    cause_, closeCode_);
 }
 
 void ObsWsClientImpl::cancel() {
@@ -507,7 +507,7 @@ bool ObsWsClientImpl::wantsResponse(quint64 generation, std::string_view request
     return generation == generation_ && !pendingId_.empty() && !pendingDone_ && requestId == pendingId_;
 }
 
-void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why, FailureKind cause, int closeCode) {
+void ObsWsClientImpl::onSocketGone(quint64 generation, const std::string& why, obsws::ErrorKind cause, int closeCode) {
     std::lock_guard<std::mutex> lk(m_);
     if (generation != generation_ || state_ == LinkState::Closed) return;
     state_ = LinkState::Closed;

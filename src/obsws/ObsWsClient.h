@@ -41,7 +41,7 @@ public:
     ObsWsClient(const ObsWsClient&) = delete;
     ObsWsClient& operator=(const ObsWsClient&) = delete;
 
-    // Opens the WebSocket; throws ObsConnectError when no connection can be made.
+    // Opens the WebSocket; throws obsws::ConnectError when no connection can be made.
     void connect();
     // Waits (bounded) until Identified arrives. Returns whether it did.
     bool waitIdentified();
@@ -52,14 +52,14 @@ public:
 
     // Sends a request and waits for its response (matched by requestId;
     // events and late responses to earlier requests are skipped).
-    // Throws ObsNotIdentifiedError when the link is not identified or closes
-    // meanwhile, its kind naming the cause when known (4009: ObsWrongPassword;
-    // a message over 64 MiB closes the socket with 1009: ObsMessageTooLarge;
-    // the server closed or went, or broke the protocol: ObsClosed; no
-    // Identified in time: ObsNoAnswer) and its code() the WebSocket close
+    // Throws obsws::NotIdentifiedError when the link is not identified or closes
+    // meanwhile, its kind naming the cause when known (4009: WrongPassword;
+    // a message over 64 MiB closes the socket with 1009: MessageTooLarge;
+    // the server closed or went, or broke the protocol: Closed; no
+    // Identified in time: NoAnswer) and its code() the WebSocket close
     // code when the socket closed; a request in flight fails as soon as the
-    // socket is over. ObsTimeoutError when no response comes in time (the
-    // link stays usable), ObsProtocolError for a response that cannot be
+    // socket is over. obsws::TimeoutError when no response comes in time (the
+    // link stays usable), obsws::ProtocolError for a response that cannot be
     // read: as only one request is in flight, an unreadable message while it
     // waits is taken as its answer; the link stays open.
     ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
@@ -72,7 +72,7 @@ public:
 
     // Callable from any thread at any time, without waiting for the call in
     // progress: wakes a waiting connect, identification or request at once
-    // (the request throws ObsWsError of kind Cancelled) and makes every later
+    // (the request throws obsws::Error of kind Cancelled) and makes every later
     // request fail the same way without being sent. close() still works.
     void cancel();
 

@@ -1,49 +1,71 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
-#include "other/Failure.h"
+// Errors of the obs-websocket client. Their kind says what happened to the
+// link; the program above the client turns them into its own failures (and
+// the user's words). Callers tell NotIdentifiedError apart from the others:
+// it means the link never completed (or lost) identification, and its kind
+// names the cause when the client knows it.
+namespace obsws {
 
-// Errors of the obs-websocket client: Failures whose kind says what happened
-// to the link. Callers tell NotIdentifiedError apart from the others: it means
-// the link never completed (or lost) identification, and its kind names the
-// cause when the client knows it.
-class ObsWsError : public Failure {
+enum class ErrorKind {
+    Unreachable,      // nothing accepts the connection, or what answers is no WebSocket server
+    NoAnswer,         // no answer within the time limit
+    WrongPassword,    // the server closed the link with 4009 (authentication failed)
+    Closed,           // the server closed the link or went away
+    MessageTooLarge,  // a message over the size limit closed the link
+    NotIdentified,    // a request on a link that is not identified (cause unknown)
+    Protocol,         // a message that cannot be read, or beyond the parser's bounds
+    Cancelled,        // cancel() ended the wait
+};
+
+class Error : public std::runtime_error {
 public:
-    ObsWsError(FailureKind kind, const std::string& technical, int code = 0)
-        : Failure(kind, technical, std::string(), code) {}
+    Error(ErrorKind kind, const std::string& technical, int code = 0)
+        : std::runtime_error(technical), kind_(kind), code_(code) {}
+    ErrorKind kind() const { return kind_; }
+    // The WebSocket close code of a NotIdentifiedError whose socket closed, 0 otherwise.
+    int code() const { return code_; }
+
+private:
+    ErrorKind kind_;
+    int code_;
 };
 
 // No connection could be made: refused, nothing listening, no WebSocket
-// server (ObsUnreachable), a port text that is no port (ObsPortInvalid), no
-// answer in time (ObsNoAnswer).
-class ObsConnectError : public ObsWsError {
+// server, an address that is not valid (Unreachable), no answer in time
+// (NoAnswer).
+class ConnectError : public Error {
 public:
-    explicit ObsConnectError(const std::string& technical, FailureKind kind = FailureKind::ObsUnreachable)
-        : ObsWsError(kind, technical) {}
+    explicit ConnectError(const std::string& technical, ErrorKind kind = ErrorKind::Unreachable)
+        : Error(kind, technical) {}
 };
 
 // A request on a link that is not identified, or whose socket has closed. The
-// kind is the cause: ObsWrongPassword, ObsClosed, ObsNoAnswer,
-// ObsMessageTooLarge, or ObsNotIdentified when it is not known. code() is
-// the WebSocket close code when the socket closed (the peer's, the one this
-// side failed the connection with, 1005 for a close without a code, 1006
-// for a TCP connection lost without one), 0 otherwise.
-class ObsNotIdentifiedError : public ObsWsError {
+// kind is the cause: WrongPassword, Closed, NoAnswer, MessageTooLarge, or
+// NotIdentified when it is not known. code() is the WebSocket close code when
+// the socket closed (the peer's, the one this side failed the connection
+// with, 1005 for a close without a code, 1006 for a TCP connection lost
+// without one), 0 otherwise.
+class NotIdentifiedError : public Error {
 public:
-    explicit ObsNotIdentifiedError(const std::string& technical, FailureKind cause = FailureKind::ObsNotIdentified,
-                                   int closeCode = 0)
-        : ObsWsError(cause, technical, closeCode) {}
+    explicit NotIdentifiedError(const std::string& technical, ErrorKind cause = ErrorKind::NotIdentified,
+                                int closeCode = 0)
+        : Error(cause, technical, closeCode) {}
 };
 
 // A request that got no response in time.
-class ObsTimeoutError : public ObsWsError {
+class TimeoutError : public Error {
 public:
-    explicit ObsTimeoutError(const std::string& technical) : ObsWsError(FailureKind::ObsNoAnswer, technical) {}
+    explicit TimeoutError(const std::string& technical) : Error(ErrorKind::NoAnswer, technical) {}
 };
 
-// A response that could not be understood.
-class ObsProtocolError : public ObsWsError {
+// A message that could not be understood.
+class ProtocolError : public Error {
 public:
-    explicit ObsProtocolError(const std::string& technical) : ObsWsError(FailureKind::ObsProtocol, technical) {}
+    explicit ProtocolError(const std::string& technical) : Error(ErrorKind::Protocol, technical) {}
 };
+
+}  // namespace obsws

@@ -75,7 +75,7 @@ std::string_view trimTrailingSpace(std::string_view s) {
 }
 
 int toInt(int64_t v, const char* what) {
-    if (v < INT32_MIN || v > INT32_MAX) throw ObsProtocolError(std::string(what) + " out of range");
+    if (v < INT32_MIN || v > INT32_MAX) throw obsws::ProtocolError(std::string(what) + " out of range");
     return int(v);
 }
 
@@ -86,121 +86,302 @@ std::string describe(const std::string& buf) {
     return "\"" + head + (buf.size() > 80 ? "...\"" : "\"") + " (" + std::to_string(buf.size()) + " bytes)";
 }
 
+// The one dispatch on the op code, the same for both formats: which members
+// of "d" the client reads for each message. `Body` reads them in its format
+// (JsonBody, PackedBody) into the message value.
+template <typename Body>
+void readBody(Body& body, ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
+    switch (msg.op) {
+    case OpCode::Hello:
+        body.hello(msg);
+        break;
+    case OpCode::Identified:
+        body.identified(msg);
+        break;
+    case OpCode::RequestResponse:
+        body.requestResponse(msg, wanted);
+        break;
+    default:
+        // Events and anything else: only the op code matters.
+        break;
+    }
+}
+
+// Reads a JSON text's "d" with simdjson on demand; a malformed or missing
+// member throws simdjson_error. A top-level "imageData" string of the
+// response data stays in the message buffer: the view is set at once when
+// the text has no escapes, otherwise placeImage() writes its unescaped form
+// over the escaped one after the parse.
+class JsonBody {
+public:
+    JsonBody(od::object& top, const std::string& buf) : top_(top), buf_(buf) {}
+
+    void hello(ObsServerMessage& msg) {
+        od::object d = top_.find_field_unordered("d").get_object();
+        msg.rpcVersion = toInt(int64_t(d.find_field_unordered("rpcVersion")), "rpcVersion");
+        auto auth = d.find_field_unordered("authentication");
+        if (auth.error() == simdjson::SUCCESS) {
+            od::object a = auth.get_object();
+            msg.challenge = std::string(std::string_view(a.find_field_unordered("challenge")));
+            msg.salt = std::string(std::string_view(a.find_field_unordered("salt")));
+            msg.authRequired = true;
+        } else if (auth.error() != simdjson::NO_SUCH_FIELD) {
+            throw simdjson::simdjson_error(auth.error());
+        }
+    }
+
+    void identified(ObsServerMessage& msg) {
+        od::object d = top_.find_field_unordered("d").get_object();
+        msg.negotiatedRpcVersion =
+            toInt(int64_t(d.find_field_unordered("negotiatedRpcVersion")), "negotiatedRpcVersion");
+    }
+
+    void requestResponse(ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
+        od::object d = top_.find_field_unordered("d").get_object();
+        // Asked for in the server's (alphabetical) member order to avoid rescans.
+        msg.requestId = std::string(std::string_view(d.find_field_unordered("requestId")));
+        // A response that nobody waits for is dropped unread.
+        if (wanted && !wanted(msg.requestId)) {
+            msg.unwanted = true;
+            return;
+        }
+        readStatus(d.find_field_unordered("requestStatus").get_object(), msg.response);
+        auto type = d.find_field_unordered("requestType");
+        if (type.error() == simdjson::SUCCESS)
+            msg.requestType = std::string(std::string_view(type.get_string()));
+        else if (type.error() != simdjson::NO_SUCH_FIELD)
+            throw simdjson::simdjson_error(type.error());
+        auto data = d.find_field_unordered("responseData");
+        if (data.error() == simdjson::NO_SUCH_FIELD) return;
+        od::value dataValue = data.value();
+        if (od::json_type(dataValue.type()) == od::json_type::null) return;
+        readData(dataValue, msg.response);
+    }
+
+    // Once the parse is over (the unescaped text lives in the parser's string
+    // area until the next parse): an "imageData" text with escapes goes where
+    // its escaped form was, which is never shorter.
+    void placeImage(std::string& buf, ObsResponse& r) const {
+        if (!imageNeedsCopy_) return;
+        std::memcpy(buf.data() + imageOffset_, unescapedImage_.data(), unescapedImage_.size());
+        r.imageData = std::string_view(buf.data() + imageOffset_, unescapedImage_.size());
+    }
+
+private:
+    static void readStatus(od::object status, ObsResponse& r) {
+        r.code = toInt(int64_t(status.find_field_unordered("code")), "requestStatus.code");
+        auto comment = status.find_field_unordered("comment");
+        if (comment.error() == simdjson::SUCCESS)
+            r.comment = std::string(std::string_view(comment.get_string()));
+        else if (comment.error() != simdjson::NO_SUCH_FIELD)
+            throw simdjson::simdjson_error(comment.error());
+        r.result = bool(status.find_field_unordered("result"));
+    }
+
+    void readData(od::value dataValue, ObsResponse& r) {
+        r.hasData = true;
+        r.data = nlohmann::json::object();
+        TreeBudget budget;
+        for (auto field : dataValue.get_object()) {
+            std::string key(std::string_view(field.unescaped_key()));
+            budget.text(key.size());
+            od::value v = field.value();
+            if (key == "imageData" && od::json_type(v.type()) == od::json_type::string) {
+                readImage(v, r);
+                continue;
+            }
+            r.data[key] = toJson(v, budget, 1);
+        }
+    }
+
+    void readImage(od::value v, ObsResponse& r) {
+        std::string_view token = trimTrailingSpace(v.raw_json_token());
+        if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+            throw obsws::ProtocolError("OBS message: imageData is not a string token");
+        std::string_view text = token.substr(1, token.size() - 2);
+        imageOffset_ = std::size_t(text.data() - buf_.data());
+        r.hasImageData = true;
+        if (text.find('\\') == std::string_view::npos) {
+            r.imageData = text;
+            imageNeedsCopy_ = false;
+        } else {
+            unescapedImage_ = v.get_string();
+            imageNeedsCopy_ = true;
+        }
+    }
+
+    od::object& top_;
+    const std::string& buf_;
+    // An "imageData" string with escapes: where its text starts in the buffer
+    // and its unescaped form.
+    std::size_t imageOffset_ = 0;
+    std::string_view unescapedImage_;
+    bool imageNeedsCopy_ = false;
+};
+
+// Reads a map member by member: `member` is called with each key and the
+// reader placed on its value, and must read that value.
+template <typename F>
+void eachMember(MsgpackReader& in, F member) {
+    const std::size_t n = in.readMapSize();
+    for (std::size_t i = 0; i < n; ++i) member(in.readText());
+}
+
+void require(bool found, const char* what) {
+    if (!found) throw obsws::ProtocolError(std::string("OBS MessagePack message: no ") + what);
+}
+
+// Reads a MessagePack message's "d" with MsgpackReader (empty when the
+// message has none). The members may come in any order; "imageData" is a
+// view into the message.
+class PackedBody {
+public:
+    explicit PackedBody(std::optional<MsgpackReader> d) : d_(std::move(d)) {}
+
+    void hello(ObsServerMessage& msg) {
+        MsgpackReader& d = body();
+        bool version = false;
+        eachMember(d, [&](std::string_view key) {
+            if (key == "rpcVersion") {
+                msg.rpcVersion = toInt(d.readInt(), "rpcVersion");
+                version = true;
+            } else if (key == "authentication") {
+                readAuthentication(d, msg);
+            } else {
+                d.skip();
+            }
+        });
+        require(version, "rpcVersion");
+    }
+
+    void identified(ObsServerMessage& msg) {
+        MsgpackReader& d = body();
+        bool version = false;
+        eachMember(d, [&](std::string_view key) {
+            if (key == "negotiatedRpcVersion") {
+                msg.negotiatedRpcVersion = toInt(d.readInt(), "negotiatedRpcVersion");
+                version = true;
+            } else {
+                d.skip();
+            }
+        });
+        require(version, "negotiatedRpcVersion");
+    }
+
+    void requestResponse(ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
+        MsgpackReader& in = body();
+        bool id = false, status = false;
+        // The data is read once the request identifier shows that someone waits for it.
+        std::optional<MsgpackReader> data;
+        eachMember(in, [&](std::string_view key) {
+            if (key == "requestId") {
+                msg.requestId = std::string(in.readText());
+                id = true;
+            } else if (key == "requestType") {
+                msg.requestType = std::string(in.readText());
+            } else if (key == "requestStatus") {
+                readStatus(in, msg.response);
+                status = true;
+            } else {
+                if (key == "responseData") data = in;
+                in.skip();
+            }
+        });
+        require(id && status, "requestId or requestStatus");
+        if (wanted && !wanted(msg.requestId)) {
+            msg.unwanted = true;
+            return;
+        }
+        if (data) readData(*data, msg.response);
+    }
+
+private:
+    MsgpackReader& body() {
+        require(bool(d_), "d");
+        return *d_;
+    }
+
+    static void readAuthentication(MsgpackReader& d, ObsServerMessage& msg) {
+        bool challenge = false, salt = false;
+        eachMember(d, [&](std::string_view k) {
+            if (k == "challenge") {
+                msg.challenge = std::string(d.readText());
+                challenge = true;
+            } else if (k == "salt") {
+                msg.salt = std::string(d.readText());
+                salt = true;
+            } else {
+                d.skip();
+            }
+        });
+        require(challenge && salt, "authentication challenge or salt");
+        msg.authRequired = true;
+    }
+
+    static void readStatus(MsgpackReader& in, ObsResponse& r) {
+        bool code = false, result = false;
+        eachMember(in, [&](std::string_view k) {
+            if (k == "code") {
+                r.code = toInt(in.readInt(), "requestStatus.code");
+                code = true;
+            } else if (k == "result") {
+                r.result = in.readBool();
+                result = true;
+            } else if (k == "comment") {
+                r.comment = std::string(in.readText());
+            } else {
+                in.skip();
+            }
+        });
+        require(code && result, "requestStatus.code or requestStatus.result");
+    }
+
+    static void readData(MsgpackReader& in, ObsResponse& r) {
+        if (in.peek() == MsgpackReader::Kind::Nil) {
+            in.skip();
+            return;
+        }
+        r.hasData = true;
+        r.data = nlohmann::json::object();
+        TreeBudget budget;
+        eachMember(in, [&](std::string_view k) {
+            if (k == "imageData" && in.peek() == MsgpackReader::Kind::String) {
+                r.imageData = in.readString();
+                r.hasImageData = true;
+            } else {
+                budget.text(k.size());
+                r.data[std::string(k)] = in.readJson(budget, 1);
+            }
+        });
+    }
+
+    std::optional<MsgpackReader> d_;
+};
+
 }  // namespace
 
 ResponseParser::ResponseParser() : impl_(std::make_unique<Impl>()) {}
 ResponseParser::~ResponseParser() = default;
 
 ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf, const WantedResponse& wanted) {
-    if (!buf) throw ObsProtocolError("OBS message: no buffer");
+    if (!buf) throw obsws::ProtocolError("OBS message: no buffer");
     if (buf->capacity() - buf->size() < simdjson::SIMDJSON_PADDING)
         buf = paddedFromUtf8(*buf);
 
     ObsServerMessage msg;
-    // An "imageData" string with escapes: where its text starts in the buffer
-    // and its unescaped form (in the parser's string area until the next parse).
-    std::size_t imageOffset = 0;
-    std::string_view unescapedImage;
-    bool imageNeedsCopy = false;
     try {
         od::document doc = impl_->parser.iterate(buf->data(), buf->size(), buf->capacity());
         od::object top = doc.get_object();
         msg.op = OpCode(toInt(int64_t(top.find_field_unordered("op")), "op"));
-
-        switch (msg.op) {
-        case OpCode::Hello: {
-            od::object d = top.find_field_unordered("d").get_object();
-            msg.rpcVersion = toInt(int64_t(d.find_field_unordered("rpcVersion")), "rpcVersion");
-            auto auth = d.find_field_unordered("authentication");
-            if (auth.error() == simdjson::SUCCESS) {
-                od::object a = auth.get_object();
-                msg.challenge = std::string(std::string_view(a.find_field_unordered("challenge")));
-                msg.salt = std::string(std::string_view(a.find_field_unordered("salt")));
-                msg.authRequired = true;
-            } else if (auth.error() != simdjson::NO_SUCH_FIELD) {
-                throw simdjson::simdjson_error(auth.error());
-            }
-            break;
-        }
-        case OpCode::Identified: {
-            od::object d = top.find_field_unordered("d").get_object();
-            msg.negotiatedRpcVersion =
-                toInt(int64_t(d.find_field_unordered("negotiatedRpcVersion")), "negotiatedRpcVersion");
-            break;
-        }
-        case OpCode::RequestResponse: {
-            od::object d = top.find_field_unordered("d").get_object();
-            ObsResponse& r = msg.response;
-            // Asked for in the server's (alphabetical) member order to avoid rescans.
-            msg.requestId = std::string(std::string_view(d.find_field_unordered("requestId")));
-            // A response that nobody waits for is dropped unread.
-            if (wanted && !wanted(msg.requestId)) {
-                msg.unwanted = true;
-                break;
-            }
-            od::object status = d.find_field_unordered("requestStatus").get_object();
-            r.code = toInt(int64_t(status.find_field_unordered("code")), "requestStatus.code");
-            auto comment = status.find_field_unordered("comment");
-            if (comment.error() == simdjson::SUCCESS)
-                r.comment = std::string(std::string_view(comment.get_string()));
-            else if (comment.error() != simdjson::NO_SUCH_FIELD)
-                throw simdjson::simdjson_error(comment.error());
-            r.result = bool(status.find_field_unordered("result"));
-
-            auto type = d.find_field_unordered("requestType");
-            if (type.error() == simdjson::SUCCESS)
-                msg.requestType = std::string(std::string_view(type.get_string()));
-            else if (type.error() != simdjson::NO_SUCH_FIELD)
-                throw simdjson::simdjson_error(type.error());
-
-            auto data = d.find_field_unordered("responseData");
-            if (data.error() == simdjson::NO_SUCH_FIELD) break;
-            od::value dataValue = data.value();
-            if (od::json_type(dataValue.type()) == od::json_type::null) break;
-            r.hasData = true;
-            r.data = nlohmann::json::object();
-            TreeBudget budget;
-            for (auto field : dataValue.get_object()) {
-                std::string key(std::string_view(field.unescaped_key()));
-                budget.text(key.size());
-                od::value v = field.value();
-                if (key == "imageData" && od::json_type(v.type()) == od::json_type::string) {
-                    std::string_view token = trimTrailingSpace(v.raw_json_token());
-                    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
-                        throw ObsProtocolError("OBS message: imageData is not a string token");
-                    std::string_view text = token.substr(1, token.size() - 2);
-                    imageOffset = std::size_t(text.data() - buf->data());
-                    r.hasImageData = true;
-                    if (text.find('\\') == std::string_view::npos) {
-                        r.imageData = text;
-                        imageNeedsCopy = false;
-                    } else {
-                        unescapedImage = v.get_string();
-                        imageNeedsCopy = true;
-                    }
-                    continue;
-                }
-                r.data[key] = toJson(v, budget, 1);
-            }
-            break;
-        }
-        default:
-            // Events and anything else: only the op code matters.
-            break;
-        }
+        JsonBody body(top, *buf);
+        readBody(body, msg, wanted);
+        body.placeImage(*buf, msg.response);
     } catch (const simdjson::simdjson_error& e) {
         shrinkAfter(buf->size());
-        throw ObsProtocolError(std::string("OBS message cannot be read (") + e.what() + "): " + describe(*buf));
-    } catch (const ObsProtocolError&) {
+        throw obsws::ProtocolError(std::string("OBS message cannot be read (") + e.what() + "): " + describe(*buf));
+    } catch (const obsws::ProtocolError&) {
         shrinkAfter(buf->size());
         throw;
-    }
-
-    if (imageNeedsCopy) {
-        // The unescaped text is never longer than the escaped one, so it fits
-        // where the escaped text was.
-        std::memcpy(buf->data() + imageOffset, unescapedImage.data(), unescapedImage.size());
-        msg.response.imageData = std::string_view(buf->data() + imageOffset, unescapedImage.size());
     }
     shrinkAfter(buf->size());
     msg.response.message = std::string_view(*buf);
@@ -215,85 +396,8 @@ void ResponseParser::shrinkAfter(std::size_t messageSize) {
 
 std::size_t ResponseParser::capacity() const { return impl_->parser.capacity(); }
 
-namespace {
-
-// Reads a map member by member: `member` is called with each key and the
-// reader placed on its value, and must read that value.
-template <typename F>
-void eachMember(MsgpackReader& in, F member) {
-    const std::size_t n = in.readMapSize();
-    for (std::size_t i = 0; i < n; ++i) member(in.readText());
-}
-
-void require(bool found, const char* what) {
-    if (!found) throw ObsProtocolError(std::string("OBS MessagePack message: no ") + what);
-}
-
-void readResponseData(MsgpackReader& in, ObsResponse& r) {
-    if (in.peek() == MsgpackReader::Kind::Nil) {
-        in.skip();
-        return;
-    }
-    r.hasData = true;
-    r.data = nlohmann::json::object();
-    TreeBudget budget;
-    eachMember(in, [&](std::string_view k) {
-        if (k == "imageData" && in.peek() == MsgpackReader::Kind::String) {
-            r.imageData = in.readString();
-            r.hasImageData = true;
-        } else {
-            budget.text(k.size());
-            r.data[std::string(k)] = in.readJson(budget, 1);
-        }
-    });
-}
-
-void readRequestResponse(MsgpackReader& in, ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
-    ObsResponse& r = msg.response;
-    bool id = false, status = false;
-    // The members may come in any order: the data is read once the request
-    // identifier shows that someone waits for it.
-    std::optional<MsgpackReader> data;
-    eachMember(in, [&](std::string_view key) {
-        if (key == "requestId") {
-            msg.requestId = std::string(in.readText());
-            id = true;
-        } else if (key == "requestType") {
-            msg.requestType = std::string(in.readText());
-        } else if (key == "requestStatus") {
-            bool code = false, result = false;
-            eachMember(in, [&](std::string_view k) {
-                if (k == "code") {
-                    r.code = toInt(in.readInt(), "requestStatus.code");
-                    code = true;
-                } else if (k == "result") {
-                    r.result = in.readBool();
-                    result = true;
-                } else if (k == "comment") {
-                    r.comment = std::string(in.readText());
-                } else {
-                    in.skip();
-                }
-            });
-            require(code && result, "requestStatus.code or requestStatus.result");
-            status = true;
-        } else {
-            if (key == "responseData") data = in;
-            in.skip();
-        }
-    });
-    require(id && status, "requestId or requestStatus");
-    if (wanted && !wanted(msg.requestId)) {
-        msg.unwanted = true;
-        return;
-    }
-    if (data) readResponseData(*data, r);
-}
-
-}  // namespace
-
 ObsServerMessage ResponseParser::parseMsgpack(std::shared_ptr<std::string> buf, const WantedResponse& wanted) {
-    if (!buf) throw ObsProtocolError("OBS message: no buffer");
+    if (!buf) throw obsws::ProtocolError("OBS message: no buffer");
     const std::string_view bytes(*buf);
     return parseMsgpack(bytes, std::move(buf), wanted);
 }
@@ -314,61 +418,10 @@ ObsServerMessage ResponseParser::parseMsgpack(std::string_view bytes, std::share
         if (key == "d") d = in;
         in.skip();
     });
-    if (!in.atEnd()) throw ObsProtocolError("OBS MessagePack message: bytes after the message");
+    if (!in.atEnd()) throw obsws::ProtocolError("OBS MessagePack message: bytes after the message");
     require(op, "op");
-
-    switch (msg.op) {
-    case OpCode::Hello: {
-        require(bool(d), "d");
-        bool version = false;
-        eachMember(*d, [&](std::string_view key) {
-            if (key == "rpcVersion") {
-                msg.rpcVersion = toInt(d->readInt(), "rpcVersion");
-                version = true;
-            } else if (key == "authentication") {
-                bool challenge = false, salt = false;
-                eachMember(*d, [&](std::string_view k) {
-                    if (k == "challenge") {
-                        msg.challenge = std::string(d->readText());
-                        challenge = true;
-                    } else if (k == "salt") {
-                        msg.salt = std::string(d->readText());
-                        salt = true;
-                    } else {
-                        d->skip();
-                    }
-                });
-                require(challenge && salt, "authentication challenge or salt");
-                msg.authRequired = true;
-            } else {
-                d->skip();
-            }
-        });
-        require(version, "rpcVersion");
-        break;
-    }
-    case OpCode::Identified: {
-        require(bool(d), "d");
-        bool version = false;
-        eachMember(*d, [&](std::string_view key) {
-            if (key == "negotiatedRpcVersion") {
-                msg.negotiatedRpcVersion = toInt(d->readInt(), "negotiatedRpcVersion");
-                version = true;
-            } else {
-                d->skip();
-            }
-        });
-        require(version, "negotiatedRpcVersion");
-        break;
-    }
-    case OpCode::RequestResponse:
-        require(bool(d), "d");
-        readRequestResponse(*d, msg, wanted);
-        break;
-    default:
-        // Events and anything else: only the op code matters.
-        break;
-    }
+    PackedBody body(std::move(d));
+    readBody(body, msg, wanted);
     msg.response.message = bytes;
     msg.response.buffer = std::move(owner);
     return msg;

@@ -29,8 +29,9 @@ struct ObsServerMessage {
 };
 
 // Reads server messages: JSON text with simdjson on demand, MessagePack with
-// MsgpackReader. responseData goes into a
-// nlohmann DOM except a top-level "imageData" string, which stays in the
+// MsgpackReader. Each format finds "op" and reads the members of "d" that one
+// shared dispatch on the op code asks for, into the same ObsServerMessage.
+// responseData goes into a nlohmann DOM except a top-level "imageData" string, which stays in the
 // message buffer (unescaped in place when it holds escapes) and is handed out
 // as a view together with the buffer. One parser per thread; not thread-safe.
 class ResponseParser {
@@ -48,15 +49,15 @@ public:
     // Parses the message held by `buffer`, which should have at least
     // SIMDJSON_PADDING bytes of spare capacity (the padded* helpers make such
     // buffers; others are copied). The response keeps the buffer alive.
-    // Throws ObsProtocolError when the message is not a readable server message.
+    // Throws obsws::ProtocolError when the message is not a readable server message.
     // The response data becomes a value tree within TreeBudget's bounds;
-    // beyond them, ObsProtocolError. After an unusually large message the
+    // beyond them, obsws::ProtocolError. After an unusually large message the
     // parser gives its buffers back.
     ObsServerMessage parse(std::shared_ptr<std::string> buffer, const WantedResponse& wanted = {});
     // Parses the MessagePack form of a message (a binary frame, when the
     // server speaks "obswebsocket.msgpack") held by `buffer`: the same result
     // as parse() gives for the JSON form. "imageData" is a view into the buffer.
-    // Throws ObsProtocolError when the message is not a readable server message.
+    // Throws obsws::ProtocolError when the message is not a readable server message.
     static ObsServerMessage parseMsgpack(std::shared_ptr<std::string> buffer, const WantedResponse& wanted = {});
     // The same on `bytes`, which `owner` keeps alive (a frame's QByteArray,
     // so that the message is never copied).

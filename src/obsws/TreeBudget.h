@@ -10,7 +10,7 @@
 // the count of values, their nesting and the total bytes of texts and keys.
 // Every answer that the tool uses is far inside them (a list of a few hundred
 // inputs is some thousand values). Beyond a bound the response is refused
-// with ObsProtocolError. The "imageData" text is not part of the tree.
+// with obsws::ProtocolError. The "imageData" text is not part of the tree.
 class TreeBudget {
 public:
     static constexpr std::size_t kMaxValues = 100000;
@@ -30,7 +30,7 @@ public:
 
 private:
     [[noreturn]] static void fail(const std::string& what) {
-        throw ObsProtocolError("OBS response data " + what);
+        throw obsws::ProtocolError("OBS response data " + what);
     }
     std::size_t values_ = 0;
     std::size_t textBytes_ = 0;

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include "logic/Logic.h"
+#include "logic/Obs.h"
 #include "other/LogCategories.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"

@@ -1,6 +1,6 @@
 #include "texts/ToolTexts.h"
 
-#include "obsws/ObsWsErrors.h"
+#include "logic/Obs.h"
 #include "texts/ShownPath.h"
 
 namespace UserTexts {

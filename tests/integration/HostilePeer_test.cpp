@@ -438,8 +438,8 @@ TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
             try {
                 client.connect();
                 ADD_FAILURE() << "the handshake answer was taken";
-            } catch (const ObsConnectError& e) {
-                EXPECT_EQ(e.kind(), FailureKind::ObsUnreachable) << e.what();
+            } catch (const obsws::ConnectError& e) {
+                EXPECT_EQ(e.kind(), obsws::ErrorKind::Unreachable) << e.what();
             }
         } else {
             ASSERT_NO_THROW(client.connect());
@@ -451,14 +451,15 @@ TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
                 EXPECT_EQ(row.outcome, Outcome::Answered) << "answered";
                 EXPECT_TRUE(r.result);
                 EXPECT_EQ(r.data.value("inputs", json::array()).dump(), json::array({{{"inputName", kInputName}}}).dump());
-            } catch (const ObsNotIdentifiedError& e) {
+            } catch (const obsws::NotIdentifiedError& e) {
                 EXPECT_EQ(row.outcome, Outcome::LinkClosed) << e.what();
                 EXPECT_EQ(e.code(), row.closeCode) << e.what();
-                EXPECT_EQ(e.kind(), row.closeCode == 1009 ? FailureKind::ObsMessageTooLarge : FailureKind::ObsClosed)
+                EXPECT_EQ(e.kind(),
+                          row.closeCode == 1009 ? obsws::ErrorKind::MessageTooLarge : obsws::ErrorKind::Closed)
                     << e.what();
                 EXPECT_NE(std::string(e.what()).find("close code " + std::to_string(row.closeCode)), std::string::npos)
                     << e.what();
-            } catch (const ObsTimeoutError& e) {
+            } catch (const obsws::TimeoutError& e) {
                 EXPECT_EQ(row.outcome, Outcome::TimedOut) << e.what();
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "unexpected error: " << e.what();

@@ -12,7 +12,7 @@
 #include "TestData.h"
 #include "logic/Logic.h"
 #include "logic/MatchTime.h"
-#include "obsws/ObsWsErrors.h"
+#include "logic/Obs.h"
 #include "other/Const.h"
 #include "texts/ToolTexts.h"
 

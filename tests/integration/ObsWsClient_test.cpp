@@ -131,9 +131,9 @@ TEST_F(ObsWsClientTest, WrongOrMissingPasswordLeavesTheLinkUnidentified) {
         try {
             client.request("GetInputList", ordered_json::object());
             ADD_FAILURE() << "no error";
-        } catch (const ObsNotIdentifiedError& e) {
+        } catch (const obsws::NotIdentifiedError& e) {
             EXPECT_TRUE(contains(e.what(), "4009")) << e.what();
-            EXPECT_EQ(e.kind(), FailureKind::ObsWrongPassword);
+            EXPECT_EQ(e.kind(), obsws::ErrorKind::WrongPassword);
         }
         client.close();
         client.close();
@@ -145,15 +145,15 @@ TEST_F(ObsWsClientTest, ConnectFailsWhenNothingAcceptsOrTheAddressIsBad) {
     server->setRefuseConnections(true);
     {
         ObsWsClient client(server->url(), "secret", shortTimeouts());
-        EXPECT_THROW(client.connect(), ObsConnectError);
+        EXPECT_THROW(client.connect(), obsws::ConnectError);
         EXPECT_FALSE(client.isIdentified());
-        EXPECT_THROW(client.request("GetInputList", ordered_json::object()), ObsNotIdentifiedError);
+        EXPECT_THROW(client.request("GetInputList", ordered_json::object()), obsws::NotIdentifiedError);
         client.close();
     }
     for (const std::string url : {"ws://127.0.0.1:12 34", "ws://127.0.0.1:abc", "ws://127.0.0.1:99999",
                                   "http://127.0.0.1:4455", "ws://:4455", "not a url"}) {
         ObsWsClient client(url, "secret", shortTimeouts());
-        EXPECT_THROW(client.connect(), ObsConnectError) << url;
+        EXPECT_THROW(client.connect(), obsws::ConnectError) << url;
     }
     // A listener that takes the connection but never answers the handshake.
     {
@@ -169,7 +169,7 @@ TEST_F(ObsWsClientTest, ConnectFailsWhenNothingAcceptsOrTheAddressIsBad) {
         try {
             client.connect();
             ADD_FAILURE() << "no error";
-        } catch (const ObsConnectError& e) {
+        } catch (const obsws::ConnectError& e) {
             EXPECT_TRUE(contains(e.what(), "300 ms")) << e.what();
         }
         client.close();
@@ -185,13 +185,13 @@ TEST_F(ObsWsClientTest, LinkDroppedDuringARequestFailsAsNotIdentified) {
     SimObsFaults faults;
     faults.dropOnRequest = "GetSourceScreenshot";
     server->setFaults(faults);
-    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest(kSource)), ObsNotIdentifiedError);
+    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest(kSource)), obsws::NotIdentifiedError);
     EXPECT_FALSE(client->isIdentified());
     try {
         client->request("GetInputList", ordered_json::object());
         ADD_FAILURE() << "no error";
-    } catch (const ObsNotIdentifiedError& e) {
-        EXPECT_EQ(e.kind(), FailureKind::ObsClosed) << e.what();
+    } catch (const obsws::NotIdentifiedError& e) {
+        EXPECT_EQ(e.kind(), obsws::ErrorKind::Closed) << e.what();
     }
     EXPECT_EQ(server->requestCount("GetInputList"), 0);
     // Closing the broken link is immediate; the close wait is only a bound.
@@ -209,8 +209,8 @@ TEST_F(ObsWsClientTest, UnansweredRequestTimesOutAndTheLinkStaysUsable) {
     try {
         client->request("GetSourceScreenshot", screenshotRequest(kSource));
         ADD_FAILURE() << "no error";
-    } catch (const ObsTimeoutError& e) {
-        EXPECT_EQ(e.kind(), FailureKind::ObsNoAnswer);
+    } catch (const obsws::TimeoutError& e) {
+        EXPECT_EQ(e.kind(), obsws::ErrorKind::NoAnswer);
     }
     EXPECT_TRUE(client->isIdentified());
     EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).data.contains("inputs"));
@@ -234,7 +234,7 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
     std::thread caller([&] {
         try {
             client->request("GetSourceScreenshot", screenshotRequest(kSource));
-        } catch (const ObsWsError& e) {
+        } catch (const obsws::Error& e) {
             kind = int(e.kind());
         }
         wokeAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -245,14 +245,14 @@ TEST_F(ObsWsClientTest, CancelWakesTheWaitingRequestAtOnce) {
     cancelledAt = std::chrono::steady_clock::now();
     client->cancel();
     caller.join();
-    EXPECT_EQ(kind.load(), int(FailureKind::Cancelled));
+    EXPECT_EQ(kind.load(), int(obsws::ErrorKind::Cancelled));
     EXPECT_LT(wokeAfterMs.load(), TestTime::withoutWaitingFor(timeouts.requestMs));
 
     try {
         client->request("GetInputList", ordered_json::object());
         ADD_FAILURE() << "no error";
-    } catch (const ObsWsError& e) {
-        EXPECT_EQ(e.kind(), FailureKind::Cancelled);
+    } catch (const obsws::Error& e) {
+        EXPECT_EQ(e.kind(), obsws::ErrorKind::Cancelled);
     }
     EXPECT_EQ(server->requestCount("GetInputList"), 0);
     const auto start = std::chrono::steady_clock::now();
@@ -268,7 +268,7 @@ TEST_F(ObsWsClientTest, LateResponseOfATimedOutRequestIsNotTakenForTheNextOne) {
     SimObsFaults faults;
     faults.answerDelayMs = TestTime::ms(1500);  // arrives while the next request waits
     server->setFaults(faults);
-    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest(kSource)), ObsTimeoutError);
+    EXPECT_THROW(client->request("GetSourceScreenshot", screenshotRequest(kSource)), obsws::TimeoutError);
     faults.answerDelayMs = TestTime::ms(700);
     server->setFaults(faults);
     ObsResponse list = client->request("GetInputList", ordered_json::object());
@@ -284,7 +284,7 @@ TEST_F(ObsWsClientTest, UnreadableAnswerIsAProtocolError) {
     try {
         client->request("GetInputList", ordered_json::object());
         ADD_FAILURE() << "no error";
-    } catch (const ObsProtocolError& e) {
+    } catch (const obsws::ProtocolError& e) {
         EXPECT_TRUE(contains(e.what(), "this is not JSON")) << e.what();
     }
     // The link itself is still there.
@@ -349,7 +349,7 @@ TEST_F(ObsWsClientTest, MessagePackLinkCarriesTheSameExchanges) {
 
     faults.answerGarbage = true;
     server->setFaults(faults);
-    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), ObsProtocolError);
+    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), obsws::ProtocolError);
     server->setFaults({});
     EXPECT_TRUE(client->request("GetInputList", ordered_json::object()).result);
 }
@@ -361,9 +361,9 @@ TEST_F(ObsWsClientTest, MessageOverTheSizeLimitClosesTheLink) {
     try {
         client->request("GetSourceScreenshot", screenshotRequest(kSource));
         ADD_FAILURE() << "no error";
-    } catch (const ObsNotIdentifiedError& e) {
+    } catch (const obsws::NotIdentifiedError& e) {
         EXPECT_TRUE(contains(e.what(), "1009")) << e.what();
-        EXPECT_EQ(e.kind(), FailureKind::ObsMessageTooLarge);
+        EXPECT_EQ(e.kind(), obsws::ErrorKind::MessageTooLarge);
     }
     EXPECT_FALSE(client->isIdentified());
     client->close();
@@ -381,7 +381,7 @@ TEST_F(ObsWsClientTest, ClosesIdempotentlyAndRefusesRequestsAfterwards) {
     // Done by the closing handshake, not by running into the close wait's bound.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(shortTimeouts().closeMs));
     EXPECT_FALSE(client->isIdentified());
-    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), ObsNotIdentifiedError);
+    EXPECT_THROW(client->request("GetInputList", ordered_json::object()), obsws::NotIdentifiedError);
 
     // The server is gone before the client: closing and destroying still work.
     auto other = identifiedClient();

@@ -19,7 +19,6 @@
 #include "logic/Logic.h"
 #include "logic/Obs.h"
 #include "obsws/ObsWsClient.h"
-#include "obsws/ObsWsErrors.h"
 #include "other/Const.h"
 #include "texts/ToolTexts.h"
 

@@ -279,7 +279,7 @@ TEST_F(RealObsClient, WrongPasswordConnectsButNeverIdentifies) {
     ASSERT_NO_THROW(c.connect());
     EXPECT_FALSE(c.waitIdentified());
     EXPECT_FALSE(c.isIdentified());
-    EXPECT_THROW(c.request("GetInputList", nlohmann::ordered_json::object()), ObsNotIdentifiedError);
+    EXPECT_THROW(c.request("GetInputList", nlohmann::ordered_json::object()), obsws::NotIdentifiedError);
     c.close();
 }
 
@@ -288,7 +288,7 @@ TEST_F(RealObsClient, KilledOBSFailsTheNextRequestAsNotIdentified) {
     auto c = identified();
     ASSERT_TRUE(c->request("SetInputSettings", setTextRequest("time", "9:59")).result);
     obs_->kill();
-    EXPECT_THROW(c->request("GetInputList", nlohmann::ordered_json::object()), ObsNotIdentifiedError);
+    EXPECT_THROW(c->request("GetInputList", nlohmann::ordered_json::object()), obsws::NotIdentifiedError);
     EXPECT_NO_THROW(c->close());
 
     obs_->restart();

@@ -384,7 +384,7 @@ const std::vector<Refused>& refusedMessages() {
 TEST(ResponseParser, RejectsUnreadableMessages) {
     for (const Refused& r : refusedMessages())
         if (r.json) {
-            EXPECT_THROW(parseText(*r.json), ObsProtocolError) << r.name << ": " << *r.json;
+            EXPECT_THROW(parseText(*r.json), obsws::ProtocolError) << r.name << ": " << *r.json;
         }
 }
 
@@ -436,7 +436,7 @@ TEST(ResponseParser, RejectsUnreadableMessagePack) {
     ASSERT_EQ(parsePacked(packedWithData({0x2A})).response.data, nlohmann::json({{"x", 42}}));
     for (const Refused& r : refusedMessages())
         if (r.pack) {
-            EXPECT_THROW(parsePacked(*r.pack), ObsProtocolError) << r.name;
+            EXPECT_THROW(parsePacked(*r.pack), obsws::ProtocolError) << r.name;
         }
 
     const std::vector<std::uint8_t> good = packed(
@@ -444,10 +444,10 @@ TEST(ResponseParser, RejectsUnreadableMessagePack) {
     ASSERT_NO_THROW(parsePacked(good));
     // Cut short anywhere, or with a byte more.
     for (std::size_t n = 0; n < good.size(); ++n)
-        EXPECT_THROW(parsePacked({good.begin(), good.begin() + long(n)}), ObsProtocolError) << n;
+        EXPECT_THROW(parsePacked({good.begin(), good.begin() + long(n)}), obsws::ProtocolError) << n;
     std::vector<std::uint8_t> longer = good;
     longer.push_back(0xC0);
-    EXPECT_THROW(parsePacked(longer), ObsProtocolError);
+    EXPECT_THROW(parsePacked(longer), obsws::ProtocolError);
 }
 
 TEST(ResponseParser, AcceptsBuffersWithoutSpareCapacity) {
@@ -504,7 +504,7 @@ TEST(ResponseParser, ResponseDataTreeIsBounded) {
             if (c.readable)
                 EXPECT_TRUE(parse().response.data.contains("x"));
             else
-                EXPECT_THROW(parse(), ObsProtocolError);
+                EXPECT_THROW(parse(), obsws::ProtocolError);
         }
     }
 }
@@ -529,7 +529,7 @@ TEST(ResponseParser, UnwantedResponsesAndEventsBuildNoTree) {
     }
     // The same response awaited is refused for its size.
     EXPECT_THROW(parser.parse(ResponseParser::paddedFromUtf8(text), [](std::string_view) { return true; }),
-                 ObsProtocolError);
+                 obsws::ProtocolError);
 
     // Data first, identifier last (MessagePack keeps the order given).
     const std::string dataFirst =
@@ -566,6 +566,6 @@ TEST(ResponseParser, BuffersShrinkAfterAnUnusuallyLargeMessage) {
     EXPECT_EQ(big.response.imageData.size(), (std::size_t(40) << 20) + 22);  // still readable after the shrink
     EXPECT_LT(parser.capacity(), std::size_t(1) << 20);
     EXPECT_THROW(parser.parse(ResponseParser::paddedFromUtf8(screenshot(std::size_t(40) << 20) + "{")),
-                 ObsProtocolError);
+                 obsws::ProtocolError);
     EXPECT_LT(parser.capacity(), std::size_t(1) << 20);
 }
