@@ -18,8 +18,10 @@ Logic::Logic(ErrorSink onError, const WorkFolders& folders)
     : imgRecog(std::make_unique<ImageRecognition>(folders)),
       step_(*imgRecog),
       folders_(folders),
+      matchWatcher_(std::make_unique<MatchWatcher>(*imgRecog, folders)),
       onError_(std::move(onError)) {
     step_.pauseAfterBattle = [this] { pause(battleEndPause); };
+    step_.matchObserver = matchWatcher_->observer();
 }
 
 Logic::~Logic() { disconnectOBS(); }
@@ -68,6 +70,12 @@ void Logic::startRecognition() {
             return;
         }
         step_.reset();
+        matchWatcher_->startRun(obs.get());
+        // However the run ends, the match still waiting for its result is kept.
+        struct EndRun {
+            MatchWatcher& w;
+            ~EndRun() { w.endRun(); }
+        } endRun{*matchWatcher_};
         while (blLoop) {
             runPass();
             pause(passPause);

@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/ImageRecognition.h"
+#include "logic/MatchWatcher.h"
 #include "logic/Obs.h"
 #include "logic/RecognitionStep.h"
 #include "other/Failure.h"
@@ -85,6 +86,8 @@ public:
     // no worker runs, or for reading what a finished pass left.
     RecognitionStep& step() { return step_; }
     const RecognitionStep& step() const { return step_; }
+    // The match record of the runs (history and OBS's "record" input).
+    MatchWatcher& matchWatcher() { return *matchWatcher_; }
     ImageRecognition& recognition() { return *imgRecog; }
     // The open link, or null between runs.
     Obs* link() const { return obs.get(); }
@@ -114,6 +117,7 @@ private:
     SettingsMap configDic;
     RecognitionStep step_;
     WorkFolders folders_;
+    std::unique_ptr<MatchWatcher> matchWatcher_;
 
     ErrorSink onError_;
     std::mutex pauseLock_;

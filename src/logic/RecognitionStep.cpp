@@ -19,7 +19,10 @@ void RecognitionStep::recognizeGamen() {
     using ScreenStep::Test;
     auto test = [this](Test t) {
         const TemplateCatalogue::TemplateTest& c = TemplateCatalogue::screen(t);
-        return recog_.isExistTemplate(c, c.regions.front());
+        const bool found = recog_.isExistTemplate(c, c.regions.front());
+        if (t == Test::Katimake) resultSeen_ = found;
+        if (t == Test::Kousan) surrenderSeen_ = found;
+        return found;
     };
     auto act = [this](Action a) {
         switch (a) {
@@ -31,16 +34,24 @@ void RecognitionStep::recognizeGamen() {
                 break;
             }
             case Action::TakePartyImage: recog_.setMyPartyImg(); break;
-            case Action::ResetStrip: recog_.initMyPokeImage(); break;
+            case Action::ResetStrip:
+                recog_.initMyPokeImage();
+                if (matchObserver.selectionEntered) matchObserver.selectionEntered();
+                break;
             case Action::ReadPicks: recognizeBanme(); break;
-            case Action::SetStartTime: startTime = std::chrono::system_clock::now(); break;
+            case Action::SetStartTime:
+                startTime = std::chrono::system_clock::now();
+                if (matchObserver.battleStarted) matchObserver.battleStarted(startTime);
+                break;
             case Action::ArmCountdown: blCountDown = true; break;
             case Action::PauseAfterBattle:
+                if (matchObserver.battleEnded) matchObserver.battleEnded(surrenderSeen_ && !resultSeen_);
                 if (pauseAfterBattle) pauseAfterBattle();
                 break;
         }
     };
     ScreenStep::step(situation, test, act);
+    if (situation == Situation::MATCHING && matchObserver.passAfterBattle) matchObserver.passAfterBattle();
 }
 
 void RecognitionStep::recognizeBanme() {

@@ -345,6 +345,8 @@ std::string screenName(const TemplateCatalogue::TemplateTest& test) {
     case Test::Aitewomiru: return "対戦開始の画面";
     case Test::Katimake: return "勝敗画面";
     case Test::Kousan: return "降参画面";
+    case Test::Win: return "勝ち画面";
+    case Test::Loss: return "負け画面";
     }
     return test.file;
 }
