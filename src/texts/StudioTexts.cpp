@@ -445,6 +445,8 @@ std::string itemText(const Item& item) {
     case Kind::ProbesAlwaysLit: return "白検出が、どの選出画面でも反応します（選出番号を読みません）";
     case Kind::UnsavedChanges: return "領域の変更が保存されていません";
     case Kind::TemplateMissing: return screenName(*item.test) + "のテンプレート（" + item.test->file + "）がありません";
+    case Kind::OptionalTemplateMissing:
+        return screenName(*item.test) + "のテンプレート（" + item.test->file + "、任意）がまだありません";
     }
     return std::string();
 }
@@ -508,6 +510,11 @@ std::string itemDetail(const Item& item) {
     case Kind::TemplateMissing:
         return screenName(*item.test) +
                "のスクリーンショットを表示し、画像の上で範囲を選んで切り出し、保存してください。";
+    case Kind::OptionalTemplateMissing:
+        return "勝ち画面と負け画面のテンプレートは任意です。なくてもツールは動き、戦績の勝敗は「不明」になります。"
+               "勝敗を残すなら、" + screenName(*item.test) +
+               "のスクリーンショットを表示し、範囲を選んで切り出し、保存してください。使わないなら、領域ファイルから領域「" +
+               item.test->regions.front() + "」を除くとこの項目は出なくなります。";
     }
     return std::string();
 }
