@@ -551,3 +551,26 @@ std::string demoNotFound(const std::vector<std::string>& looked) {
 }
 
 }  // namespace UserTexts::Checklist
+
+namespace UserTexts::StudioRecord {
+
+std::string result(MatchRecord::Result r, bool corrected) {
+    std::string s = r == MatchRecord::Result::Win ? "勝ち" : r == MatchRecord::Result::Loss ? "負け" : "不明";
+    return corrected ? s + "（訂正）" : s;
+}
+
+std::string length(long long seconds) {
+    if (seconds < 0) return unknownLength;
+    return std::to_string(seconds / 60) + "分" + std::to_string(seconds % 60) + "秒";
+}
+
+std::string totals(int wins, int losses, int unknown) {
+    std::string s = std::to_string(wins) + "勝" + std::to_string(losses) + "敗";
+    if (unknown > 0) s += "（不明" + std::to_string(unknown) + "）";
+    if (wins + losses > 0) s += "　勝率" + std::to_string((wins * 100 + (wins + losses) / 2) / (wins + losses)) + "%";
+    return s;
+}
+
+std::string writeFailed(const std::string& path) { return "戦績ファイルに書き込めませんでした。\n" + path; }
+
+}  // namespace UserTexts::StudioRecord
