@@ -64,6 +64,8 @@ TEST_F(ChecklistTest, ListFollowsTheFolderTheRegionsAndTheTemplates) {
     shot("2-end", DemoScreens::selectionEnd());
     shot("3-battle-start", DemoScreens::battleStart());
     shot("4-result", DemoScreens::result());
+    shot("5-win", DemoScreens::win());
+    shot("6-loss", DemoScreens::loss());
     auto w = open();
     ChecklistPanel* c = w->checklistPanel();
     w->openFolder(QString::fromStdString(tree.path("shots")));
