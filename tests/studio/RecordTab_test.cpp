@@ -28,10 +28,10 @@ void writeHistory(const WorkTree& tree) {
         return MatchHistory::Clock::time_point(std::chrono::milliseconds(QDateTime(d, QTime(h, m)).toMSecsSinceEpoch()));
     };
     const cv::Mat sel = DemoScreens::selection({2, 0, 5, 3});
-    auto add = [&](const QDate& d, int h, int m, Result r, MatchRecord::Ending e) {
+    auto add = [&](const QDate& d, int h, int m, int seconds, Result r, MatchRecord::Ending e) {
         MatchRecord::Match match;
         match.end = at(d, h, m);
-        match.start = match.end - std::chrono::seconds(9 * 60 + 42);
+        match.start = match.end - std::chrono::seconds(seconds);
         match.id = f.newId(match.end);
         match.ending = e;
         match.result = r;
@@ -41,9 +41,9 @@ void writeHistory(const WorkTree& tree) {
         cv::imwrite(f.picturePath(match.id, MatchHistory::picksSuffix), sel(cv::Rect(560, 150, 1150, 106)));
         f.appendMatch(match, now);
     };
-    add(today.addDays(-1), 20, 0, Result::Loss, MatchRecord::Ending::Result);
-    add(today, 0, 5, Result::Win, MatchRecord::Ending::Result);
-    add(today, 0, 20, Result::Unknown, MatchRecord::Ending::Surrender);
+    add(today.addDays(-1), 20, 0, 700, Result::Loss, MatchRecord::Ending::Result);
+    add(today, 21, 5, 9 * 60 + 42, Result::Win, MatchRecord::Ending::Result);
+    add(today, 21, 20, 6 * 60 + 15, Result::Unknown, MatchRecord::Ending::Surrender);
 }
 
 std::string slurp(const std::string& path) {
