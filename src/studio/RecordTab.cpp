@@ -30,7 +30,8 @@ QLabel* pictureCell(const std::string& path, int height, QWidget* parent) {
     return label;
 }
 
-enum Column { Time, Opponent, Picks, Result, Length, Ending, ColumnCount };
+// The result and the length first: the tab often sits in a narrow panel.
+enum Column { Time, Result, Length, Ending, Opponent, Picks, ColumnCount };
 
 }  // namespace
 
@@ -45,7 +46,7 @@ RecordTab::RecordTab(const WorkFolders& folders, QWidget* parent)
 
     table_ = new QTableWidget(0, ColumnCount, this);
     table_->setHorizontalHeaderLabels(
-        {q(T::colTime), q(T::colOpponent), q(T::colPicks), q(T::colResult), q(T::colLength), q(T::colEnding)});
+        {q(T::colTime), q(T::colResult), q(T::colLength), q(T::colEnding), q(T::colOpponent), q(T::colPicks)});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

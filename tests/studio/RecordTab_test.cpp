@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <fstream>
 
@@ -10,6 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "DemoScreens.h"
+#include "StudioFixture.h"
 #include "WorkTree.h"
 #include "logic/MatchHistory.h"
 #include "studio/RecordTab.h"
@@ -64,11 +66,11 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     ASSERT_EQ(tab.dayBox()->count(), 2);  // today and yesterday, latest first
     EXPECT_EQ(tab.dayBox()->currentData().toDate(), QDate::currentDate());
     ASSERT_EQ(tab.table()->rowCount(), 2);
-    EXPECT_EQ(tab.table()->item(0, 3)->text(), QStringLiteral("勝ち"));
-    EXPECT_EQ(tab.table()->item(1, 3)->text(), QStringLiteral("不明"));
-    EXPECT_EQ(tab.table()->item(0, 4)->text(), QStringLiteral("9分42秒"));
-    EXPECT_EQ(tab.table()->item(1, 5)->text(), QStringLiteral("降参"));
-    auto* picture = qobject_cast<QLabel*>(tab.table()->cellWidget(0, 1));
+    EXPECT_EQ(tab.table()->item(0, 1)->text(), QStringLiteral("勝ち"));
+    EXPECT_EQ(tab.table()->item(1, 1)->text(), QStringLiteral("不明"));
+    EXPECT_EQ(tab.table()->item(0, 2)->text(), QStringLiteral("9分42秒"));
+    EXPECT_EQ(tab.table()->item(1, 3)->text(), QStringLiteral("降参"));
+    auto* picture = qobject_cast<QLabel*>(tab.table()->cellWidget(0, 4));
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(picture->pixmap(), nullptr);
     EXPECT_EQ(picture->pixmap()->height(), 60);
@@ -84,7 +86,7 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     const std::string after = slurp(file);
     ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the lines before are kept as they were";
     EXPECT_EQ(after.substr(before.size(), 11), "correction,");
-    EXPECT_EQ(tab.table()->item(1, 3)->text(), QStringLiteral("負け（訂正）"));
+    EXPECT_EQ(tab.table()->item(1, 1)->text(), QStringLiteral("負け（訂正）"));
     EXPECT_EQ(tab.totalsLabel()->text(), QStringLiteral("1勝1敗　勝率50%"));
 
     // Yesterday's matches.
@@ -102,4 +104,23 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     const auto t = MatchHistory::dayTally(contents, MatchHistory::Clock::now());
     EXPECT_EQ(t.wins + t.losses + t.unknown, 0);
     EXPECT_EQ(tab.table()->rowCount(), 2);  // the day's matches stay in the tab
+}
+
+// The studio's window holds the tab beside the others, on its working
+// folder's history.
+TEST_F(StudioWindowTest, TheWindowHasTheRecordTab) {
+    writeHistory(tree);
+    auto w = open(DemoScreens::win());
+    auto* tabs = w->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    int at = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("戦績")) at = i;
+    ASSERT_GE(at, 0);
+    auto* tab = qobject_cast<RecordTab*>(tabs->widget(at));
+    ASSERT_NE(tab, nullptr);
+    tabs->setCurrentIndex(at);
+    QApplication::processEvents();
+    EXPECT_EQ(tab->table()->rowCount(), 2);
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(dir) + "/RecordTab.png");
 }
