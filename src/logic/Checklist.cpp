@@ -154,6 +154,16 @@ std::vector<Item> build(const Facts& facts) {
         if (demo != facts.demoRegions.end() && sameRectangle(here->second, demo->second))
             items.push_back({Kind::RegionAtDemoValue, nullptr, name});
     }
+    // The region of an optional template in use, left at the demo's value.
+    const auto& all = TemplateCatalogue::all();
+    for (size_t u = 0; u < all.size(); ++u) {
+        if (!all[u].optional || !at(facts.templatePresent, u, false)) continue;
+        const std::string& name = all[u].regions.front();
+        const auto here = facts.regions.find(name);
+        const auto demo = facts.demoRegions.find(name);
+        if (here != facts.regions.end() && demo != facts.demoRegions.end() && sameRectangle(here->second, demo->second))
+            items.push_back({Kind::RegionAtDemoValue, nullptr, name});
+    }
     addSelection(facts, items);
     const auto& tests = TemplateCatalogue::all();
     for (size_t u = 0; u < tests.size(); ++u) {

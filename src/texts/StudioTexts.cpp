@@ -358,6 +358,7 @@ std::string regionWords(const std::string& region) {
         {"kousan", "降参画面の文字"},          {"opoPokemon", "相手のパーティ"},
         {"myPokemon", "自分のパーティ"},       {"mySensyutu", "選出画像の6枠"},
         {"banme1", "選出番号（いちばん上の枠）"},
+        {"kati", "勝ち画面の文字"},            {"make", "負け画面の文字"},
     };
     for (const auto& [name, w] : words)
         if (region == name) return w;

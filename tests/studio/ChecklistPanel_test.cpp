@@ -76,6 +76,9 @@ TEST_F(ChecklistTest, ListFollowsTheFolderTheRegionsAndTheTemplates) {
     QStringList want = {u("選出画面の2つ目の形（sensyutu2.jpg）のスクリーンショットがありません")};
     for (const auto& region : TemplateCatalogue::fileRegions())
         want << QString::fromStdString(UserTexts::Checklist::regionLabel(region)) + u("がデモの値のままです");
+    // The win and loss screens' regions too, since their templates are there.
+    for (const auto& region : TemplateCatalogue::optionalRegions())
+        want << QString::fromStdString(UserTexts::Checklist::regionLabel(region)) + u("がデモの値のままです");
     want << u("降参画面のテンプレート（kousan.jpg）がありません");
     EXPECT_EQ(texts(c), want);
     EXPECT_TRUE(c->list()->item(0)->toolTip().contains(u("sensyutu2.jpg")));

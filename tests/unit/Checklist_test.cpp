@@ -127,6 +127,14 @@ TEST(Checklist, ItemsInTheOrderOfTheWork) {
              f.regions.erase("make");
          },
          {item(Kind::OptionalTemplateMissing, test("kati.jpg")), item(Kind::RegionUnset, nullptr, "make")}},
+        {"the win region at the demo's value: said since its template is there; the loss region without its template: not",
+         [&](Checklist::Facts& f) {
+             f.demoRegions["kati"] = f.regions["kati"];
+             f.demoRegions["make"] = f.regions["make"];
+             f.templatePresent[index("make.jpg")] = false;
+             f.screenshots->matches[index("make.jpg")] = 0;
+         },
+         {item(Kind::RegionAtDemoValue, nullptr, "kati"), item(Kind::OptionalTemplateMissing, test("make.jpg"))}},
         {"screens and pick numbers without a screenshot",
          [&](Checklist::Facts& f) {
              f.screenshots->matches[index("katimake.jpg")] = 0;
