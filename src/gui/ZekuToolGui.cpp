@@ -43,6 +43,7 @@ ZekuToolGui::ZekuToolGui(const WorkFolders& folders, QWidget* parent) : QWidget(
             },
             Qt::QueuedConnection);
     }, folders_);
+    logic->matchWatcher().recordWords = [](const MatchHistory::Tally& t) { return UserTexts::dayRecord(t.wins, t.losses); };
     show();
 }
 

@@ -154,10 +154,31 @@ std::vector<Item> build(const Facts& facts) {
         if (demo != facts.demoRegions.end() && sameRectangle(here->second, demo->second))
             items.push_back({Kind::RegionAtDemoValue, nullptr, name});
     }
+    // The region of an optional template in use, left at the demo's value.
+    const auto& all = TemplateCatalogue::all();
+    for (size_t u = 0; u < all.size(); ++u) {
+        if (!all[u].optional || !at(facts.templatePresent, u, false)) continue;
+        const std::string& name = all[u].regions.front();
+        const auto here = facts.regions.find(name);
+        const auto demo = facts.demoRegions.find(name);
+        if (here != facts.regions.end() && demo != facts.demoRegions.end() && sameRectangle(here->second, demo->second))
+            items.push_back({Kind::RegionAtDemoValue, nullptr, name});
+    }
     addSelection(facts, items);
     const auto& tests = TemplateCatalogue::all();
-    for (size_t u = 0; u < tests.size(); ++u)
-        if (!at(facts.templatePresent, u, false)) items.push_back({Kind::TemplateMissing, &tests[u]});
+    for (size_t u = 0; u < tests.size(); ++u) {
+        const TemplateCatalogue::TemplateTest& t = tests[u];
+        const bool present = at(facts.templatePresent, u, false);
+        if (!t.optional) {
+            if (!present) items.push_back({Kind::TemplateMissing, &t});
+            continue;
+        }
+        // An optional template and its region go together: either one alone
+        // is unfinished work, neither is a choice.
+        const bool regionSet = facts.regions.count(t.regions.front()) != 0;
+        if (!present && regionSet) items.push_back({Kind::OptionalTemplateMissing, &t});
+        if (present && !regionSet) items.push_back({Kind::RegionUnset, nullptr, t.regions.front()});
+    }
     if (facts.unsaved) items.push_back({Kind::UnsavedChanges});
     return items;
 }

@@ -28,6 +28,10 @@ enum class Kind {
     RegionUnset,        // `region`, which the tool reads from the region file, is not in it
     RegionAtDemoValue,  // `region` still covers the bundled demo's rectangle
     TemplateMissing,    // the template file of `test` is missing
+    // The template file of the optional `test` (win or loss) is missing
+    // while its region is set: the user has begun on it. Without the region
+    // nothing is said, since the tool works without both.
+    OptionalTemplateMissing,
     // A screenshot of `test`'s screen seems to be there, its template does
     // not match it yet: its best score `score`, on `picture`, lies between
     // nearMatch and the accuracy.
@@ -48,7 +52,7 @@ enum class Kind {
 
 struct Item {
     Kind kind;
-    const TemplateCatalogue::TemplateTest* test = nullptr;  // ScreenshotMissing, ScreenshotNotMatching, TemplateMissing
+    const TemplateCatalogue::TemplateTest* test = nullptr;  // ScreenshotMissing, ScreenshotNotMatching, (Optional)TemplateMissing
     std::string region;                                     // the region kinds and the party kinds
     std::string picture;                                    // the screenshot it was seen on
     std::array<int, PartyFrame::sideCount> sides{};         // party kinds: pixels per side, 0 where it fits

@@ -163,5 +163,6 @@ void FrameLoop::run(Run& r) {
         if (!sleepUntil((pacing_ == Pacing::FromRequest ? began : Clock::now()) + interval)) break;
     }
     closeOwnLink(r);
+    if (r.handler.ended) r.handler.ended();
     ended_ = true;
 }

@@ -40,6 +40,9 @@ public:
         // also while stopping (the loop ends then whatever it answers). True:
         // try again after the retry pause, on a new link when the link failed.
         std::function<bool(const Failure& failure)> failed;
+        // Once, on the loop's thread, when the loop ends however it ends
+        // (Stop, a failure that ends it, or a link that could not be made).
+        std::function<void()> ended;
     };
     // When the next screenshot is asked for after a frame: the interval after
     // the handler is done with it, or the interval from the request.

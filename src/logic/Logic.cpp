@@ -18,8 +18,10 @@ Logic::Logic(ErrorSink onError, const WorkFolders& folders)
     : imgRecog(std::make_unique<ImageRecognition>(folders)),
       step_(*imgRecog),
       folders_(folders),
+      matchWatcher_(std::make_unique<MatchWatcher>(*imgRecog, folders)),
       onError_(std::move(onError)) {
     step_.pauseAfterBattle = [this] { pause(battleEndPause); };
+    step_.matchObserver = matchWatcher_->observer();
 }
 
 Logic::~Logic() { disconnectOBS(); }
@@ -51,9 +53,14 @@ void Logic::report(const Failure& failure) {
 
 void Logic::startRecognition() {
     FrameLoop::Handler handler;
-    handler.sourceFound = [this] { step_.reset(); };
+    handler.sourceFound = [this] {
+        step_.reset();
+        matchWatcher_->startRun(obs.get());
+    };
     handler.frame = [this](const cv::Mat& frame) { pass(frame); };
     handler.failed = [this](const Failure& f) { return runFailed(f); };
+    // However the run ends, the match still waiting for its result is kept.
+    handler.ended = [this] { matchWatcher_->endRun(); };
     loop_.setPacing(FrameLoop::Pacing::AfterFrame);
     loop_.setInterval(passPause);
     loop_.start(run_, std::move(handler), obs.get());

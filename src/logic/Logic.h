@@ -16,6 +16,7 @@
 
 #include "logic/FrameLoop.h"
 #include "logic/ImageRecognition.h"
+#include "logic/MatchWatcher.h"
 #include "logic/Obs.h"
 #include "logic/ObsSettings.h"
 #include "logic/RecognitionStep.h"
@@ -89,6 +90,8 @@ public:
     // no worker runs, or for reading what a finished pass left.
     RecognitionStep& step() { return step_; }
     const RecognitionStep& step() const { return step_; }
+    // The match record of the runs (history and OBS's "record" input).
+    MatchWatcher& matchWatcher() { return *matchWatcher_; }
     ImageRecognition& recognition() { return *imgRecog; }
     // The open link, or null between runs.
     Obs* link() const { return obs.get(); }
@@ -122,6 +125,7 @@ private:
     SettingsMap configDic;
     RecognitionStep step_;
     WorkFolders folders_;
+    std::unique_ptr<MatchWatcher> matchWatcher_;
 
     ErrorSink onError_;
     std::mutex pauseLock_;

@@ -23,7 +23,10 @@ void RecognitionStep::recognizeGamen(const cv::Mat& frame) {
     using ScreenStep::Test;
     auto test = [this, &frame](Test t) {
         const TemplateCatalogue::TemplateTest& c = TemplateCatalogue::screen(t);
-        return recog_.isExistTemplate(frame, c, c.regions.front());
+        const bool found = recog_.isExistTemplate(frame, c, c.regions.front());
+        if (t == Test::Katimake) resultSeen_ = found;
+        if (t == Test::Kousan) surrenderSeen_ = found;
+        return found;
     };
     auto act = [this, &frame](Action a) {
         switch (a) {
@@ -35,16 +38,24 @@ void RecognitionStep::recognizeGamen(const cv::Mat& frame) {
                 break;
             }
             case Action::TakePartyImage: recog_.setMyPartyImg(frame); break;
-            case Action::ResetStrip: recog_.initMyPokeImage(); break;
+            case Action::ResetStrip:
+                recog_.initMyPokeImage();
+                if (matchObserver.selectionEntered) matchObserver.selectionEntered();
+                break;
             case Action::ReadPicks: recognizeBanme(frame); break;
-            case Action::SetStartTime: startTime = std::chrono::system_clock::now(); break;
+            case Action::SetStartTime:
+                startTime = std::chrono::system_clock::now();
+                if (matchObserver.battleStarted) matchObserver.battleStarted(startTime);
+                break;
             case Action::ArmCountdown: blCountDown = true; break;
             case Action::PauseAfterBattle:
+                if (matchObserver.battleEnded) matchObserver.battleEnded(surrenderSeen_ && !resultSeen_);
                 if (pauseAfterBattle) pauseAfterBattle();
                 break;
         }
     };
     ScreenStep::step(situation, test, act);
+    if (situation == Situation::MATCHING && matchObserver.passAfterBattle) matchObserver.passAfterBattle(frame);
 }
 
 void RecognitionStep::recognizeBanme(const cv::Mat& frame) {

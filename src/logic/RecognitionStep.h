@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/ImageRecognition.h"
+#include "logic/MatchObserver.h"
 #include "other/Situation.h"
 
 // One frame in, the screen state's change and the files it writes out: the
@@ -42,6 +43,8 @@ public:
     // How the pause after a battle's end is waited (the loop's pause, which
     // Stop cuts short); without one the step does not wait.
     std::function<void()> pauseAfterBattle;
+    // Told of the match's moments (the match record); empty hooks are skipped.
+    MatchObserver matchObserver;
 
     Situation situation = Situation::FLAT;
     bool blCountDown = false;
@@ -50,4 +53,6 @@ public:
 
 private:
     ImageRecognition& recog_;
+    bool surrenderSeen_ = false;  // the last surrender test of the battle end, and
+    bool resultSeen_ = false;     // the last battle-result test
 };

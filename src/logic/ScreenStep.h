@@ -18,6 +18,10 @@ enum class Test {
     Aitewomiru,     // the battle start
     Katimake,       // the battle result (thresholded)
     Kousan,         // the surrender (thresholded)
+    // Looked for by the match record only, never by the step: the win and
+    // the loss screens that follow a battle end (optional templates).
+    Win,
+    Loss,
 };
 
 enum class Action {

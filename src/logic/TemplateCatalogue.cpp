@@ -29,6 +29,9 @@ const std::vector<TemplateTest>& all() {
             {"aitewomiru.jpg", situation, {"aitewomiru"}, false, acc, Test::Aitewomiru, 0},
             {"katimake.jpg", situation, {"syoubuni"}, true, acc, Test::Katimake, 0},
             {"kousan.jpg", situation, {"kousan"}, true, acc, Test::Kousan, 0},
+            // kati: win; make: loss. Shown after the battle result.
+            {"kati.jpg", situation, {"kati"}, false, acc, Test::Win, 0, true},
+            {"make.jpg", situation, {"make"}, false, acc, Test::Loss, 0, true},
         };
         // "banme1.jpg" .. "banme4.jpg": the mark of pick number 1 to 4.
         for (int number = 1; number <= 4; ++number)
@@ -101,10 +104,17 @@ std::vector<std::string> fileRegions() {
         if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     };
     for (const auto& t : all())
-        if (!t.isPickNumber()) add(t.regions.front());
+        if (!t.isPickNumber() && !t.optional) add(t.regions.front());
     for (const auto& c : captures()) add(c.region);
     add(ScreenLayout::partyRegion);
     add(ScreenLayout::pickRegion(0));
+    return names;
+}
+
+std::vector<std::string> optionalRegions() {
+    std::vector<std::string> names;
+    for (const auto& t : all())
+        if (t.optional) names.push_back(t.regions.front());
     return names;
 }
 

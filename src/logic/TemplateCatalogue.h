@@ -32,12 +32,16 @@ struct TemplateTest {
     double accuracy;
     ScreenStep::Test screen;           // the screen test it serves (screen templates)
     int pickNumber;                    // 1..4 for a pick-number template, 0 for a screen template
+    // An optional template (the win and loss screens of the match record):
+    // the screen step never tests it, and a missing file or region leaves the
+    // tool working as before.
+    bool optional = false;
 
     bool isPickNumber() const { return pickNumber > 0; }
 };
 
-// Every template: the six screen templates in the order of ScreenStep::Test,
-// then the pick numbers 1 to 4.
+// Every template: the eight screen templates in the order of ScreenStep::Test
+// (the last two, win and loss, optional), then the pick numbers 1 to 4.
 const std::vector<TemplateTest>& all();
 // The template of one screen test.
 const TemplateTest& screen(ScreenStep::Test test);
@@ -76,7 +80,10 @@ std::string outputPath(const std::string& file, const WorkFolders& folders);
 
 // The regions that the tool looks up by name and that must come from the
 // region file: those of the screen tests and the captures, the party image,
-// and the pick-number region of the top slot.
+// and the pick-number region of the top slot. The regions of the optional
+// templates are not among them (optionalRegions).
 std::vector<std::string> fileRegions();
+// The regions of the optional templates, which the region file may hold.
+std::vector<std::string> optionalRegions();
 
 }  // namespace TemplateCatalogue

@@ -31,6 +31,7 @@
 #include "studio/RegionGeometry.h"
 #include "studio/RegionPanel.h"
 #include "studio/ReplaceCheck.h"
+#include "studio/RecordTab.h"
 #include "studio/ReportView.h"
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
@@ -94,6 +95,7 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     tabs_->addTab(scores_, q(T::scoresTab));
     tabs_->addTab(templates_, q(T::templatesTab));
     tabs_->addTab(report_, q(T::reportTab));
+    tabs_->addTab(new RecordTab(folders_, tabs_), q(UserTexts::StudioRecord::tab));
     auto* rightDock = new QDockWidget(this);
     rightDock->setObjectName(QStringLiteral("panels"));
     rightDock->setTitleBarWidget(new QWidget(rightDock));

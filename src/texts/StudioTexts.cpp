@@ -346,6 +346,8 @@ std::string screenName(const TemplateCatalogue::TemplateTest& test) {
     case Test::Aitewomiru: return "対戦開始の画面";
     case Test::Katimake: return "勝敗画面";
     case Test::Kousan: return "降参画面";
+    case Test::Win: return "勝ち画面";
+    case Test::Loss: return "負け画面";
     }
     return test.file;
 }
@@ -357,6 +359,7 @@ std::string regionWords(const std::string& region) {
         {"kousan", "降参画面の文字"},          {"opoPokemon", "相手のパーティ"},
         {"myPokemon", "自分のパーティ"},       {"mySensyutu", "選出画像の6枠"},
         {"banme1", "選出番号（いちばん上の枠）"},
+        {"kati", "勝ち画面の文字"},            {"make", "負け画面の文字"},
     };
     for (const auto& [name, w] : words)
         if (region == name) return w;
@@ -444,6 +447,8 @@ std::string itemText(const Item& item) {
     case Kind::ProbesAlwaysLit: return "白検出が、どの選出画面でも反応します（選出番号を読みません）";
     case Kind::UnsavedChanges: return "領域の変更が保存されていません";
     case Kind::TemplateMissing: return screenName(*item.test) + "のテンプレート（" + item.test->file + "）がありません";
+    case Kind::OptionalTemplateMissing:
+        return screenName(*item.test) + "のテンプレート（" + item.test->file + "、任意）がまだありません";
     }
     return std::string();
 }
@@ -507,6 +512,11 @@ std::string itemDetail(const Item& item) {
     case Kind::TemplateMissing:
         return screenName(*item.test) +
                "のスクリーンショットを表示し、画像の上で範囲を選んで切り出し、保存してください。";
+    case Kind::OptionalTemplateMissing:
+        return "勝ち画面と負け画面のテンプレートは任意です。なくてもツールは動き、戦績の勝敗は「不明」になります。"
+               "勝敗を残すなら、" + screenName(*item.test) +
+               "のスクリーンショットを表示し、範囲を選んで切り出し、保存してください。使わないなら、領域ファイルから領域「" +
+               item.test->regions.front() + "」を除くとこの項目は出なくなります。";
     }
     return std::string();
 }
@@ -543,3 +553,26 @@ std::string demoNotFound(const std::vector<std::string>& looked) {
 }
 
 }  // namespace UserTexts::Checklist
+
+namespace UserTexts::StudioRecord {
+
+std::string result(MatchRecord::Result r, bool corrected) {
+    std::string s = r == MatchRecord::Result::Win ? "勝ち" : r == MatchRecord::Result::Loss ? "負け" : "不明";
+    return corrected ? s + "（訂正）" : s;
+}
+
+std::string length(long long seconds) {
+    if (seconds < 0) return unknownLength;
+    return std::to_string(seconds / 60) + "分" + std::to_string(seconds % 60) + "秒";
+}
+
+std::string totals(int wins, int losses, int unknown) {
+    std::string s = std::to_string(wins) + "勝" + std::to_string(losses) + "敗";
+    if (unknown > 0) s += "（不明" + std::to_string(unknown) + "）";
+    if (wins + losses > 0) s += "　勝率" + std::to_string((wins * 100 + (wins + losses) / 2) / (wins + losses)) + "%";
+    return s;
+}
+
+std::string writeFailed(const std::string& path) { return "戦績ファイルに書き込めませんでした。\n" + path; }
+
+}  // namespace UserTexts::StudioRecord

@@ -6,6 +6,7 @@
 
 #include "logic/CaptureHealth.h"
 #include "logic/Checklist.h"
+#include "logic/MatchRecord.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
@@ -317,3 +318,37 @@ inline constexpr const char* tooManyArguments = "開く画像またはフォル�
 inline constexpr const char* pathMissing = "指定された画像またはフォルダがありません: ";
 
 }  // namespace UserTexts::Studio
+
+// The 戦績 tab: the matches of a day from the match history.
+namespace UserTexts::StudioRecord {
+inline constexpr const char* tab = "戦績";
+inline constexpr const char* dayLabel = "日付";
+inline constexpr const char* noMatches = "この日の対戦はまだありません。";
+// The columns of the match table.
+inline constexpr const char* colTime = "時刻";
+inline constexpr const char* colOpponent = "相手のパーティ";
+inline constexpr const char* colPicks = "選出";
+inline constexpr const char* colResult = "結果";
+inline constexpr const char* colLength = "対戦時間";
+inline constexpr const char* colEnding = "終わり方";
+inline constexpr const char* endingResult = "勝負あり";
+inline constexpr const char* endingSurrender = "降参";
+inline constexpr const char* unknownLength = "—";
+std::string result(MatchRecord::Result r, bool corrected);
+// "9分42秒".
+std::string length(long long seconds);
+// "7勝2敗（不明1） 勝率78%".
+std::string totals(int wins, int losses, int unknown);
+inline constexpr const char* correctLabel = "結果を直す:";
+inline constexpr const char* correctWin = "勝ち";
+inline constexpr const char* correctLoss = "負け";
+inline constexpr const char* correctUnknown = "不明";
+inline constexpr const char* correctTip =
+    "選んだ対戦の結果を直します。戦績ファイルには訂正として1行書き足され、元の行はそのまま残ります。";
+inline constexpr const char* newStream = "新しい配信";
+inline constexpr const char* newStreamTip =
+    "ここから配信の戦績を0勝0敗で数え直します。OBSの「record」には、ツールの次の開始か次の対戦の終わりに出ます。"
+    "これまでの対戦は戦績ファイルに残ります。";
+inline constexpr const char* refresh = "読み直す";
+std::string writeFailed(const std::string& path);
+}  // namespace UserTexts::StudioRecord

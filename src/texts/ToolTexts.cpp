@@ -135,4 +135,6 @@ std::string screenshotFailed(const std::string& path) {
     return "スクリーンショットを保存できませんでした。\n" + shownPath(path) + "\nscreenshot フォルダがあるか確認してください。";
 }
 
+std::string dayRecord(int wins, int losses) { return std::to_string(wins) + "勝" + std::to_string(losses) + "敗"; }
+
 }  // namespace UserTexts

@@ -54,6 +54,10 @@ std::string saveFailed(const Failure& failure);
 // The screenshot file could not be written.
 std::string screenshotFailed(const std::string& path);
 
+// The day's record for OBS's text input "record": 「7勝2敗」. A match of
+// unknown result counts in neither.
+std::string dayRecord(int wins, int losses);
+
 }  // namespace UserTexts
 
 // The title and the two messages of the recognition loop, also under their

@@ -18,6 +18,7 @@
 #include "WorkTree.h"
 #include "gui/ZekuToolGui.h"
 #include "other/Const.h"
+#include "logic/MatchHistory.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -241,4 +242,24 @@ TEST_F(RunFixture, PasswordNeverLeavesTheSettingsFile) {
         std::string rel = std::filesystem::relative(e.path(), tree.root()).string();
         EXPECT_EQ(tree.readFile(rel).find("secret-pw"), std::string::npos) << rel;
     }
+}
+
+// The window gives the match record its words: with a "record" input in OBS,
+// Start writes the day's record read back from the history file.
+TEST_F(RunFixture, StartWritesTheDaysRecordIntoTheRecordInput) {
+    server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}, {"record", "text_ft2_source_v2"}});
+    config("cap");
+    const MatchHistory::File history(MatchHistory::folderOf(tree.folders()));
+    MatchRecord::Match m;
+    m.id = "2027-01-01/120000";
+    m.end = MatchHistory::Clock::now();
+    m.result = MatchRecord::Result::Win;
+    history.appendMatch(m, m.end);
+    ZekuToolGui w(tree.folders());
+    w.logic->timeouts = scaledTimeouts();
+    BoxCatcher boxes;
+    w.butJikko->click();
+    EXPECT_TRUE(server.waitForText("record", [](const std::string& t) { return t == "1勝0敗"; }, TestTime::ms(10000)));
+    w.butTeisi->click();
+    EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -58,7 +58,8 @@ struct LogicFixture : LoopFixture {
 TEST_F(LogicFixture, RunsPassesThenStopClosesTheLink) {
     start(settings());
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, TestTime::ms(10000)));
-    EXPECT_EQ(server.requestCount("GetInputList"), 1);
+    // Once for the recognition source, once for the match record's "record" input.
+    EXPECT_EQ(server.requestCount("GetInputList"), 2);
     logic->disconnectOBS();
     EXPECT_EQ(logic->link(), nullptr);
     EXPECT_FALSE(logic->running());
@@ -177,7 +178,7 @@ TEST_F(LogicFixture, StartStopStartKeepsTheSameLogicAndResetsTheRun) {
     EXPECT_EQ(logic->step().situation, Situation::FLAT);
     EXPECT_FALSE(logic->step().blCountDown);
     EXPECT_EQ(logic->step().sensyutuPoke, (std::array<int, 4>{2, 0, -1, -1}));
-    EXPECT_EQ(server.requestCount("GetInputList"), 2);
+    EXPECT_EQ(server.requestCount("GetInputList"), 4);  // two per Start: the source and "record"
 }
 
 TEST_F(LogicFixture, CountdownTextGoesToTime) {

@@ -64,6 +64,8 @@ TEST_F(ChecklistTest, ListFollowsTheFolderTheRegionsAndTheTemplates) {
     shot("2-end", DemoScreens::selectionEnd());
     shot("3-battle-start", DemoScreens::battleStart());
     shot("4-result", DemoScreens::result());
+    shot("5-win", DemoScreens::win());
+    shot("6-loss", DemoScreens::loss());
     auto w = open();
     ChecklistPanel* c = w->checklistPanel();
     w->openFolder(QString::fromStdString(tree.path("shots")));
@@ -73,6 +75,9 @@ TEST_F(ChecklistTest, ListFollowsTheFolderTheRegionsAndTheTemplates) {
     // numbers are read beside their slots: nothing said of them.
     QStringList want = {u("選出画面の2つ目の形（sensyutu2.jpg）のスクリーンショットがありません")};
     for (const auto& region : TemplateCatalogue::fileRegions())
+        want << QString::fromStdString(UserTexts::Checklist::regionLabel(region)) + u("がデモの値のままです");
+    // The win and loss screens' regions too, since their templates are there.
+    for (const auto& region : TemplateCatalogue::optionalRegions())
         want << QString::fromStdString(UserTexts::Checklist::regionLabel(region)) + u("がデモの値のままです");
     want << u("降参画面のテンプレート（kousan.jpg）がありません");
     EXPECT_EQ(texts(c), want);

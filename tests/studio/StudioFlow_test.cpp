@@ -744,12 +744,13 @@ TEST_F(StudioFlowTest, SteppingThroughTheDemoShots) {
         ASSERT_EQ(folder->index(), i);
         ASSERT_TRUE(waitUntil([&] { return w->frame().data != before.data; }));
     }
-    EXPECT_TRUE(folder->currentPath().endsWith(QStringLiteral("surrender.jpg")));
-    const auto* kousan = TemplateCatalogue::find("kousan.jpg");
+    // The demo match ends with the loss screen that follows the surrender.
+    EXPECT_TRUE(folder->currentPath().endsWith(QStringLiteral("loss.jpg")));
+    const auto* make = TemplateCatalogue::find("make.jpg");
     ASSERT_TRUE(waitUntil([&] {
         if (shown.isEmpty()) return false;
         const auto readout = shown.last().at(0).value<CalibrationReadout::Readout>();
-        const auto* row = readout.row(*kousan, "kousan");
+        const auto* row = readout.row(*make, "make");
         return row && row->passed;
     }));
 }

@@ -136,7 +136,8 @@ TEST_F(TemplatePanelTest, TheListNamesScreensInWordsWithTheFileInBrackets) {
         q("（作るテンプレートを選んでください）"), q("選出画面（sensyutu.jpg）"),
         q("選出画面の2つ目の形（sensyutu2.jpg）"),   q("選出中の画面（sensyutuowari.jpg）"),
         q("対戦開始の画面（aitewomiru.jpg）"),       q("勝敗画面（katimake.jpg）"),
-        q("降参画面（kousan.jpg）"),                 q("選出番号1（banme1.jpg）"),
+        q("降参画面（kousan.jpg）"),                 q("勝ち画面（kati.jpg）"),
+        q("負け画面（make.jpg）"),                   q("選出番号1（banme1.jpg）"),
         q("選出番号2（banme2.jpg）"),                q("選出番号3（banme3.jpg）"),
         q("選出番号4（banme4.jpg）"),
     };

@@ -69,7 +69,9 @@ Checklist::Facts finished() {
     const size_t n = TemplateCatalogue::all().size();
     f.templatePresent.assign(n, true);
     int k = 0;
-    for (const auto& name : TemplateCatalogue::fileRegions()) {
+    std::vector<std::string> names = TemplateCatalogue::fileRegions();
+    for (const auto& name : TemplateCatalogue::optionalRegions()) names.push_back(name);
+    for (const auto& name : names) {
         f.regions[name] = Coordinate{10 * k, 10 * k + 50, 0, 100};
         f.demoRegions[name] = Coordinate{10 * k, 10 * k + 50, 0, 120};
         ++k;
@@ -106,6 +108,33 @@ TEST(Checklist, ItemsInTheOrderOfTheWork) {
              f.screenshots->matches[index("kousan.jpg")] = 0;
          },
          {item(Kind::TemplateMissing, test("kousan.jpg"))}},
+        // The win and loss screens are optional: neither template nor region
+        // is a choice; one of the two alone is work begun.
+        {"no win or loss screen at all",
+         [&](Checklist::Facts& f) {
+             for (const char* t : {"kati.jpg", "make.jpg"}) {
+                 f.templatePresent[index(t)] = false;
+                 f.screenshots->matches[index(t)] = 0;
+             }
+             f.regions.erase("kati");
+             f.regions.erase("make");
+         },
+         {}},
+        {"a win region without its template, a loss template without its region",
+         [&](Checklist::Facts& f) {
+             f.templatePresent[index("kati.jpg")] = false;
+             f.screenshots->matches[index("kati.jpg")] = 0;
+             f.regions.erase("make");
+         },
+         {item(Kind::OptionalTemplateMissing, test("kati.jpg")), item(Kind::RegionUnset, nullptr, "make")}},
+        {"the win region at the demo's value: said since its template is there; the loss region without its template: not",
+         [&](Checklist::Facts& f) {
+             f.demoRegions["kati"] = f.regions["kati"];
+             f.demoRegions["make"] = f.regions["make"];
+             f.templatePresent[index("make.jpg")] = false;
+             f.screenshots->matches[index("make.jpg")] = 0;
+         },
+         {item(Kind::RegionAtDemoValue, nullptr, "kati"), item(Kind::OptionalTemplateMissing, test("make.jpg"))}},
         {"screens and pick numbers without a screenshot",
          [&](Checklist::Facts& f) {
              f.screenshots->matches[index("katimake.jpg")] = 0;

@@ -58,6 +58,7 @@ TEST_F(DemoScreensTest, EachTemplateMatchesItsOwnScreenOnly) {
         {"sensyutu.jpg", "sensyutu", false},   {"sensyutu2.jpg", "sensyutu", false},
         {"sensyutuowari.jpg", "sensyutuowari", false}, {"aitewomiru.jpg", "aitewomiru", false},
         {"katimake.jpg", "syoubuni", true},    {"kousan.jpg", "kousan", true},
+        {"kati.jpg", "kati", false},           {"make.jpg", "make", false},
     };
     const Screen screens[] = {
         {"menu", DemoScreens::menu(), {}},
@@ -69,12 +70,14 @@ TEST_F(DemoScreensTest, EachTemplateMatchesItsOwnScreenOnly) {
         {"battle", DemoScreens::battle(), {}},
         {"result", DemoScreens::result(), {4}},
         {"surrender", DemoScreens::surrender(), {5}},
+        {"win", DemoScreens::win(), {6}},
+        {"loss", DemoScreens::loss(), {7}},
     };
     std::ostringstream sink;
     std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
     for (const auto& s : screens) {
         show(s.image);
-        for (int t = 0; t < 6; ++t) {
+        for (int t = 0; t < static_cast<int>(std::size(tests)); ++t) {
             const Probe& p = tests[t];
             bool own = std::find(s.matches.begin(), s.matches.end(), t) != s.matches.end();
             // Own screen: a clear match; any other: false even at a far lower bar.

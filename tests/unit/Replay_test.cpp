@@ -56,7 +56,7 @@ TEST_F(CalibrationTest, ReplayFollowsAMatchAndWritesIntoTheOutputFolder) {
         EXPECT_EQ(reports[i].before, states[i].first) << screens[i].first;
         EXPECT_EQ(reports[i].after, states[i].second) << screens[i].first;
         EXPECT_TRUE(reports[i].stopped.empty()) << reports[i].stopped;
-        ASSERT_EQ(reports[i].screenTests.size(), 6u);
+        ASSERT_EQ(reports[i].screenTests.size(), 8u);  // the win and loss screens too
     }
     EXPECT_EQ(reports[3].picks, (std::array<int, 4>{2, 0, -1, -1}));
     EXPECT_EQ(reports[4].picks, (std::array<int, 4>{2, 0, 5, 3}));

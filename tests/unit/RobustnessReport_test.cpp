@@ -383,20 +383,21 @@ TEST(RobustnessReport, ColourRangeOfTheFolderNamesTheCause) {
         const char* line;  // in the report's colour-range line; empty: no line
     };
     const std::string plainOk = "ok ok ok ok ";
-    const std::string picksOk = " ok ok ok ok";
+    // The win and loss screens (optional) have no screenshot in this folder.
+    const std::string picksOk = " unused unused ok ok ok ok";
     const std::vector<Case> cases = {
-        {"full range", same, {}, plainOk + "ok ok" + picksOk, "- - - - yes yes - - - -", CaptureHealth::Range::Full,
+        {"full range", same, {}, plainOk + "ok ok" + picksOk, "- - - - yes yes - - - - - -", CaptureHealth::Range::Full,
          {}, ""},
         {"full range without the result screen", same, {{"5-result.jpg", nullptr}}, plainOk + "unused ok" + picksOk,
-         "- - - - - yes - - - -", CaptureHealth::Range::Full, {}, ""},
-        {"limited range", limited, {}, plainOk + "limited_range limited_range" + picksOk, "- - - - - - - - - -",
+         "- - - - - yes - - - - - -", CaptureHealth::Range::Full, {}, ""},
+        {"limited range", limited, {}, plainOk + "limited_range limited_range" + picksOk, "- - - - - - - - - - - -",
          CaptureHealth::Range::Limited, {"5-result.jpg", "6-surrender.jpg"},
          "どのスクリーンショットも白が235付近で止まっています"},
         {"limited range without the result screens", limited, {{"5-result.jpg", nullptr}, {"6-surrender.jpg", nullptr}},
-         plainOk + "limited_range limited_range" + picksOk, "- - - - - - - - - -", CaptureHealth::Range::Limited, {},
+         plainOk + "limited_range limited_range" + picksOk, "- - - - - - - - - - - -", CaptureHealth::Range::Limited, {},
          "「色範囲」"},
         // One screenshot taken while the capture was set wrong.
-        {"mixed", same, {{"5-result.jpg", limited}}, plainOk + "limited_range ok" + picksOk, "- - - - - yes - - - -",
+        {"mixed", same, {{"5-result.jpg", limited}}, plainOk + "limited_range ok" + picksOk, "- - - - - yes - - - - - -",
          CaptureHealth::Range::Full, {"5-result.jpg"}, "色範囲を直すと katimake.jpg が一致します: 5-result.jpg。"},
     };
     for (const Case& c : cases) {

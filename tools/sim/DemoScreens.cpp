@@ -28,6 +28,8 @@ const cv::Rect kOwariTemplate(1410, 905, 460, 110);   // in "sensyutuowari"
 const cv::Rect kVsTemplate(810, 390, 300, 300);       // in "aitewomiru"
 const cv::Rect kResultTemplate(450, 420, 1020, 100);  // in "syoubuni"
 const cv::Rect kKousanTemplate(340, 640, 1240, 100);  // in "kousan"
+const cv::Rect kWinTemplate(580, 130, 760, 160);      // in "kati"
+const cv::Rect kLossTemplate(580, 790, 760, 160);     // in "make"
 // A pick mark with a 4-pixel margin of background, in slot 0.
 const cv::Rect kMarkTemplate(DemoScreens::markLeft - 4, DemoScreens::partyTop + DemoScreens::markTopInTile - 4,
                              DemoScreens::markSize + 8, DemoScreens::markSize + 8);
@@ -324,6 +326,22 @@ cv::Mat DemoScreens::surrender() {
     return img;
 }
 
+cv::Mat DemoScreens::win() {
+    cv::Mat img = gradient(cv::Scalar(40, 170, 230), cv::Scalar(20, 110, 190));
+    addTexture(img, 701);
+    cv::rectangle(img, cv::Rect(560, 120, 800, 180), cv::Scalar(30, 40, 60), cv::FILLED);
+    putCentredText(img, "YOU WIN", cv::Rect(560, 120, 800, 180), 3.2, cv::Scalar(80, 230, 255), 8);
+    return img;
+}
+
+cv::Mat DemoScreens::loss() {
+    cv::Mat img = gradient(cv::Scalar(130, 90, 70), cv::Scalar(90, 60, 50));
+    addTexture(img, 801);
+    cv::rectangle(img, cv::Rect(560, 780, 800, 180), cv::Scalar(60, 40, 30), cv::FILLED);
+    putCentredText(img, "YOU LOSE", cv::Rect(560, 780, 800, 180), 3.2, cv::Scalar(240, 200, 170), 8);
+    return img;
+}
+
 nlohmann::ordered_json DemoScreens::regions() {
     auto r = [](int top, int bottom, int left, int right) {
         return nlohmann::ordered_json{{"top", top}, {"bottom", bottom}, {"left", left}, {"right", right}};
@@ -334,6 +352,8 @@ nlohmann::ordered_json DemoScreens::regions() {
     j["aitewomiru"] = r(300, 780, 660, 1260);
     j["syoubuni"] = r(380, 560, 400, 1520);
     j["kousan"] = r(600, 780, 300, 1620);
+    j["kati"] = r(90, 330, 520, 1400);
+    j["make"] = r(750, 990, 520, 1400);
     j["opoPokemon"] = r(140, 840, 1300, 1880);
     j["myPokemon"] = r(140, 840, 550, 1140);
     j[ScreenLayout::partyRegion] =
@@ -358,6 +378,8 @@ void DemoScreens::writeTemplates(const std::string& rootDir) {
             case Test::Aitewomiru: return jpegRoundTrip(battleStart())(kVsTemplate);
             case Test::Katimake: return whiteOnBlack(jpegRoundTrip(result())(kResultTemplate));
             case Test::Kousan: return whiteOnBlack(jpegRoundTrip(surrender())(kKousanTemplate));
+            case Test::Win: return jpegRoundTrip(win())(kWinTemplate);
+            case Test::Loss: return jpegRoundTrip(loss())(kLossTemplate);
         }
         throw std::logic_error("no demo picture for template " + t.file);
     };
@@ -396,6 +418,7 @@ std::vector<DemoScreens::MatchScreen> DemoScreens::match() {
         out.push_back({"battle start", battleStart(), 1});
         out.push_back({"battle", battle(), 4});
         out.push_back({second ? "surrender" : "result", second ? surrender() : result(), 1});
+        out.push_back({second ? "loss" : "win", second ? loss() : win(), 1});
     }
     return out;
 }

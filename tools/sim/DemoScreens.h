@@ -59,6 +59,10 @@ public:
     static cv::Mat result();
     // The surrender screen: white text in "kousan" on a dark panel.
     static cv::Mat surrender();
+    // The win screen that follows a battle end: "YOU WIN" in "kati".
+    static cv::Mat win();
+    // The loss screen: "YOU LOSE" in "make".
+    static cv::Mat loss();
 
     // One screen of the scripted demo match and how long it stays, in units
     // of the time one screen is shown (the battle stays four units).
@@ -69,9 +73,10 @@ public:
     };
     // The scripted demo match: twice a menu, the selection with no pick and
     // then one to four picks (slots 2, 0, 5, 3), the selection's end, the
-    // battle start and the battle; the first ends with a result, the second
-    // with a surrender (the second selection shows the banner's second
-    // form). simobs plays it; the tests record and replay it.
+    // battle start and the battle; the first ends with a result and then the
+    // win screen, the second with a surrender and then the loss screen (the
+    // second selection shows the banner's second form). simobs plays it; the
+    // tests record and replay it.
     static std::vector<MatchScreen> match();
 
     // Region file content for these screens.

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "127.0.0.1 で模擬OBS Studio(WebSocketサーバー)を動かします。デモの対戦を流すか、\n"
-        "--folder のフォルダの画像を名前順に見せ、テキストソース「time」に書かれた文字を表示します。\n"
+        "--folder のフォルダの画像を名前順に見せ、テキストソース「time」と「record」に書かれた文字を表示します。\n"
         "  simobs --config SETTINGS_FILE [--folder DIR] [--seconds S]\n"
         "  simobs --port PORT --password-file FILE [--source NAME] [--folder DIR] [--seconds S]\n"
         "  simobs --write-demo-files DEPLOY_DIR\n"
@@ -227,9 +227,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     server->setMessagePack(true);  // as OBS does when the client asks for it
-    server->setInputs({{source, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}});
+    // "record" as a streamer would add it for the day's record (the match record).
+    server->setInputs({{source, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}, {"record", "text_ft2_source_v2"}});
     server->setTextHook([](const std::string& input, const std::string& text) {
-        if (input == "time") std::cout << "time: " << text << std::endl;
+        if (input == "time" || input == "record") std::cout << input << ": " << text << std::endl;
     });
 
     size_t current = 0;

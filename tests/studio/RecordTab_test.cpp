@@ -1,0 +1,126 @@
+// The 戦績 tab over a history file and pictures written by the match record.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "DemoScreens.h"
+#include "StudioFixture.h"
+#include "WorkTree.h"
+#include "logic/MatchHistory.h"
+#include "studio/RecordTab.h"
+
+using MatchRecord::Result;
+
+namespace {
+
+// Two matches of today with their pictures, cut from the demo screens as the
+// tool copies them, and one of yesterday.
+void writeHistory(const WorkTree& tree) {
+    const MatchHistory::File f(MatchHistory::folderOf(tree.folders()));
+    const auto now = MatchHistory::Clock::now();
+    const QDate today = QDate::currentDate();
+    auto at = [&](const QDate& d, int h, int m) {
+        return MatchHistory::Clock::time_point(std::chrono::milliseconds(QDateTime(d, QTime(h, m)).toMSecsSinceEpoch()));
+    };
+    const cv::Mat sel = DemoScreens::selection({2, 0, 5, 3});
+    auto add = [&](const QDate& d, int h, int m, int seconds, Result r, MatchRecord::Ending e) {
+        MatchRecord::Match match;
+        match.end = at(d, h, m);
+        match.start = match.end - std::chrono::seconds(seconds);
+        match.id = f.newId(match.end);
+        match.ending = e;
+        match.result = r;
+        const std::string opo = f.picturePath(match.id, MatchHistory::opponentSuffix);
+        std::filesystem::create_directories(std::filesystem::path(opo).parent_path());
+        cv::imwrite(opo, sel(cv::Rect(1300, 140, 580, 700)));
+        cv::imwrite(f.picturePath(match.id, MatchHistory::picksSuffix), sel(cv::Rect(560, 150, 1150, 106)));
+        f.appendMatch(match, now);
+    };
+    add(today.addDays(-1), 20, 0, 700, Result::Loss, MatchRecord::Ending::Result);
+    add(today, 21, 5, 9 * 60 + 42, Result::Win, MatchRecord::Ending::Result);
+    add(today, 21, 20, 6 * 60 + 15, Result::Unknown, MatchRecord::Ending::Surrender);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
+    WorkTree tree;
+    writeHistory(tree);
+    RecordTab tab(tree.folders());
+    tab.resize(900, 420);
+    tab.show();
+    QApplication::processEvents();
+
+    ASSERT_EQ(tab.dayBox()->count(), 2);  // today and yesterday, latest first
+    EXPECT_EQ(tab.dayBox()->currentData().toDate(), QDate::currentDate());
+    ASSERT_EQ(tab.table()->rowCount(), 2);
+    EXPECT_EQ(tab.table()->item(0, 1)->text(), QStringLiteral("勝ち"));
+    EXPECT_EQ(tab.table()->item(1, 1)->text(), QStringLiteral("不明"));
+    EXPECT_EQ(tab.table()->item(0, 2)->text(), QStringLiteral("9分42秒"));
+    EXPECT_EQ(tab.table()->item(1, 3)->text(), QStringLiteral("降参"));
+    auto* picture = qobject_cast<QLabel*>(tab.table()->cellWidget(0, 4));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->pixmap(), nullptr);
+    EXPECT_EQ(picture->pixmap()->height(), 60);
+    EXPECT_EQ(tab.totalsLabel()->text(), QStringLiteral("1勝0敗（不明1）　勝率100%"));
+
+    // The surrender was a loss: corrected by hand, kept as a correction line.
+    const std::string file = MatchHistory::File(MatchHistory::folderOf(tree.folders())).path();
+    const std::string before = slurp(file);
+    EXPECT_FALSE(tab.correctButton(Result::Loss)->isEnabled());
+    tab.table()->selectRow(1);
+    ASSERT_TRUE(tab.correctButton(Result::Loss)->isEnabled());
+    tab.correctButton(Result::Loss)->click();
+    const std::string after = slurp(file);
+    ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the lines before are kept as they were";
+    EXPECT_EQ(after.substr(before.size(), 11), "correction,");
+    EXPECT_EQ(tab.table()->item(1, 1)->text(), QStringLiteral("負け（訂正）"));
+    EXPECT_EQ(tab.totalsLabel()->text(), QStringLiteral("1勝1敗　勝率50%"));
+
+    // Yesterday's matches.
+    tab.reload(QDate::currentDate().addDays(-1));
+    ASSERT_EQ(tab.table()->rowCount(), 1);
+    EXPECT_EQ(tab.totalsLabel()->text(), QStringLiteral("0勝1敗　勝率0%"));
+
+    tab.reload(QDate::currentDate());
+    if (const char* shot = std::getenv("ZEKU_RECORD_TAB_SHOT")) tab.grab().save(QString::fromUtf8(shot));
+
+    // The new stream marker: one line, and today's record on stream from zero.
+    tab.newStreamButton()->click();
+    const auto contents = MatchHistory::File(MatchHistory::folderOf(tree.folders())).read();
+    EXPECT_EQ(contents.streamStarts.size(), 1u);
+    const auto t = MatchHistory::dayTally(contents, MatchHistory::Clock::now());
+    EXPECT_EQ(t.wins + t.losses + t.unknown, 0);
+    EXPECT_EQ(tab.table()->rowCount(), 2);  // the day's matches stay in the tab
+}
+
+// The studio's window holds the tab beside the others, on its working
+// folder's history.
+TEST_F(StudioWindowTest, TheWindowHasTheRecordTab) {
+    writeHistory(tree);
+    auto w = open(DemoScreens::win());
+    auto* tabs = w->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    int at = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("戦績")) at = i;
+    ASSERT_GE(at, 0);
+    auto* tab = qobject_cast<RecordTab*>(tabs->widget(at));
+    ASSERT_NE(tab, nullptr);
+    tabs->setCurrentIndex(at);
+    QApplication::processEvents();
+    EXPECT_EQ(tab->table()->rowCount(), 2);
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(dir) + "/RecordTab.png");
+}
