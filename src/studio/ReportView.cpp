@@ -103,17 +103,23 @@ void ReportView::buildTable() {
     // Every column as wide as its words; the last takes the rest. The
     // perturbation's name and the long verdict wrap onto a second line, so
     // that the table fits beside the picture on a 1366 x 768 screen; the
-    // rows are as high as their lines.
+    // rows are made as high as their lines once filled (fillRows).
     rows_->setWordWrap(true);
     rows_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rows_->horizontalHeader()->setStretchLastSection(true);
-    rows_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ReportRows::fill(rows_, report_);  // the headers
     const auto wrapped = wrappedWidths();
     for (const auto& [column, width] : wrapped) {
         rows_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
         rows_->horizontalHeader()->resizeSection(column, width);
     }
+}
+
+void ReportView::fillRows() {
+    ReportRows::fill(rows_, report_);
+    // Once, after the fill: a row that sized itself at every cell set would
+    // measure each cell again and again.
+    rows_->resizeRowsToContents();
 }
 
 std::vector<std::pair<int, int>> ReportView::wrappedWidths() const {
@@ -203,7 +209,7 @@ void ReportView::showStatus(const std::string& text, bool error) {
 
 void ReportView::clearResult() {
     report_ = RR::Report();
-    ReportRows::fill(rows_, report_);
+    fillRows();
     notes_->clear();
     notes_->hide();
     range_->clear();
@@ -317,13 +323,13 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
     const int pictures = int(report_.pictures.size());
     if (report_.cancelled) {
         showStatus(T::viewCancelled(pictures + int(report_.skipped.size()), total_), false);
-        ReportRows::fill(rows_, report_);
+        fillRows();
     } else if (pictures == 0) {
         // Nothing was scored: the rows would all say "no match".
         showStatus(T::noUsablePictures(runFolder_), true);
     } else {
         showStatus(T::viewFinished(pictures, report_.selectionPictures), false);
-        ReportRows::fill(rows_, report_);
+        fillRows();
     }
     emit finished();
 }

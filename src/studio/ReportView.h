@@ -76,6 +76,8 @@ private:
     void connectControls();
     // The columns that wrap (the perturbed score, the verdict) and their widths.
     std::vector<std::pair<int, int>> wrappedWidths() const;
+    // The rows of report_, as high as their wrapped lines.
+    void fillRows();
     static constexpr int kPerturbedColumn = 4;
     static constexpr int kVerdictColumn = 5;
     void browse();
