@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "MatchPlayer.h"
 #include "Programs.h"
 #include "StudioFixture.h"
 #include "TestTime.h"
@@ -26,6 +28,11 @@
 #include "studio/TableFit.h"
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
+#include "studio/PartyPreview.h"
+#include "logic/ScreenLayout.h"
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <filesystem>
 
 namespace {
 
@@ -122,6 +129,115 @@ TEST_F(DefaultSizeTest, EveryColumnNameAndLineShowsWholeAtTheFirstSize) {
         EXPECT_GE(w->view()->width(), screen.width() / 5);
         EXPECT_TRUE(errors.empty());
     }
+}
+
+// The manual's pictures, at the first size on a 1366 x 768 screen (with
+// ZEKU_SCREENSHOT_DIR): the recording under way, the recorded folder with
+// its thumbnails, a cut, the party preview, and a folder of the wrong size.
+// Each is checked for what it shows.
+TEST_F(DefaultSizeTest, TheManualsPicturesAtTheFirstSize) {
+    using namespace MatchPlay;
+    MatchPlayer player;
+    tree.writeConfig(player.server.portText(), "pw", kSource, "20");
+    const QString dir = QString::fromUtf8(std::getenv("ZEKU_SCREENSHOT_DIR") ? std::getenv("ZEKU_SCREENSHOT_DIR") : "");
+    auto snap = [&](QWidget& widget, const char* name) {
+        if (!dir.isEmpty()) EXPECT_TRUE(widget.grab().save(dir + QStringLiteral("/") + QString::fromUtf8(name)));
+    };
+    const QFont before = QApplication::font();
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{before};
+
+    auto w = std::make_unique<StudioWindow>(tree.folders());
+    w->showError = [this](const QString& m) { errors.push_back(m); };
+    w->recordLimits.minGap = kMinGap;
+    w->checklistPanel()->setPause(50);
+    w->fitTo(QRect(0, 0, 1366, 768 - 40));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+
+    // Recording: the status line counts the pictures.
+    w->startLive();
+    auto* live = dynamic_cast<LiveSource*>(w->source());
+    ASSERT_NE(live, nullptr);
+    live->setInterval(kInterval);
+    ASSERT_TRUE(waitUntil([&] { return !w->frame().empty(); }));
+    w->recordAction()->trigger();
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return player.playedUnits(5); }, 30000));
+    snap(*w, "studio-record.png");
+    ASSERT_TRUE(waitUntil([&] { return player.over(2 * requestsPerUnit); }, 60000));
+    w->recordAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return dynamic_cast<FolderSource*>(w->source()) != nullptr; }));
+    auto* folder = dynamic_cast<FolderSource*>(w->source());
+    ASSERT_TRUE(waitUntil([&] { return w->thumbnails()->loaded() == folder->count(); }));
+    ASSERT_TRUE(waitUntil([&] { return !w->checklistPanel()->looking(); }, 60000));
+    const QString recorded = folder->folder();
+
+    // The selection with four picks, its scores, and the thumbnails.
+    const auto match = DemoScreens::match();
+    int fourPicks = 0;
+    while (match[size_t(fourPicks)].name != "selection, 4 picks") ++fourPicks;
+    {
+        const uchar* was = w->frame().data;
+        folder->showAt(fourPicks);
+        ASSERT_TRUE(waitUntil([&] { return w->frame().data != was; }));
+        QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+        ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(w->thumbnails()->isVisible());
+    snap(*w, "studio.png");
+
+    // A cut of the pick number beside the third slot (number 1).
+    auto* tabs = w->findChild<QTabWidget*>();
+    w->cutRectangle(Coordinate{DemoScreens::partyTop + DemoScreens::markTopInTile + 2 * ScreenLayout::slotPitch - 4,
+                               DemoScreens::partyTop + DemoScreens::markTopInTile + 2 * ScreenLayout::slotPitch +
+                                   DemoScreens::markSize + 4,
+                               DemoScreens::markLeft - 4, DemoScreens::markLeft + DemoScreens::markSize + 4});
+    ASSERT_TRUE(w->templatePanel()->selectTemplate("banme1.jpg"));
+    tabs->setCurrentWidget(w->templatePanel());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->templatePanel()->fitButton()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return w->templatePanel()->saveButton()->isEnabled(); }));
+    snap(*w, "studio-cut.png");
+
+    // The report over the recorded folder.
+    ReportView* report = w->reportView();
+    QSignalSpy finished(report, &ReportView::finished);
+    report->setFolder(recorded);
+    report->start();
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 120000));
+    tabs->setCurrentWidget(report);
+    report->findChild<QTableWidget*>(QStringLiteral("table"))->selectRow(4);
+    QCoreApplication::processEvents();
+    expectWhole(report->findChild<QTableWidget*>(QStringLiteral("table")), "report");
+    snap(*w, "studio-report.png");
+
+    // The party preview.
+    w->checklistPanel()->openPreview();
+    QCoreApplication::processEvents();
+    ASSERT_NE(w->checklistPanel()->preview(), nullptr);
+    EXPECT_FALSE(w->checklistPanel()->preview()->picture().isNull());
+    snap(*w->checklistPanel()->preview()->window(), "studio-party.png");
+    w->checklistPanel()->preview()->window()->close();
+
+    // A folder of 1280 x 720 pictures: one message where the picture was.
+    const std::string small = tree.path("small");
+    std::filesystem::create_directories(small);
+    cv::Mat menu720;
+    cv::resize(DemoScreens::menu(), menu720, cv::Size(1280, 720));
+    for (int i = 0; i < 3; ++i) cv::imwrite(small + "/" + std::to_string(i) + ".jpg", menu720);
+    w->openFolder(q(small));
+    ASSERT_TRUE(waitUntil([&] { return w->frame().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !w->checklistPanel()->looking(); }, 60000));
+    tabs->setCurrentWidget(w->scoresPanel());
+    QCoreApplication::processEvents();
+    snap(*w, "studio-wrong-size.png");
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
