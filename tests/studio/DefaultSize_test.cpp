@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
 #include "studio/PartyPreview.h"
+#include "logic/CaptureHealth.h"
 #include "logic/ScreenLayout.h"
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -237,6 +239,19 @@ TEST_F(DefaultSizeTest, TheManualsPicturesAtTheFirstSize) {
     tabs->setCurrentWidget(w->scoresPanel());
     QCoreApplication::processEvents();
     snap(*w, "studio-wrong-size.png");
+
+    // A result screen in limited range: the health line names the cause,
+    // the thresholded tests and the near-white probe.
+    {
+        QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
+        w->openFile(q(shot("limited", CaptureHealth::toLimited(DemoScreens::result()))));
+        ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+        QCoreApplication::processEvents();
+    }
+    QLabel* health = w->scoresPanel()->findChild<QLabel*>(QStringLiteral("health"));
+    ASSERT_NE(health, nullptr);
+    EXPECT_TRUE(health->text().contains(QStringLiteral("白検出"))) << health->text().toStdString();
+    snap(*w, "studio-limited.png");
     EXPECT_TRUE(errors.empty());
 }
 
