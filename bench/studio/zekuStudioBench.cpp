@@ -179,6 +179,9 @@ int run(const Options& o) {
     if (o.shots.isEmpty() && !writeDemoShots(shots)) return 1;
 
     StudioWindow w(folders);
+    // Measured at the window's size on a 1920 x 1080 screen (1600 x 950),
+    // whatever screen the platform has.
+    w.fitTo(QRect(0, 0, 1920, 1080));
     StepWatch watch(w);
     // A picture that cannot be shown ends the run with its message, instead
     // of a box that nobody closes.

@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QHeaderView>
+#include "studio/TableFit.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -178,4 +179,9 @@ void RegionPanel::typed() {
         written.left == region->bounds.left && written.right == region->bounds.right)
         return;
     emit boundsTyped(selected_, written);
+}
+
+int RegionPanel::neededWidth() const {
+    const QMargins m = layout()->contentsMargins();
+    return TableFit::tableWidth(table_) + m.left() + m.right();
 }

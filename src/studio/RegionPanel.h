@@ -33,6 +33,8 @@ public:
     // The bound editors, top, bottom, left, right (for tests).
     QSpinBox* boundBox(int index) const { return boxes_[static_cast<std::size_t>(index)]; }
     QTableWidget* table() const { return table_; }
+    // The panel's width at which every name and bound of the list shows whole.
+    int neededWidth() const;
 
 signals:
     void regionSelected(const QString& name);

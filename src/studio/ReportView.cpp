@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,7 +22,9 @@
 
 #include "logic/TemplateCatalogue.h"
 #include "other/Failure.h"
+#include "logic/ReportPerturbations.h"
 #include "studio/ReportRows.h"
+#include "studio/TableFit.h"
 #include "texts/ReportTexts.h"
 
 namespace RR = RobustnessReport;
@@ -34,24 +37,45 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 
 ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate()> table, QWidget* parent)
     : QWidget(parent), folders_(folders), table_(std::move(table)) {
+    buildControls();
+    buildLines();
+    buildTable();
+    layOut();
+    connectControls();
+    setFolder(q(folders_.screenshots()));
+    clearResult();
+    setRunning(false);
+}
+
+namespace {
+QPushButton* button(const char* text, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(q(text), parent);
+    b->setObjectName(QString::fromUtf8(name));
+    return b;
+}
+
+QLabel* selectableLine(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+}  // namespace
+
+void ReportView::buildControls() {
     folderEdit_ = new QLineEdit(this);
     folderEdit_->setObjectName(QStringLiteral("folderEdit"));
-    browseButton_ = new QPushButton(q(T::viewBrowse), this);
-    browseButton_->setObjectName(QStringLiteral("browseButton"));
-    runButton_ = new QPushButton(q(T::viewRun), this);
-    runButton_->setObjectName(QStringLiteral("runButton"));
-    cancelButton_ = new QPushButton(q(T::viewCancel), this);
-    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    browseButton_ = button(T::viewBrowse, "browseButton", this);
+    runButton_ = button(T::viewRun, "runButton", this);
+    cancelButton_ = button(T::viewCancel, "cancelButton", this);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("status"));
-    status_->setWordWrap(true);
-    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    range_ = new QLabel(this);
-    range_->setObjectName(QStringLiteral("range"));
-    range_->setWordWrap(true);
-    range_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+void ReportView::buildLines() {
+    status_ = selectableLine("status", this);
+    range_ = selectableLine("range", this);
     range_->setMargin(4);
     range_->setStyleSheet(QStringLiteral("background: %1; color: black;")
                               .arg(ReportRows::verdictColour(RR::Verdict::LimitedRange).name()));
@@ -64,21 +88,59 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     notes_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     notes_->setMaximumHeight(notes_->fontMetrics().lineSpacing() * 4 + 12);
     notes_->hide();
+    details_ = selectableLine("details", this);
+    details_->setText(q(T::viewPickRow));
+    details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void ReportView::buildTable() {
     rows_ = new QTableWidget(0, int(std::size(T::viewColumns)), this);
     rows_->setObjectName(QStringLiteral("table"));
     rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
     rows_->setSelectionMode(QAbstractItemView::SingleSelection);
     rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     rows_->verticalHeader()->hide();
-    // Every column as wide as its words; the verdict takes the rest.
+    // Every column as wide as its words; the last takes the rest. The
+    // perturbation's name and the long verdict wrap onto a second line, so
+    // that the table fits beside the picture on a 1366 x 768 screen; the
+    // rows are made as high as their lines once filled (fillRows).
+    rows_->setWordWrap(true);
     rows_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     rows_->horizontalHeader()->setStretchLastSection(true);
-    details_ = new QLabel(q(T::viewPickRow), this);
-    details_->setObjectName(QStringLiteral("details"));
-    details_->setWordWrap(true);
-    details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    details_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ReportRows::fill(rows_, report_);  // the headers
+    const auto wrapped = wrappedWidths();
+    for (const auto& [column, width] : wrapped) {
+        rows_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+        rows_->horizontalHeader()->resizeSection(column, width);
+    }
+}
 
+void ReportView::fillRows() {
+    ReportRows::fill(rows_, report_);
+    // Once, after the fill: a row that sized itself at every cell set would
+    // measure each cell again and again.
+    rows_->resizeRowsToContents();
+}
+
+std::vector<std::pair<int, int>> ReportView::wrappedWidths() const {
+    const QFontMetrics metrics(rows_->font());
+    int perturbed = 0;
+    for (const auto& p : RR::perturbations())
+        perturbed = std::max(perturbed, metrics.horizontalAdvance(QStringLiteral("（%1）").arg(q(T::perturbationLabel(p.name)))));
+    // A verdict on at most two lines: half the longest, and a character to
+    // spare for where the line may break.
+    int verdict = 0;
+    for (auto v : {RR::Verdict::Ok, RR::Verdict::Fragile, RR::Verdict::Unused, RR::Verdict::LimitedRange}) {
+        const QString label = q(T::verdictLabel(RR::verdictName(v)));
+        verdict = std::max(verdict, (metrics.horizontalAdvance(label) + 1) / 2 + metrics.horizontalAdvance(QChar(0x4e00)));
+    }
+    const int margin = 2 * (rows_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, rows_) + 1) + 2;
+    const QHeaderView* header = rows_->horizontalHeader();
+    return {{kPerturbedColumn, std::max(perturbed + margin, header->sectionSizeHint(kPerturbedColumn))},
+            {kVerdictColumn, std::max(verdict + margin, header->sectionSizeHint(kVerdictColumn))}};
+}
+
+void ReportView::layOut() {
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(q(T::viewFolderLabel), this));
     top->addWidget(folderEdit_, 1);
@@ -93,12 +155,13 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     layout->addWidget(notes_);
     layout->addWidget(rows_, 1);
     layout->addWidget(details_);
+}
 
+void ReportView::connectControls() {
     // The worker counts the pictures done; the bar follows it from here.
     poll_ = new QTimer(this);
     poll_->setInterval(100);
     connect(poll_, &QTimer::timeout, this, [this] { progress_->setValue(std::min(done_.load(), total_)); });
-
     connect(browseButton_, &QPushButton::clicked, this, &ReportView::browse);
     connect(runButton_, &QPushButton::clicked, this, &ReportView::start);
     connect(cancelButton_, &QPushButton::clicked, this, &ReportView::cancel);
@@ -107,10 +170,6 @@ ReportView::ReportView(const WorkFolders& folders, std::function<ConfCoordinate(
     connect(rows_, &QTableWidget::currentCellChanged, this, [this](int row) { showRow(row); });
     connect(rows_, &QTableWidget::cellClicked, this, [this](int row) { choose(row); });
     connect(rows_, &QTableWidget::activated, this, [this](const QModelIndex& i) { choose(i.row()); });
-
-    setFolder(q(folders_.screenshots()));
-    clearResult();
-    setRunning(false);
 }
 
 ReportView::~ReportView() {
@@ -150,7 +209,7 @@ void ReportView::showStatus(const std::string& text, bool error) {
 
 void ReportView::clearResult() {
     report_ = RR::Report();
-    ReportRows::fill(rows_, report_);
+    fillRows();
     notes_->clear();
     notes_->hide();
     range_->clear();
@@ -264,13 +323,13 @@ void ReportView::finish(const std::optional<RR::Report>& result) {
     const int pictures = int(report_.pictures.size());
     if (report_.cancelled) {
         showStatus(T::viewCancelled(pictures + int(report_.skipped.size()), total_), false);
-        ReportRows::fill(rows_, report_);
+        fillRows();
     } else if (pictures == 0) {
         // Nothing was scored: the rows would all say "no match".
         showStatus(T::noUsablePictures(runFolder_), true);
     } else {
         showStatus(T::viewFinished(pictures, report_.selectionPictures), false);
-        ReportRows::fill(rows_, report_);
+        fillRows();
     }
     emit finished();
 }
@@ -286,4 +345,17 @@ void ReportView::choose(int row) {
     showRow(row);
     const RR::Place& at = report_.rows[size_t(row)].smallestMarginAt();
     if (!at.picture.empty()) emit placeRequested(q(at.picture), q(at.region));
+}
+
+int ReportView::neededWidth() const {
+    QStringList files;
+    for (const auto& test : TemplateCatalogue::all()) files << q(test.file);
+    const QStringList score{QStringLiteral("-0.000")};
+    const QStringList texts[] = {files, {QStringLiteral("999/999")}, score, score, {}, {}, {q(T::viewSilenced)}};
+    int width = TableFit::chrome(rows_);
+    for (int c = 0; c < int(std::size(texts)) && c < rows_->columnCount(); ++c)
+        if (c != kPerturbedColumn && c != kVerdictColumn) width += TableFit::columnWidth(rows_, c, texts[c]);
+    for (const auto& [column, w] : wrappedWidths()) width += w;
+    const QMargins m = layout()->contentsMargins();
+    return std::max(width, layout()->itemAt(0)->layout()->sizeHint().width()) + m.left() + m.right();
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,6 +52,9 @@ public:
     void cancel();
     // From start() until the report is shown.
     bool running() const { return running_; }
+    // The view's width at which no column of a report is cut, for every
+    // template, verdict and perturbation a report can show.
+    int neededWidth() const;
     // The last report shown (empty before the first, and after a failed start).
     const RobustnessReport::Report& report() const { return report_; }
 
@@ -61,6 +66,20 @@ signals:
     void placeRequested(const QString& picturePath, const QString& region);
 
 private:
+    // The constructor's parts: the folder line and its buttons; the lines
+    // of status, capture, notes and details; the rows; the layout; the
+    // signals.
+    void buildControls();
+    void buildLines();
+    void buildTable();
+    void layOut();
+    void connectControls();
+    // The columns that wrap (the perturbed score, the verdict) and their widths.
+    std::vector<std::pair<int, int>> wrappedWidths() const;
+    // The rows of report_, as high as their wrapped lines.
+    void fillRows();
+    static constexpr int kPerturbedColumn = 4;
+    static constexpr int kVerdictColumn = 5;
     void browse();
     // The folder a report started now would look at.
     std::string folderToRun() const;

@@ -1,6 +1,10 @@
 #include "studio/ScoresPanel.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include "logic/TemplateCatalogue.h"
+#include "studio/TableFit.h"
 #include <QPixmap>
 #include <QScrollArea>
 #include <QSplitter>
@@ -127,15 +131,27 @@ void ScoresPanel::showReadout(const CalibrationReadout::Readout& readout) {
     slots_->setText(q(T::slotPicks(readout.slotPick)));
     picks_->setText(q(T::pickList(readout.picks, readout.pickCount, readout.probesLit)));
 
-    const QImage strip = toQImage(readout.strip);
-    if (strip.isNull()) {
+    stripImage_ = toQImage(readout.strip);
+    showStrip();
+}
+
+void ScoresPanel::showStrip() {
+    if (stripImage_.isNull()) {
         strip_->setPixmap(QPixmap());
         strip_->setText(QString::fromUtf8(T::noStrip));
-    } else {
-        QPixmap pixmap = QPixmap::fromImage(strip);
-        if (pixmap.width() > kStripWidth) pixmap = pixmap.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
-        strip_->setPixmap(pixmap);
+        return;
     }
+    // The room beside the scroll area's bar and the lower part's margins.
+    const int room = std::max(64, width() - 48);
+    const int wide = std::min({kStripWidth, room, stripImage_.width()});
+    strip_->setPixmap(QPixmap::fromImage(stripImage_.width() > wide
+                                             ? stripImage_.scaledToWidth(wide, Qt::SmoothTransformation)
+                                             : stripImage_));
+}
+
+void ScoresPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!stripImage_.isNull()) showStrip();
 }
 
 void ScoresPanel::clear() {
@@ -146,6 +162,7 @@ void ScoresPanel::clear() {
     fitStates();
     slots_->clear();
     picks_->clear();
+    stripImage_ = QImage();
     strip_->setPixmap(QPixmap());
     strip_->clear();
 }
@@ -203,4 +220,22 @@ void ScoresPanel::fitStates() {
     int height = states_->horizontalHeader()->sizeHint().height() + 2 * states_->frameWidth();
     for (int r = 0; r < states_->rowCount(); ++r) height += states_->rowHeight(r);
     states_->setFixedHeight(height);
+}
+
+int ScoresPanel::neededWidth() const {
+    QStringList files, regions;
+    for (const auto& test : TemplateCatalogue::all()) {
+        files << q(test.file);
+        for (const auto& r : test.regions) regions << q(r);
+    }
+    QStringList status{q(T::methodLabel(false)), q(T::methodLabel(true))};
+    for (auto s : {TemplateScore::Status::Missing, TemplateScore::Status::TooLarge, TemplateScore::Status::EmptyRegion,
+                   TemplateScore::Status::NoRegion})
+        status << q(T::statusLabel(s));
+    const QStringList texts[ColumnCount] = {
+        files, regions, status, {QStringLiteral("-0.000")}, {QStringLiteral("0.00")},
+        {q(T::resultLabel(true, false)), q(T::resultLabel(false, false)), q(T::resultLabel(false, true))}};
+    int width = TableFit::chrome(table_);
+    for (int c = 0; c < ColumnCount; ++c) width += TableFit::columnWidth(table_, c, texts[c]);
+    return width;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QTableWidget>
+#include <QImage>
 #include <QWidget>
 
 #include "logic/CalibrationReadout.h"
@@ -38,12 +39,22 @@ public:
     // The parts, for the studio's tests.
     QLabel* healthLabel() const { return health_; }
     QTableWidget* table() const { return table_; }
+    // The panel's width at which no column of the scores is cut, for every
+    // template, region and status a readout can show.
+    int neededWidth() const;
     QTableWidget* statesTable() const { return states_; }
     QLabel* slotsLabel() const { return slots_; }
     QLabel* picksLabel() const { return picks_; }
     QLabel* stripLabel() const { return strip_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The strip's preview, at most kStripWidth wide and never wider than
+    // the panel, so that the panel's width follows its tables.
+    void showStrip();
+    QImage stripImage_;
     // The table of template tests, and the step from each state.
     void showTests(const CalibrationReadout::Readout& readout);
     void showStates(const CalibrationReadout::Readout& readout);

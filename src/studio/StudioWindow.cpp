@@ -9,10 +9,12 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -62,47 +64,54 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
 
     view_ = new PictureView(this);
     setCentralWidget(view_);
+    buildSideDocks();
+    buildTabs();
+    buildStatusBar();
+    buildThumbnails();
+    connectPanels();
+    buildActions();
+    regionsChanged();
+    const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (on) fitTo(on->availableGeometry());
+}
 
+QDockWidget* StudioWindow::addDock(QWidget* panel, const char* title, const char* name, Qt::DockWidgetArea area) {
+    auto* dock = new QDockWidget(q(title), this);
+    dock->setObjectName(q(name));
+    dock->setWidget(panel);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(area, dock);
+    return dock;
+}
+
+void StudioWindow::buildSideDocks() {
     regions_ = new RegionPanel(this);
-    auto* regionDock = new QDockWidget(q(T::regionsDock), this);
-    regionDock->setObjectName(QStringLiteral("regions"));
-    regionDock->setWidget(regions_);
-    regionDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::LeftDockWidgetArea, regionDock);
-
+    regionDock_ = addDock(regions_, T::regionsDock, "regions", Qt::LeftDockWidgetArea);
     // What is left to do, under the regions.
     checklist_ = new ChecklistPanel(folders_, [this]() -> const RegionDocument& { return doc_; }, this);
-    auto* checklistDock = new QDockWidget(q(UserTexts::Checklist::dockTitle), this);
-    checklistDock->setObjectName(QStringLiteral("checklist"));
-    checklistDock->setWidget(checklist_);
-    checklistDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    addDockWidget(Qt::LeftDockWidgetArea, checklistDock);
+    checklistDock_ = addDock(checklist_, UserTexts::Checklist::dockTitle, "checklist", Qt::LeftDockWidgetArea);
+}
 
+void StudioWindow::buildTabs() {
     tabs_ = new QTabWidget(this);
     scores_ = new ScoresPanel(tabs_);
     templates_ = new TemplatePanel(folders_, tabs_);
     replaceCheck_ = new ReplaceCheck(this);
-    connect(replaceCheck_, &ReplaceCheck::finished, this, [this](const TemplateCut::ReplacementLoss& loss, int pictures) {
-        namespace S = UserTexts::StudioScores;
-        if (!checked_ || pictures == 0) {
-            templates_->setReplaceLoss(false, QString());
-            return;
-        }
-        templates_->setReplaceLoss(false, q(S::replaceLoss(*checked_, loss.matched, loss.lost, checkedFit_)), loss.lost > 0);
-    });
     // The report uses the regions as they are edited, saved or not.
     report_ = new ReportView(folders_, [this] { return doc_.table(); }, tabs_);
     tabs_->addTab(scores_, q(T::scoresTab));
     tabs_->addTab(templates_, q(T::templatesTab));
     tabs_->addTab(report_, q(T::reportTab));
     tabs_->addTab(new RecordTab(folders_, tabs_), q(UserTexts::StudioRecord::tab));
-    auto* rightDock = new QDockWidget(this);
-    rightDock->setObjectName(QStringLiteral("panels"));
-    rightDock->setTitleBarWidget(new QWidget(rightDock));
-    rightDock->setWidget(tabs_);
-    rightDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    addDockWidget(Qt::RightDockWidgetArea, rightDock);
+    tabsDock_ = new QDockWidget(this);
+    tabsDock_->setObjectName(QStringLiteral("panels"));
+    tabsDock_->setTitleBarWidget(new QWidget(tabsDock_));
+    tabsDock_->setWidget(tabs_);
+    tabsDock_->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    addDockWidget(Qt::RightDockWidgetArea, tabsDock_);
+}
 
+void StudioWindow::buildStatusBar() {
     // The status line keeps its size whatever it shows, so that the picture
     // never jumps while the mouse moves over it.
     pixel_ = new QLabel(q(T::pixelAt(1920, 1080, 255, 255, 255)), this);
@@ -117,7 +126,19 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     recordLabel_->hide();
     statusBar()->addWidget(recordLabel_);
     statusBar()->addPermanentWidget(pixel_);
+}
 
+void StudioWindow::buildThumbnails() {
+    // The thumbnails of the folder open, under the picture only (the side
+    // panels keep their height).
+    thumbnails_ = new ThumbnailStrip(this);
+    thumbnailsDock_ = addDock(thumbnails_, T::thumbnailsDock, "thumbnails", Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    thumbnailsDock_->hide();
+}
+
+void StudioWindow::connectPanels() {
     worker_ = new ReadoutWorker(folders_, this);
     connect(worker_, &ReadoutWorker::ready, this, [this](const CalibrationReadout::Readout& readout) {
         // The scores of a picture that has gone since without another.
@@ -125,7 +146,26 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
         scores_->showReadout(readout);
         emit readoutShown(readout);
     });
+    connectPicture();
+    connect(regions_, &RegionPanel::boundsTyped, this, [this](const QString& name, const Coordinate& written) {
+        doc_.setBounds(name.toStdString(), written);
+        regionsChanged();
+    });
+    connect(regions_, &RegionPanel::cutRequested, this, [this](const QString& name) {
+        const std::string region = name.toStdString();
+        cutRectangle(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight), region);
+    });
+    connectTemplates();
+    connect(report_, &ReportView::placeRequested, this, [this](const QString& picture, const QString& region) {
+        showInFolder(picture);
+        select(region);
+    });
+    connect(thumbnails_, &ThumbnailStrip::pictureChosen, this, [this](int index) {
+        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(index);
+    });
+}
 
+void StudioWindow::connectPicture() {
     connect(view_, &PictureView::regionSelected, this, &StudioWindow::select);
     connect(regions_, &RegionPanel::regionSelected, this, &StudioWindow::select);
     connect(view_, &PictureView::regionChanged, this,
@@ -136,13 +176,16 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     connect(view_, &PictureView::hovered, this, [this](const QPoint& at, const QColor& colour) {
         pixel_->setText(q(T::pixelAt(at.x(), at.y(), colour.red(), colour.green(), colour.blue())));
     });
-    connect(regions_, &RegionPanel::boundsTyped, this, [this](const QString& name, const Coordinate& written) {
-        doc_.setBounds(name.toStdString(), written);
-        regionsChanged();
-    });
-    connect(regions_, &RegionPanel::cutRequested, this, [this](const QString& name) {
-        const std::string region = name.toStdString();
-        cutRectangle(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight), region);
+}
+
+void StudioWindow::connectTemplates() {
+    connect(replaceCheck_, &ReplaceCheck::finished, this, [this](const TemplateCut::ReplacementLoss& loss, int pictures) {
+        namespace S = UserTexts::StudioScores;
+        if (!checked_ || pictures == 0) {
+            templates_->setReplaceLoss(false, QString());
+            return;
+        }
+        templates_->setReplaceLoss(false, q(S::replaceLoss(*checked_, loss.matched, loss.lost, checkedFit_)), loss.lost > 0);
     });
     connect(templates_, &TemplatePanel::templateSaved, this, [this](const QString&) {
         readScores();
@@ -152,34 +195,28 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     connect(templates_, &TemplatePanel::templateChosen, this, &StudioWindow::cutChanged);
     connect(templates_, &TemplatePanel::slotChosen, this, &StudioWindow::cutChanged);
     connect(templates_, &TemplatePanel::fitRequested, this, &StudioWindow::applyFit);
-    connect(report_, &ReportView::placeRequested, this, [this](const QString& picture, const QString& region) {
-        showInFolder(picture);
-        select(region);
-    });
+}
 
-    // The thumbnails of the folder open, under the picture only (the side
-    // panels keep their height).
-    thumbnails_ = new ThumbnailStrip(this);
-    thumbnailsDock_ = new QDockWidget(q(T::thumbnailsDock), this);
-    thumbnailsDock_->setObjectName(QStringLiteral("thumbnails"));
-    thumbnailsDock_->setWidget(thumbnails_);
-    thumbnailsDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
-    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
-    addDockWidget(Qt::BottomDockWidgetArea, thumbnailsDock_);
-    thumbnailsDock_->hide();
-    connect(thumbnails_, &ThumbnailStrip::pictureChosen, this, [this](int index) {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(index);
-    });
+QSize StudioWindow::firstSize(const QRect& available) {
+    // As large as the panels and a useful picture want, never larger than
+    // the screen's free area (less the title bar and frame a window manager
+    // adds around the window).
+    const QSize wanted(1600, 950);
+    const QSize room = available.size() - QSize(frameAllowance, titleAllowance);
+    return wanted.boundedTo(room);
+}
 
-    buildActions();
-    regionsChanged();
-    resize(1600, 950);
-    // Wide enough for the names in the list and for every column of the
-    // scores and the report; the picture takes the rest.
-    resizeDocks({regionDock, rightDock}, {290, 640}, Qt::Horizontal);
-    resizeDocks({regionDock, checklistDock}, {620, 230}, Qt::Vertical);
-
+void StudioWindow::fitTo(const QRect& available) {
+    resize(firstSize(available));
+    // The side panels as wide as their columns ask (every region name, every
+    // column of the scores and of the report whole); the picture takes the
+    // rest.
+    const int left = regions_->neededWidth();
+    const int right = std::max({scores_->neededWidth(), report_->neededWidth(), templates_->minimumSizeHint().width()});
+    resizeDocks({regionDock_, tabsDock_}, {left, right}, Qt::Horizontal);
+    // The region list over the checklist, about 5 : 2.
+    const int side = height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
+    resizeDocks({regionDock_, checklistDock_}, {side * 5 / 7, side * 2 / 7}, Qt::Vertical);
 }
 
 StudioWindow::~StudioWindow() {

@@ -85,6 +85,16 @@ public:
     // The rectangle last cut from the current picture, if any.
     const std::optional<Coordinate>& cut() const { return cut_; }
 
+    // The window's first size on a screen whose free area is `available`:
+    // 1600 x 950 where that fits, else the free area less the room a window
+    // manager's frame takes.
+    static QSize firstSize(const QRect& available);
+    static constexpr int frameAllowance = 16;
+    static constexpr int titleAllowance = 40;
+    // Sizes the window to firstSize(available) and its side panels to what
+    // their columns need (done on the window's screen when it is made).
+    void fitTo(const QRect& available);
+
     // Saves the region file; false (after an error box) when it failed.
     bool save();
 
@@ -117,6 +127,15 @@ protected:
 
 private:
     void buildActions();
+    QDockWidget* addDock(QWidget* panel, const char* title, const char* name, Qt::DockWidgetArea area);
+    void buildSideDocks();
+    // The tabs of the right side: scores, templates, report.
+    void buildTabs();
+    void buildStatusBar();
+    void buildThumbnails();
+    void connectPanels();
+    void connectPicture();
+    void connectTemplates();
     void setSource(std::unique_ptr<PictureSource> source);
     void showPicture(const QImage& display, const cv::Mat& frame, const QString& label);
     // No picture: `message` in its place, `label` in the status line.
@@ -170,6 +189,9 @@ private:
     QLabel* recordLabel_ = nullptr;
     ThumbnailStrip* thumbnails_ = nullptr;
     QDockWidget* thumbnailsDock_ = nullptr;
+    QDockWidget* regionDock_ = nullptr;
+    QDockWidget* checklistDock_ = nullptr;
+    QDockWidget* tabsDock_ = nullptr;
     bool recordFull_ = false;  // the recording that ends stopped at its cap
 
     // When the last pictures of a live source arrived, for its rate.

@@ -75,8 +75,9 @@ inline constexpr const char* viewChooseFolder = "スクリーンショットの�
 inline constexpr const char* viewRun = "実行";
 inline constexpr const char* viewCancel = "中止";
 // The columns of the view's table, left to right.
-inline constexpr const char* viewColumns[] = {"テンプレート",   "一致数", "一致の最低",  "不一致の最高",
-                                              "揺らぎでの最低", "判定",   "限定範囲では"};
+// (On two lines where they are wider than their cells.)
+inline constexpr const char* viewColumns[] = {"テンプレート",     "一致数", "一致の\n最低",  "不一致の\n最高",
+                                              "揺らぎでの\n最低", "判定",   "限定範囲\nでは"};
 // The last column's mark: a limited-range capture would lose a match.
 inline constexpr const char* viewSilenced = "一致しなくなる";
 // The folder changed since the report shown or under way was started.

@@ -35,6 +35,7 @@ std::string liveFailed(const Failure& f) {
     std::string text = "OBSの映像を取得できません。\n" + describe(f);
     switch (f.kind()) {
     case FailureKind::ObsUnreachable:
+    case FailureKind::ObsPortInvalid:
     case FailureKind::ObsWrongPassword:
     case FailureKind::ObsNotIdentified:
         text += "\nポートとパスワードは、ツール本体で保存した設定を使います。";

@@ -238,7 +238,7 @@ inline constexpr const char* unsetSuffix = "（未設定）";
 inline constexpr const char* unsetBound = "－";
 inline constexpr const char* unsetNote =
     "この領域は領域ファイルにありません。一覧で選んだまま画像の上で長方形をドラッグすると、その位置で追加されます"
-    "（その領域のテンプレートを選んで切り出し、「領域 … をこの切り出しに合わせる」を押しても追加できます）。"
+    "（テンプレートを切り出してからその領域のテンプレートを選び、「領域 … をこの切り出しに合わせる」を押しても追加できます）。"
     "「保存」でファイルに書き込みます。";
 inline constexpr const char* cutFromRegion = "この領域をテンプレートに切り出す";
 inline constexpr const char* noRegionSelected = "一覧か画像で領域を選んでください。";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +30,12 @@ protected:
             return answer;
         };
         w->resize(1400, 900);
+        // The side panels as narrow as they were before they followed their
+        // columns (the offscreen platform's font is larger than a desktop's):
+        // the picture keeps the scale the drags of these tests were made at.
+        QDockWidget* regions = w->findChild<QDockWidget*>(QStringLiteral("regions"));
+        QDockWidget* panels = w->findChild<QDockWidget*>(QStringLiteral("panels"));
+        if (regions && panels) w->resizeDocks({regions, panels}, {290, 640}, Qt::Horizontal);
         w->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         if (!screen.empty()) {

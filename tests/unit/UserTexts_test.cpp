@@ -8,6 +8,7 @@
 
 #include "other/Const.h"
 #include "texts/ShownPath.h"
+#include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -102,4 +103,17 @@ TEST(UserTexts, ConnectionMessageIsExactAndGainsACauseLineWhenTheCauseIsKnown) {
     EXPECT_NE(UserTexts::causeLine(FailureKind::ObsWrongPassword).find("パスワード"), std::string::npos);
     EXPECT_NE(UserTexts::causeLine(FailureKind::ObsPortInvalid).find("ポート"), std::string::npos);
     EXPECT_NE(UserTexts::causeLine(FailureKind::ObsUnreachable).find("WebSocketサーバー"), std::string::npos);
+}
+
+// The studio's live view keeps the tool's port and password: a failure
+// that either could cause says where they are set, and no other does.
+TEST(UserTexts, TheLiveViewNamesTheToolsSettingsForTheLinkFailuresOnly) {
+    const std::string note = "ポートとパスワードは、ツール本体で保存した設定を使います。";
+    const FailureKind settings[] = {FailureKind::ObsUnreachable, FailureKind::ObsPortInvalid,
+                                    FailureKind::ObsWrongPassword, FailureKind::ObsNotIdentified};
+    for (FailureKind kind : allKinds()) {
+        const bool named = std::find(std::begin(settings), std::end(settings), kind) != std::end(settings);
+        const std::string text = UserTexts::StudioPicture::liveFailed(Failure(kind, ""));
+        EXPECT_EQ(text.find(note) != std::string::npos, named) << int(kind);
+    }
 }
