@@ -5,7 +5,7 @@
 #include <QTableWidget>
 #include <QWidget>
 
-#include "logic/CalibrationReadout.h"
+#include "calibration/CalibrationReadout.h"
 
 // The live scores of the current picture: a line on its levels, colour
 // range and sharpness (the advice when it looks limited range or scaled
