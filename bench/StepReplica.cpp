@@ -8,7 +8,7 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace StepReplica {
 

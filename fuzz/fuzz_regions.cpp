@@ -5,7 +5,7 @@
 #include <string>
 
 #include "other/ConfCoordinate.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/DataFileError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

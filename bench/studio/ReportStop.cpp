@@ -11,7 +11,7 @@
 #include "Measure.h"
 #include "StepRun.h"
 #include "TablePrint.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "studio/ReportView.h"
 #include "studio/StudioWindow.h"
 

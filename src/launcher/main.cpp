@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "launcher/DemoServer.h"
 #include "launcher/UserFolder.h"
@@ -42,55 +43,69 @@ QString programPath(const QString& dir, const QString& name) {
 #endif
 }
 
-}  // namespace
+// The command line, with a leading --studio or --demo taken off and kept.
+struct Mode {
+    QStringList forwarded;
+    bool studio = false;
+    bool demo = false;
+};
 
-int main(int argc, char** argv) {
-    ProgramStart::attachParentConsole();
+Mode readMode(int argc, char** argv) {
+    Mode mode;
     // Qt's own options (-platform, -style, ...) are taken out of argv by the
     // application object; the tool should see them, so keep them first.
-    QStringList forwarded = ProgramStart::arguments(argc, argv);
-    const bool studio = !forwarded.isEmpty() && forwarded.front() == QStringLiteral("--studio");
-    const bool demo = !forwarded.isEmpty() && forwarded.front() == QStringLiteral("--demo");
-    if (studio || demo) forwarded.removeFirst();
+    mode.forwarded = ProgramStart::arguments(argc, argv);
+    mode.studio = !mode.forwarded.isEmpty() && mode.forwarded.front() == QStringLiteral("--studio");
+    mode.demo = !mode.forwarded.isEmpty() && mode.forwarded.front() == QStringLiteral("--demo");
+    if (mode.studio || mode.demo) mode.forwarded.removeFirst();
+    return mode;
+}
 
-    // No organisation name: the user folder is <data home>/zekuToolSV.
-    QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
-    // What prints text only (help, the version, the studio's report) needs
-    // no display, here as in the program it starts.
-    const bool helpOnly = ProgramStart::wantsTextOnly(argc, argv);
-    std::unique_ptr<QCoreApplication> owned;
+// What prints text only (help, the version, the studio's report) needs no
+// display, here as in the program it starts.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
     if (ProgramStart::wantsTextOnly(argc, argv, {QStringLiteral("report")}))
-        owned = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        owned = std::make_unique<QApplication>(argc, argv);
-    QCoreApplication& app = *owned;
-    ProgramStart::installQtJapanese();
+        return std::make_unique<QCoreApplication>(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
+}
 
-    const QString tool = programPath(QCoreApplication::applicationDirPath(),
-                                     studio ? QStringLiteral("zekuStudio") : QStringLiteral("zekuToolSV"));
-    if (!QFileInfo(tool).isExecutable())
-        return fail(QString::fromUtf8(LauncherTexts::programMissing) + QDir::toNativeSeparators(tool));
-    if (helpOnly) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(tool, forwarded);
-        if (!process.waitForFinished(-1)) return fail(QString::fromUtf8(LauncherTexts::programFailed) + process.errorString());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
-    }
+// Help and the version: the program runs as it is, its output passed on.
+int runTextOnly(const QString& tool, const QStringList& forwarded) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(tool, forwarded);
+    if (!process.waitForFinished(-1)) return fail(QString::fromUtf8(LauncherTexts::programFailed) + process.errorString());
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
+}
 
+// Fills the user's folder from the bundled template and returns its work
+// folder; nothing once the failure is told.
+std::optional<QString> userWorkFolder() {
     const QString templateDir = BundledTemplate::installed(QCoreApplication::applicationDirPath());
     const QString userDir = UserFolder::userFolder();
-    if (userDir.isEmpty()) return fail(QString::fromUtf8(LauncherTexts::noUserFolder));
+    if (userDir.isEmpty()) {
+        fail(QString::fromUtf8(LauncherTexts::noUserFolder));
+        return std::nullopt;
+    }
     const UserFolder::CopyResult copy = UserFolder::copyMissing(templateDir, userDir);
-    if (!copy.ok()) return fail(copy.error);
-
+    if (!copy.ok()) {
+        fail(copy.error);
+        return std::nullopt;
+    }
     const QString work = userDir + QStringLiteral("/work");
-    if (!QFileInfo(work).isDir())
-        return fail(QString::fromUtf8(LauncherTexts::noWorkFolder) + QDir::toNativeSeparators(work));
+    if (!QFileInfo(work).isDir()) {
+        fail(QString::fromUtf8(LauncherTexts::noWorkFolder) + QDir::toNativeSeparators(work));
+        return std::nullopt;
+    }
+    return work;
+}
 
+// Runs the tool in `work` until it ends; for the demo, once the simulated
+// OBS server beside this program is ready. The server ends with the tool.
+int runInWork(QCoreApplication& app, const QString& tool, const Mode& mode, const QString& work) {
     QProcess process;
     process.setProgram(tool);
-    process.setArguments(forwarded);
+    process.setArguments(mode.forwarded);
     process.setWorkingDirectory(work);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
@@ -106,7 +121,7 @@ int main(int argc, char** argv) {
                          server.stop();
                          app.exit(status == QProcess::NormalExit ? code : 1);
                      });
-    if (!demo) {
+    if (!mode.demo) {
         process.start();
         return app.exec();
     }
@@ -118,4 +133,27 @@ int main(int argc, char** argv) {
     // Generous: the first start of a program under a busy system can take seconds.
     server.start(simobs, work + QStringLiteral("/json/config.json"), 60000);
     return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramStart::attachParentConsole();
+    const Mode mode = readMode(argc, argv);
+
+    // No organisation name: the user folder is <data home>/zekuToolSV.
+    QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
+    const bool helpOnly = ProgramStart::wantsTextOnly(argc, argv);
+    std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+    ProgramStart::installQtJapanese();
+
+    const QString tool = programPath(QCoreApplication::applicationDirPath(),
+                                     mode.studio ? QStringLiteral("zekuStudio") : QStringLiteral("zekuToolSV"));
+    if (!QFileInfo(tool).isExecutable())
+        return fail(QString::fromUtf8(LauncherTexts::programMissing) + QDir::toNativeSeparators(tool));
+    if (helpOnly) return runTextOnly(tool, mode.forwarded);
+
+    const std::optional<QString> work = userWorkFolder();
+    if (!work) return 1;
+    return runInWork(*app, tool, mode, *work);
 }

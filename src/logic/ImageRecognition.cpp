@@ -14,7 +14,7 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/Failure.h"
 
 using namespace ScreenLayout;

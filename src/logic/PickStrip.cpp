@@ -4,7 +4,7 @@
 #include <string>
 
 #include "logic/ScreenLayout.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace PickStrip {
 

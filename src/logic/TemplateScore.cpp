@@ -2,7 +2,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace TemplateScore {
 

@@ -10,8 +10,8 @@
 
 #include <utility>
 
-#include "logic/ChecklistSelection.h"
-#include "logic/TemplateCut.h"
+#include "calibration/ChecklistSelection.h"
+#include "calibration/TemplateCut.h"
 #include "other/BundledTemplate.h"
 #include "other/ConfCoordinate.h"
 #include "studio/PartyPreview.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "logic/Checklist.h"
-#include "logic/RegionDocument.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/Checklist.h"
+#include "calibration/RegionDocument.h"
+#include "calibration/RobustnessReport.h"
 #include "other/WorkFolders.h"
 
 class PartyPreview;

@@ -7,7 +7,7 @@
 
 #include "logic/FrameGrab.h"
 #include "logic/ScreenLayout.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "studio/ImageConvert.h"
 #include "texts/StudioTexts.h"
 

@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "logic/Checklist.h"
+#include "calibration/Checklist.h"
 #include "other/Coordinate.h"
 
 class QLabel;

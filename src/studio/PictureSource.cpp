@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "studio/PictureLoader.h"
 #include "texts/StudioTexts.h"
 

@@ -18,7 +18,7 @@
 
 #include "logic/FrameLoop.h"
 #include "logic/ObsSettings.h"
-#include "logic/ScreenChange.h"
+#include "calibration/ScreenChange.h"
 #include "obsws/ObsWsClient.h"
 #include "other/Coordinate.h"
 #include "other/WorkFolders.h"

@@ -10,7 +10,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "logic/CalibrationReadout.h"
+#include "calibration/CalibrationReadout.h"
 #include "other/ConfCoordinate.h"
 #include "other/WorkFolders.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "logic/RegionDocument.h"
+#include "calibration/RegionDocument.h"
 
 class QSpinBox;
 class QTableWidget;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "logic/FrameGrab.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 

@@ -11,7 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/TemplateCatalogue.h"
-#include "logic/TemplateCut.h"
+#include "calibration/TemplateCut.h"
 #include "other/ConfCoordinate.h"
 
 // Works out on a thread of its own what replacing a template's file would

@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "other/WorkFolders.h"
 
 // The robustness report on the command line (zekuStudio --report): the

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 
 class QTableWidget;
 

@@ -22,7 +22,7 @@
 
 #include "logic/TemplateCatalogue.h"
 #include "other/Failure.h"
-#include "logic/ReportPerturbations.h"
+#include "calibration/ReportPerturbations.h"
 #include "studio/ReportRows.h"
 #include "studio/TableFit.h"
 #include "texts/ReportTexts.h"

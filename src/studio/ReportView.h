@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "other/ConfCoordinate.h"
 #include "other/WorkFolders.h"
 

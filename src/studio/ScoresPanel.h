@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "logic/CalibrationReadout.h"
+#include "calibration/CalibrationReadout.h"
 
 // The live scores of the current picture: a line on its levels, colour
 // range and sharpness (the advice when it looks limited range or scaled

@@ -21,10 +21,10 @@
 #include <QToolBar>
 
 #include "logic/PickRegions.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
-#include "logic/TemplateCut.h"
-#include "other/Crop.h"
+#include "calibration/TemplateCut.h"
+#include "logic/Crop.h"
 #include "other/Failure.h"
 #include "studio/ChecklistPanel.h"
 #include "studio/PictureSource.h"

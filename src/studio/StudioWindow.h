@@ -13,9 +13,9 @@
 
 #include <opencv2/core.hpp>
 
-#include "logic/CutFit.h"
-#include "logic/RegionDocument.h"
-#include "logic/ScreenChange.h"
+#include "calibration/CutFit.h"
+#include "calibration/RegionDocument.h"
+#include "calibration/ScreenChange.h"
 #include "other/WorkFolders.h"
 #include "studio/ReadoutWorker.h"
 

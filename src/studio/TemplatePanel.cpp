@@ -9,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "logic/ScreenLayout.h"
-#include "logic/TemplateCut.h"
+#include "calibration/TemplateCut.h"
 #include "other/Failure.h"
 #include "studio/ImageConvert.h"
 #include "texts/StudioTexts.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "texts/ToolTexts.h"

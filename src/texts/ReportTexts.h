@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "other/Failure.h"
 
 // The robustness report over a folder of screenshots (command line and the

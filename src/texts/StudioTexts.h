@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "logic/CaptureHealth.h"
-#include "logic/Checklist.h"
+#include "calibration/CaptureHealth.h"
+#include "calibration/Checklist.h"
 #include "logic/MatchRecord.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"

@@ -17,7 +17,7 @@
 #include "CalibrationTree.h"
 #include "Programs.h"
 #include "Wait.h"
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/TemplateCatalogue.h"
 #include "texts/StudioTexts.h"
 #include "studio/ChecklistPanel.h"

@@ -30,7 +30,7 @@
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
 #include "studio/PartyPreview.h"
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/ScreenLayout.h"
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

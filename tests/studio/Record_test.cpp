@@ -18,7 +18,7 @@
 #include "SimObsServer.h"
 #include "StudioFixture.h"
 #include "Wait.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "logic/TemplateCatalogue.h"
 #include "studio/ChecklistPanel.h"
 #include "studio/PictureSource.h"

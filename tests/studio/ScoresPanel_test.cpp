@@ -9,8 +9,8 @@
 
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
-#include "logic/CalibrationReadout.h"
-#include "logic/CaptureHealth.h"
+#include "calibration/CalibrationReadout.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/ImageRecognition.h"
 #include "studio/ScoresPanel.h"
 

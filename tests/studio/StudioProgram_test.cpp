@@ -8,7 +8,7 @@
 #include "CalibrationTree.h"
 #include "Programs.h"
 #include "TestTime.h"
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/TemplateCatalogue.h"
 
 namespace {

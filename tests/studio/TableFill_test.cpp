@@ -17,9 +17,9 @@
 
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
-#include "logic/CalibrationReadout.h"
+#include "calibration/CalibrationReadout.h"
 #include "logic/ImageRecognition.h"
-#include "logic/RegionDocument.h"
+#include "calibration/RegionDocument.h"
 #include "logic/TemplateCatalogue.h"
 #include "studio/RegionPanel.h"
 #include "studio/ReportRows.h"

@@ -19,7 +19,7 @@
 #include "BoxCatcher.h"
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
-#include "logic/TemplateCut.h"
+#include "calibration/TemplateCut.h"
 #include "other/ProgramStart.h"
 #include "studio/TemplatePanel.h"
 #include "texts/StudioTexts.h"

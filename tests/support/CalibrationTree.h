@@ -10,7 +10,7 @@
 #include "DemoScreens.h"
 #include "RegionOverlay.h"
 #include "WorkTree.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 // A deployment tree with the demo screens' regions and templates, and a
 // folder "shots" beside it for screenshots; the fixture of the calibration

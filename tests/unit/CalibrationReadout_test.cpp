@@ -13,7 +13,7 @@
 
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
-#include "logic/CalibrationReadout.h"
+#include "calibration/CalibrationReadout.h"
 #include "logic/ImageRecognition.h"
 #include "logic/RecognitionStep.h"
 #include "logic/ScreenStep.h"

@@ -8,11 +8,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DemoScreens.h"
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "texts/ReportTexts.h"
 #include "texts/StudioTexts.h"
 

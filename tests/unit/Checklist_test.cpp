@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "logic/Checklist.h"
+#include "calibration/Checklist.h"
 #include "logic/TemplateCatalogue.h"
 #include "texts/StudioTexts.h"
 

@@ -7,10 +7,10 @@
 
 #include "DemoScreens.h"
 #include "WorkTree.h"
-#include "logic/CutFit.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/CutFit.h"
+#include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
-#include "logic/TemplateCut.h"
+#include "calibration/TemplateCut.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
 

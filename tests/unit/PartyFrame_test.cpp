@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DemoScreens.h"
-#include "logic/PartyFrame.h"
+#include "calibration/PartyFrame.h"
 #include "logic/ScreenLayout.h"
 
 namespace {

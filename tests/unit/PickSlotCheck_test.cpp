@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CalibrationTree.h"
-#include "logic/PickSlotCheck.h"
+#include "calibration/PickSlotCheck.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 

@@ -10,9 +10,9 @@
 #include "Programs.h"
 #include "WorkTree.h"
 #include "logic/ImageRecognition.h"
-#include "logic/RegionDocument.h"
+#include "calibration/RegionDocument.h"
 #include "logic/TemplateCatalogue.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/DataFileError.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include "WorkTree.h"
 #include "other/ConfCoordinate.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/DataFileError.h"
 
 TEST(CropRule, AxisTable) {

@@ -16,12 +16,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "DemoScreens.h"
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/ImageRecognition.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "studio/ReportCommand.h"
 #include "texts/ReportTexts.h"
 

@@ -6,7 +6,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "logic/ScreenChange.h"
+#include "calibration/ScreenChange.h"
 
 using namespace std::chrono_literals;
 

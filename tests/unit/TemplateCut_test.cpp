@@ -17,7 +17,7 @@
 #include "logic/ImageRecognition.h"
 #include "logic/PickRegions.h"
 #include "logic/TemplateReader.h"
-#include "logic/TemplateCut.h"
+#include "calibration/TemplateCut.h"
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
 #include "other/Failure.h"

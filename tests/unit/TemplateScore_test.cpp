@@ -10,7 +10,7 @@
 #include "DemoScreens.h"
 #include "logic/ImageRecognition.h"
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace fs = std::filesystem;
 

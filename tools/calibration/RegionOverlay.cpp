@@ -11,7 +11,7 @@
 #include "logic/PickRegions.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/DataFileError.h"
 
 namespace fs = std::filesystem;

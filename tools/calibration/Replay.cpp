@@ -16,7 +16,7 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/DataFileError.h"
 
 namespace fs = std::filesystem;

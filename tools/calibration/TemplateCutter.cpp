@@ -5,7 +5,7 @@
 
 #include "Calibration.h"
 #include "logic/ImageRecognition.h"
-#include "logic/TemplateCut.h"
+#include "calibration/TemplateCut.h"
 
 namespace fs = std::filesystem;
 using Calibration::bilingual;

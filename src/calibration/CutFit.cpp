@@ -1,8 +1,8 @@
-#include "logic/CutFit.h"
+#include "calibration/CutFit.h"
 
 #include <algorithm>
 
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
 
 namespace CutFit {

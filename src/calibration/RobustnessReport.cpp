@@ -1,4 +1,4 @@
-#include "logic/RobustnessReport.h"
+#include "calibration/RobustnessReport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/FrameGrab.h"
 #include "logic/ImageRecognition.h"
 #include "logic/ScreenLayout.h"

@@ -1,4 +1,4 @@
-#include "logic/PartyFrame.h"
+#include "calibration/PartyFrame.h"
 
 #include <algorithm>
 #include <cstdlib>

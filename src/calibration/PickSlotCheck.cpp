@@ -1,4 +1,4 @@
-#include "logic/PickSlotCheck.h"
+#include "calibration/PickSlotCheck.h"
 
 #include <algorithm>
 

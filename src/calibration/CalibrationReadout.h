@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/ScreenLayout.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"

@@ -1,11 +1,11 @@
-#include "logic/CalibrationReadout.h"
+#include "calibration/CalibrationReadout.h"
 
 #include <optional>
 
 #include "logic/ImageRecognition.h"
 #include "logic/PickDecision.h"
 #include "logic/PickStrip.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace CalibrationReadout {
 

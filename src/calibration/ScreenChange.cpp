@@ -1,4 +1,4 @@
-#include "logic/ScreenChange.h"
+#include "calibration/ScreenChange.h"
 
 #include <algorithm>
 

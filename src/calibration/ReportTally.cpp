@@ -1,9 +1,9 @@
-#include "logic/ReportTally.h"
+#include "calibration/ReportTally.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "logic/ReportPerturbations.h"
+#include "calibration/ReportPerturbations.h"
 
 namespace RobustnessReport {
 

@@ -1,4 +1,4 @@
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 #include <algorithm>
 

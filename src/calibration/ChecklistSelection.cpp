@@ -1,14 +1,14 @@
-#include "logic/ChecklistSelection.h"
+#include "calibration/ChecklistSelection.h"
 
 #include <algorithm>
 
-#include "logic/CalibrationReadout.h"
+#include "calibration/CalibrationReadout.h"
 #include "logic/FrameGrab.h"
-#include "logic/PickSlotCheck.h"
+#include "calibration/PickSlotCheck.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace ChecklistSelection {
 

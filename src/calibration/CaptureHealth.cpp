@@ -1,4 +1,4 @@
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace CaptureHealth {
 

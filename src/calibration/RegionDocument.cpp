@@ -1,4 +1,4 @@
-#include "logic/RegionDocument.h"
+#include "calibration/RegionDocument.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,7 +9,7 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "other/AtomicFile.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/JsonText.h"
 #include "other/Platform.h"
 

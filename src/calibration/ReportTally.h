@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/CaptureHealth.h"
+#include "calibration/CaptureHealth.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 

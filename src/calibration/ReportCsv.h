@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "logic/ReportTally.h"
+#include "calibration/ReportTally.h"
 
 // The robustness report written as CSV, for a spreadsheet or a script.
 namespace RobustnessReport {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "logic/PartyFrame.h"
-#include "logic/RobustnessReport.h"
+#include "calibration/PartyFrame.h"
+#include "calibration/RobustnessReport.h"
 #include "logic/TemplateCatalogue.h"
 #include "other/Coordinate.h"
 

@@ -1,4 +1,4 @@
-#include "logic/ReportCsv.h"
+#include "calibration/ReportCsv.h"
 
 #include <cstdio>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "logic/Checklist.h"
+#include "calibration/Checklist.h"
 
 #include <algorithm>
 
 #include "logic/ScreenLayout.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 
 namespace Checklist {
 

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "logic/PartyFrame.h"
+#include "calibration/PartyFrame.h"
 
 // Whether the pick numbers are read beside the slots where the game shows
 // them, and whether the near-white probe windows fall on the slots. The

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "logic/Checklist.h"
+#include "calibration/Checklist.h"
 #include "other/ConfCoordinate.h"
 #include "other/WorkFolders.h"
 

@@ -1,4 +1,4 @@
-#include "logic/TemplateCut.h"
+#include "calibration/TemplateCut.h"
 
 #include <vector>
 
@@ -8,7 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "logic/TemplateScore.h"
-#include "other/Crop.h"
+#include "logic/Crop.h"
 #include "other/ImageFile.h"
 
 namespace TemplateCut {

@@ -1,12 +1,12 @@
-#include "logic/ReportPerturbations.h"
+#include "calibration/ReportPerturbations.h"
 
 #include <algorithm>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "logic/CaptureHealth.h"
-#include "other/Crop.h"
+#include "calibration/CaptureHealth.h"
+#include "logic/Crop.h"
 
 namespace RobustnessReport {
 

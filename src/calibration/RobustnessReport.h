@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "logic/ReportCsv.h"
-#include "logic/ReportPerturbations.h"
-#include "logic/ReportTally.h"
+#include "calibration/ReportCsv.h"
+#include "calibration/ReportPerturbations.h"
+#include "calibration/ReportTally.h"
 #include "other/ConfCoordinate.h"
 #include "other/WorkFolders.h"
 
