@@ -207,6 +207,51 @@ void File::appendStreamStart(Clock::time_point written) const {
     appendLine(join({"stream", "", timeText(written), "", "", "", "", ""}));
 }
 
+namespace {
+
+// The fields of a "match" line taken into `c`; false when they do not make one.
+bool takeMatch(Contents& c, const std::vector<std::string>& f) {
+    const auto end = parseTime(f[4]);
+    const auto ending = MatchRecord::endingFromCode(f[6]);
+    const auto result = MatchRecord::resultFromCode(f[7]);
+    if (!plainId(f[1]) || !end || !ending || !result) return false;
+    Row r;
+    r.id = f[1];
+    r.start = f[3].empty() ? std::nullopt : parseTime(f[3]);
+    r.end = *end;
+    if (r.start) r.seconds = std::chrono::duration_cast<std::chrono::seconds>(r.end - *r.start).count();
+    r.ending = *ending;
+    r.result = *result;
+    r.streamsBefore = static_cast<int>(c.streamStarts.size());
+    c.matches.push_back(r);
+    return true;
+}
+
+// A "correction" line: the result of a match read before it changes.
+bool takeCorrection(Contents& c, const std::vector<std::string>& f) {
+    const auto result = MatchRecord::resultFromCode(f[7]);
+    auto it = std::find_if(c.matches.begin(), c.matches.end(), [&](const Row& r) { return r.id == f[1]; });
+    if (!result || it == c.matches.end()) return false;
+    it->result = *result;
+    it->corrected = true;
+    return true;
+}
+
+// One line of the file (without its line end) taken into `c`; false when it
+// is none that the file holds.
+bool takeLine(Contents& c, const std::string& line) {
+    const std::vector<std::string> f = split(line);
+    if (f.size() != kFields) return false;
+    if (f[0] == "match") return takeMatch(c, f);
+    if (f[0] == "correction") return takeCorrection(c, f);
+    const std::optional<Clock::time_point> written = parseTime(f[2]);
+    if (f[0] != "stream" || !written) return false;
+    c.streamStarts.push_back(*written);
+    return true;
+}
+
+}  // namespace
+
 Contents File::read() const {
     Contents c;
     QFile f(QString::fromStdString(path()));
@@ -224,49 +269,10 @@ Contents File::read() const {
         std::string line = text.substr(pos, nl - pos);
         pos = nl + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (first && line == header) {
-            first = false;
-            continue;
-        }
+        const bool header = first && line == MatchHistory::header;
         first = false;
-        if (line.empty()) continue;
-        const std::vector<std::string> f8 = split(line);
-        if (f8.size() != kFields) {
-            ++c.skippedLines;
-            continue;
-        }
-        const std::optional<Clock::time_point> written = parseTime(f8[2]);
-        if (f8[0] == "match") {
-            Row r;
-            const auto end = parseTime(f8[4]);
-            const auto ending = MatchRecord::endingFromCode(f8[6]);
-            const auto result = MatchRecord::resultFromCode(f8[7]);
-            if (!plainId(f8[1]) || !end || !ending || !result) {
-                ++c.skippedLines;
-                continue;
-            }
-            r.id = f8[1];
-            r.start = f8[3].empty() ? std::nullopt : parseTime(f8[3]);
-            r.end = *end;
-            if (r.start) r.seconds = std::chrono::duration_cast<std::chrono::seconds>(r.end - *r.start).count();
-            r.ending = *ending;
-            r.result = *result;
-            r.streamsBefore = static_cast<int>(c.streamStarts.size());
-            c.matches.push_back(r);
-        } else if (f8[0] == "correction") {
-            const auto result = MatchRecord::resultFromCode(f8[7]);
-            auto it = std::find_if(c.matches.begin(), c.matches.end(), [&](const Row& r) { return r.id == f8[1]; });
-            if (!result || it == c.matches.end()) {
-                ++c.skippedLines;
-                continue;
-            }
-            it->result = *result;
-            it->corrected = true;
-        } else if (f8[0] == "stream" && written) {
-            c.streamStarts.push_back(*written);
-        } else {
-            ++c.skippedLines;
-        }
+        if (header || line.empty()) continue;
+        if (!takeLine(c, line)) ++c.skippedLines;
     }
     return c;
 }

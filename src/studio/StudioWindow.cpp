@@ -224,72 +224,86 @@ StudioWindow::~StudioWindow() {
     source_.reset();
 }
 
+template <typename Slot>
+QAction* StudioWindow::menuAction(QMenu* menu, const char* text, const QKeySequence& key, Slot slot) {
+    auto* action = new QAction(q(text), this);
+    // Every key works whichever panel has the focus; a text field still
+    // takes the keys it types or moves with (Qt asks it first).
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (!key.isEmpty()) action->setShortcut(key);
+    connect(action, &QAction::triggered, this, slot);
+    menu->addAction(action);
+    return action;
+}
+
 void StudioWindow::buildActions() {
-    auto* file = menuBar()->addMenu(q(T::fileMenu));
-    auto* edit = menuBar()->addMenu(q(T::editMenu));
-    auto* viewMenu = menuBar()->addMenu(q(T::viewMenu));
+    const Tools fileTools = buildFileMenu();
+    buildEditMenu();
+    const Tools viewTools = buildViewMenu();
     auto* bar = addToolBar(q(T::toolBar));
     bar->setObjectName(QStringLiteral("tools"));
     bar->setMovable(false);
+    for (QAction* a : {fileTools.openFile, fileTools.openFolder, fileTools.live, pause_, record_, previous_, next_})
+        bar->addAction(a);
+    bar->addSeparator();
+    for (QAction* a : {viewTools.fit, undo_, redo_, save_}) bar->addAction(a);
+    setSource(nullptr);
+}
 
-    auto add = [this](QMenu* menu, const char* text, const QKeySequence& key, auto slot) {
-        auto* action = new QAction(q(text), this);
-        // Every key works whichever panel has the focus; a text field still
-        // takes the keys it types or moves with (Qt asks it first).
-        action->setShortcutContext(Qt::WindowShortcut);
-        if (!key.isEmpty()) action->setShortcut(key);
-        connect(action, &QAction::triggered, this, slot);
-        menu->addAction(action);
-        return action;
-    };
-    QAction* openFileAction = add(file, T::openFile, QKeySequence::Open, [this] {
+StudioWindow::Tools StudioWindow::buildFileMenu() {
+    auto* file = menuBar()->addMenu(q(T::fileMenu));
+    Tools tools;
+    tools.openFile = menuAction(file, T::openFile, QKeySequence::Open, [this] {
         const QString path = QFileDialog::getOpenFileName(this, q(T::openFile), dialogFolder(), q(T::pictureFilter));
         if (!path.isEmpty()) openFile(path);
     });
-    QAction* openFolderAction = add(file, T::openFolder, QKeySequence(), [this] {
+    tools.openFolder = menuAction(file, T::openFolder, QKeySequence(), [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, q(T::openFolder), dialogFolder());
         if (!dir.isEmpty()) openFolder(dir);
     });
-    QAction* liveAction = add(file, T::live, QKeySequence(), [this] { startLive(); });
-    record_ = add(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
+    tools.live = menuAction(file, T::live, QKeySequence(), [this] { startLive(); });
+    record_ = menuAction(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
     record_->setToolTip(q(T::recordTip(recordLimits.cap)));
     file->addSeparator();
-    save_ = add(file, T::save, QKeySequence::Save, [this] { save(); });
+    save_ = menuAction(file, T::save, QKeySequence::Save, [this] { save(); });
     file->addSeparator();
-    add(file, T::quit, QKeySequence::Quit, [this] { close(); });
+    menuAction(file, T::quit, QKeySequence::Quit, [this] { close(); });
+    return tools;
+}
 
-    undo_ = add(edit, T::undo, QKeySequence::Undo, [this] {
+void StudioWindow::buildEditMenu() {
+    auto* edit = menuBar()->addMenu(q(T::editMenu));
+    undo_ = menuAction(edit, T::undo, QKeySequence::Undo, [this] {
         doc_.undo();
         regionsChanged();
     });
-    redo_ = add(edit, T::redo, QKeySequence::Redo, [this] {
+    redo_ = menuAction(edit, T::redo, QKeySequence::Redo, [this] {
         doc_.redo();
         regionsChanged();
     });
+}
 
-    previous_ = add(viewMenu, T::previous, QKeySequence(Qt::Key_PageUp), [this] {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->previous();
-    });
-    next_ = add(viewMenu, T::next, QKeySequence(Qt::Key_PageDown), [this] {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->next();
-    });
-    first_ = add(viewMenu, T::first, QKeySequence(Qt::Key_Home), [this] {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(0);
-    });
-    last_ = add(viewMenu, T::last, QKeySequence(Qt::Key_End), [this] {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(folder->count() - 1);
-    });
-    pause_ = add(viewMenu, T::pause, QKeySequence(), [this](bool on) {
+StudioWindow::Tools StudioWindow::buildViewMenu() {
+    auto* viewMenu = menuBar()->addMenu(q(T::viewMenu));
+    auto onFolder = [this](auto what) {
+        return [this, what] {
+            if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) what(*folder);
+        };
+    };
+    previous_ = menuAction(viewMenu, T::previous, QKeySequence(Qt::Key_PageUp),
+                          onFolder([](FolderSource& f) { f.previous(); }));
+    next_ = menuAction(viewMenu, T::next, QKeySequence(Qt::Key_PageDown), onFolder([](FolderSource& f) { f.next(); }));
+    first_ = menuAction(viewMenu, T::first, QKeySequence(Qt::Key_Home), onFolder([](FolderSource& f) { f.showAt(0); }));
+    last_ = menuAction(viewMenu, T::last, QKeySequence(Qt::Key_End),
+                      onFolder([](FolderSource& f) { f.showAt(f.count() - 1); }));
+    pause_ = menuAction(viewMenu, T::pause, QKeySequence(), [this](bool on) {
         if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
     });
     pause_->setCheckable(true);
-    QAction* fitAction = add(viewMenu, T::fit, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
-
-    for (QAction* a : {openFileAction, openFolderAction, liveAction, pause_, record_, previous_, next_}) bar->addAction(a);
-    bar->addSeparator();
-    for (QAction* a : {fitAction, undo_, redo_, save_}) bar->addAction(a);
-    setSource(nullptr);
+    Tools tools;
+    tools.fit = menuAction(viewMenu, T::fit, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
+    return tools;
 }
 
 void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {

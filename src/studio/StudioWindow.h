@@ -31,6 +31,8 @@ class ReportView;
 class ReadoutWorker;
 class ReplaceCheck;
 class QAction;
+class QMenu;
+class QKeySequence;
 class QLabel;
 class QTabWidget;
 
@@ -127,6 +129,19 @@ protected:
 
 private:
     void buildActions();
+    // The actions of a menu that the toolbar shows too.
+    struct Tools {
+        QAction* openFile = nullptr;
+        QAction* openFolder = nullptr;
+        QAction* live = nullptr;
+        QAction* fit = nullptr;
+    };
+    Tools buildFileMenu();
+    void buildEditMenu();
+    Tools buildViewMenu();
+    // A menu's action with its key (working whichever panel has the focus).
+    template <typename Slot>
+    QAction* menuAction(QMenu* menu, const char* text, const QKeySequence& key, Slot slot);
     QDockWidget* addDock(QWidget* panel, const char* title, const char* name, Qt::DockWidgetArea area);
     void buildSideDocks();
     // The tabs of the right side: scores, templates, report.

@@ -31,66 +31,12 @@ const QSize kPreviewSize(360, 200);
 }  // namespace
 
 TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWidget(parent), folders_(folders) {
-    templates_ = new QComboBox(this);
-    // Entry 0 chooses nothing; entry i + 1 is the catalogue's template i.
-    templates_->addItem(QString::fromUtf8(T::noTemplateChosen));
-    for (const TemplateCatalogue::TemplateTest& t : TemplateCatalogue::all()) templates_->addItem(q(T::templateChoice(t)));
-    templates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    test_ = new QLabel(this);
-    preview_ = new QLabel(this);
-    preview_->setAlignment(Qt::AlignCenter);
-    preview_->setMinimumSize(kPreviewSize);
-    preview_->setFrameShape(QFrame::StyledPanel);
-    size_ = new QLabel(this);
-    file_ = new QLabel(this);
-    file_->setWordWrap(true);
-    message_ = new QLabel(this);
-    message_->setWordWrap(true);
-    save_ = new QPushButton(QString::fromUtf8(T::saveButton), this);
-    cutNote_ = new QLabel(this);
-    cutNote_->setWordWrap(true);
-    cutNote_->hide();
-    fit_ = new QPushButton(this);
-    fit_->hide();
-    fitNote_ = new QLabel(this);
-    fitNote_->setWordWrap(true);
-    fitNote_->hide();
-    replace_ = new QLabel(this);
-    replace_->setWordWrap(true);
-    replace_->hide();
-    slotRow_ = new QWidget(this);
-    slot_ = new QComboBox(slotRow_);
-    slot_->addItem(QString::fromUtf8(T::slotUnknown));
-    for (int n = 0; n < ScreenLayout::slotCount; ++n) slot_->addItem(q(T::slotName(n)));
-    slotNote_ = new QLabel(slotRow_);
-    slotNote_->setWordWrap(true);
-    auto* slotLayout = new QFormLayout(slotRow_);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->addRow(QString::fromUtf8(T::slotLabel), slot_);
-    slotLayout->addRow(slotNote_);
-    slotRow_->hide();
-
+    buildWidgets();
+    buildSlotRow();
     confirm = [this](const QString& question) {
         return QMessageBox::question(this, QString::fromUtf8(T::confirmTitle), question) == QMessageBox::Yes;
     };
-
-    auto* form = new QFormLayout;
-    form->addRow(QString::fromUtf8(T::templateLabel), templates_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(test_);
-    layout->addWidget(cutNote_);
-    layout->addWidget(slotRow_);
-    layout->addWidget(preview_);
-    layout->addWidget(size_);
-    layout->addWidget(file_);
-    layout->addWidget(replace_);
-    layout->addWidget(save_);
-    layout->addWidget(message_);
-    layout->addWidget(fit_);
-    layout->addWidget(fitNote_);
-    layout->addStretch(1);
-
+    buildLayout();
     connect(templates_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         message_->clear();
         refresh();
@@ -103,6 +49,62 @@ TemplatePanel::TemplatePanel(const WorkFolders& folders, QWidget* parent) : QWid
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(fit_, &QPushButton::clicked, this, &TemplatePanel::fitRequested);
     refresh();
+}
+
+namespace {
+// A label whose text wraps, hidden until it has something to say when `hidden`.
+QLabel* wrappingLabel(QWidget* parent, bool hidden) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    if (hidden) label->hide();
+    return label;
+}
+}  // namespace
+
+void TemplatePanel::buildWidgets() {
+    templates_ = new QComboBox(this);
+    // Entry 0 chooses nothing; entry i + 1 is the catalogue's template i.
+    templates_->addItem(QString::fromUtf8(T::noTemplateChosen));
+    for (const TemplateCatalogue::TemplateTest& t : TemplateCatalogue::all()) templates_->addItem(q(T::templateChoice(t)));
+    templates_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    test_ = new QLabel(this);
+    preview_ = new QLabel(this);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setMinimumSize(kPreviewSize);
+    preview_->setFrameShape(QFrame::StyledPanel);
+    size_ = new QLabel(this);
+    file_ = wrappingLabel(this, false);
+    message_ = wrappingLabel(this, false);
+    save_ = new QPushButton(QString::fromUtf8(T::saveButton), this);
+    cutNote_ = wrappingLabel(this, true);
+    fit_ = new QPushButton(this);
+    fit_->hide();
+    fitNote_ = wrappingLabel(this, true);
+    replace_ = wrappingLabel(this, true);
+}
+
+void TemplatePanel::buildSlotRow() {
+    slotRow_ = new QWidget(this);
+    slot_ = new QComboBox(slotRow_);
+    slot_->addItem(QString::fromUtf8(T::slotUnknown));
+    for (int n = 0; n < ScreenLayout::slotCount; ++n) slot_->addItem(q(T::slotName(n)));
+    slotNote_ = wrappingLabel(slotRow_, false);
+    auto* slotLayout = new QFormLayout(slotRow_);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addRow(QString::fromUtf8(T::slotLabel), slot_);
+    slotLayout->addRow(slotNote_);
+    slotRow_->hide();
+}
+
+void TemplatePanel::buildLayout() {
+    auto* form = new QFormLayout;
+    form->addRow(QString::fromUtf8(T::templateLabel), templates_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    for (QWidget* w : std::initializer_list<QWidget*>{test_, cutNote_, slotRow_, preview_, size_, file_, replace_, save_,
+                                                      message_, fit_, fitNote_})
+        layout->addWidget(w);
+    layout->addStretch(1);
 }
 
 const TemplateCatalogue::TemplateTest* TemplatePanel::chosenTest() const {

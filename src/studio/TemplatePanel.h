@@ -95,6 +95,11 @@ signals:
     void fitRequested();
 
 private:
+    // The constructor's parts: the widgets, the row that chooses a pick
+    // number's slot, and their order in the panel.
+    void buildWidgets();
+    void buildSlotRow();
+    void buildLayout();
     // Shows the crop, the chosen test and its file's state.
     void refresh();
 

@@ -143,7 +143,9 @@ TEST_F(DefaultSizeTest, TheManualsPicturesAtTheFirstSize) {
     tree.writeConfig(player.server.portText(), "pw", kSource, "20");
     const QString dir = QString::fromUtf8(std::getenv("ZEKU_SCREENSHOT_DIR") ? std::getenv("ZEKU_SCREENSHOT_DIR") : "");
     auto snap = [&](QWidget& widget, const char* name) {
-        if (!dir.isEmpty()) EXPECT_TRUE(widget.grab().save(dir + QStringLiteral("/") + QString::fromUtf8(name)));
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(widget.grab().save(dir + QStringLiteral("/") + QString::fromUtf8(name)));
+        }
     };
     const QFont before = QApplication::font();
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))

@@ -72,8 +72,8 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     EXPECT_EQ(tab.table()->item(1, 3)->text(), QStringLiteral("降参"));
     auto* picture = qobject_cast<QLabel*>(tab.table()->cellWidget(0, 4));
     ASSERT_NE(picture, nullptr);
-    ASSERT_NE(picture->pixmap(), nullptr);
-    EXPECT_EQ(picture->pixmap()->height(), 60);
+    ASSERT_FALSE(picture->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).height(), 60);
     EXPECT_EQ(tab.totalsLabel()->text(), QStringLiteral("1勝0敗（不明1）　勝率100%"));
 
     // The surrender was a loss: corrected by hand, kept as a correction line.

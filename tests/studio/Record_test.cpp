@@ -62,8 +62,9 @@ protected:
     }
 
     static void snap(QWidget& w, const char* name) {
-        if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+        if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) {
             EXPECT_TRUE(w.grab().save(QString::fromUtf8(dir) + "/" + name));
+        }
     }
 
     // The recorded folder opened, its thumbnails read and the checklist's
