@@ -22,26 +22,21 @@ double wallMs() {
 }
 
 #ifdef _WIN32
-// Under Wine the Windows program is a Linux process, and Linux's own account
-// of it (/proc/self/stat, reached through Wine's drive Z:) is the figure to
-// set beside the Linux build's. Wine's GetProcessTimes gives the same times
-// but no page faults.
-bool fromWineProc(Reading& r) {
+// Under Wine, a Unix path that the program opens is opened by the
+// wineserver, so /proc/self there is the wineserver's own account: its user
+// and system time (fields 14 and 15, in ticks of 10 ms) are the share of the
+// process's work that Wine's server does.
+double wineServerMs() {
     std::ifstream in("Z:\\proc\\self\\stat");
     std::string line;
-    if (!in || !std::getline(in, line)) return false;
+    if (!in || !std::getline(in, line)) return 0;
     const auto close = line.rfind(')');
-    if (close == std::string::npos) return false;
+    if (close == std::string::npos) return 0;
     std::istringstream fields(line.substr(close + 2));
-    // From field 3 (state) on: minflt is field 10, majflt 12, utime 14, stime 15.
-    std::string f[13];
+    std::string f[13];  // fields 3 (state) to 15 (stime)
     for (auto& s : f) fields >> s;
-    if (!fields) return false;
-    const double tick = 1000.0 / 100.0;  // USER_HZ, 100 on every Linux that Wine runs on
-    r.faults = std::stod(f[7]) + std::stod(f[9]);
-    r.userMs = std::stod(f[11]) * tick;
-    r.systemMs = std::stod(f[12]) * tick;
-    return true;
+    if (!fields) return 0;
+    return (std::stod(f[11]) + std::stod(f[12])) * 10.0;
 }
 
 double ms(const FILETIME& t) {
@@ -51,19 +46,23 @@ double ms(const FILETIME& t) {
     return double(u.QuadPart) / 1e4;  // 100 ns units
 }
 
-bool underWine() {
-    static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-    return wine;
-}
 #endif
 
 }  // namespace
+
+bool underWine() {
+#ifdef _WIN32
+    static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+#else
+    return false;
+#endif
+}
 
 Reading now() {
     Reading r;
     r.wallMs = wallMs();
 #ifdef _WIN32
-    if (underWine() && fromWineProc(r)) return r;
     FILETIME created, exited, kernel, user;
     if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
         r.userMs = ms(user);
@@ -71,6 +70,7 @@ Reading now() {
     }
     PROCESS_MEMORY_COUNTERS counters{};
     if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) r.faults = double(counters.PageFaultCount);
+    if (underWine()) r.serverMs = wineServerMs();
 #else
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -83,9 +83,7 @@ Reading now() {
 
 const char* source() {
 #ifdef _WIN32
-    Reading r;
-    if (underWine() && fromWineProc(r)) return "/proc/self/stat through Wine";
-    return "GetProcessTimes";
+    return underWine() ? "GetProcessTimes under Wine, and the wineserver's /proc stat" : "GetProcessTimes";
 #else
     return "getrusage";
 #endif

@@ -9,13 +9,14 @@ struct Reading {
     double wallMs = 0;
     double userMs = 0;
     double systemMs = 0;
-    double faults = 0;  // minor and major page faults (Windows counts both as one)
+    double faults = 0;  // minor and major page faults (Windows counts both as one); Wine counts none
+    double serverMs = 0;  // under Wine: the CPU time of the wineserver, which serves the process's system calls
 };
 Reading now();
 
-// Where the readings come from: "getrusage", "/proc/self/stat through Wine"
-// (the Linux process that runs a Windows program under Wine), or
-// "GetProcessTimes".
+// Where the readings come from: "getrusage", or "GetProcessTimes" (with
+// the wineserver's times under Wine).
 const char* source();
+bool underWine();
 
 }  // namespace ProcessClock

@@ -39,12 +39,13 @@
 namespace {
 
 struct Sum {
-    double wall = 0, user = 0, system = 0, faults = 0;
+    double wall = 0, user = 0, system = 0, faults = 0, server = 0;
     void add(const ProcessClock::Reading& a, const ProcessClock::Reading& b) {
         wall += b.wallMs - a.wallMs;
         user += b.userMs - a.userMs;
         system += b.systemMs - a.systemMs;
         faults += b.faults - a.faults;
+        server += b.serverMs - a.serverMs;
     }
 };
 
@@ -127,11 +128,18 @@ int main(int argc, char** argv) {
         const double n = passes;
         std::printf("clocks: %s; %d passes after %d unmeasured, JPEG %zu bytes at the end\n", ProcessClock::source(),
                     passes, warmup, jpeg.size());
-        std::printf("%-8s %10s %10s %10s %10s %12s\n", "stage", "wall ms", "user ms", "system ms", "CPU ms",
-                    "faults/pass");
-        auto row = [n](const char* name, const Sum& s) {
-            std::printf("%-8s %10.2f %10.2f %10.2f %10.2f %12.0f\n", name, s.wall / n, s.user / n, s.system / n,
-                        (s.user + s.system) / n, s.faults / n);
+        // Per pass. Wine counts no page faults; its wineserver's time is
+        // apart from the process's own.
+        const bool wine = ProcessClock::underWine();
+        std::printf("%-8s %10s %10s %10s %10s %s\n", "stage", "wall ms", "user ms", "system ms", "CPU ms",
+                    wine ? " wineserver ms" : " faults/pass");
+        auto row = [n, wine](const char* name, const Sum& s) {
+            std::printf("%-8s %10.2f %10.2f %10.2f %10.2f", name, s.wall / n, s.user / n, s.system / n,
+                        (s.user + s.system) / n);
+            if (wine)
+                std::printf(" %13.2f\n", s.server / n);
+            else
+                std::printf(" %11.0f\n", s.faults / n);
         };
         row("fetch", fetch);
         row("base64", b64);
