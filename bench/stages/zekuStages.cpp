@@ -7,10 +7,16 @@
 //   decode    FrameGrab::decode, the JPEG decode with its checks;
 //   step      RecognitionStep::run: the screen tests, and the captures and
 //             the pick strip when the step writes them;
+//   reads     every template of the catalogue read once as the screen
+//             tests read theirs (TemplateReader::grey: the file opened and
+//             read, the picture decoded only when its bytes changed), to
+//             show what the step's file reads cost apart from its matching;
 //   writes    the selection screen's captures (ImageRecognition::saveCapture
 //             of every capture of the catalogue) written every pass, so that
 //             the cost of the writes shows apart from how often a match
 //             makes them.
+// "pass" is the sum of the first four, the loop's pass; the reads and the
+// writes are measured beside it.
 // Each stage's wall time, user and system CPU of the whole process and page
 // faults are summed over the passes. Portable: it builds and runs on Linux
 // and in the Windows build (also under Wine), so both can be timed on the
@@ -32,6 +38,7 @@
 #include "logic/Obs.h"
 #include "logic/RecognitionStep.h"
 #include "logic/TemplateCatalogue.h"
+#include "logic/TemplateReader.h"
 #include "obsws/Base64.h"
 #include "other/ProcessSetup.h"
 #include "other/WorkFolders.h"
@@ -97,7 +104,10 @@ int main(int argc, char** argv) {
         Obs obs(port, password);
         obs.makeRequest();
         std::vector<unsigned char> jpeg;
-        Sum fetch, b64, decode, stepSum, writes, whole;
+        Sum fetch, b64, decode, stepSum, reads, writes, whole;
+        std::vector<std::string> templates;
+        for (const auto& use : TemplateCatalogue::all()) templates.push_back(TemplateCatalogue::path(use, folders));
+        TemplateReader reader;
         for (int i = 0; i < warmup + passes; ++i) {
             const bool counted = i >= warmup;
             const auto t0 = ProcessClock::now();
@@ -114,6 +124,8 @@ int main(int argc, char** argv) {
             const auto t3 = ProcessClock::now();
             step.run(frame);
             const auto t4 = ProcessClock::now();
+            for (const auto& path : templates) reader.grey(path);
+            const auto t4r = ProcessClock::now();
             for (const auto& c : TemplateCatalogue::captures())
                 recog.saveCapture(c.region, scratch.filePath(QString::fromStdString("w-" + c.file)).toStdString());
             const auto t5 = ProcessClock::now();
@@ -122,8 +134,9 @@ int main(int argc, char** argv) {
             b64.add(t1, t2);
             decode.add(t2, t3);
             stepSum.add(t3, t4);
-            writes.add(t4, t5);
-            whole.add(t0, t5);
+            reads.add(t4, t4r);
+            writes.add(t4r, t5);
+            whole.add(t0, t4);
         }
         const double n = passes;
         std::printf("clocks: %s; %d passes after %d unmeasured, JPEG %zu bytes at the end\n", ProcessClock::source(),
@@ -145,8 +158,9 @@ int main(int argc, char** argv) {
         row("base64", b64);
         row("decode", decode);
         row("step", stepSum);
+        row("pass", whole);  // the four above: what the loop does in a pass
+        row("reads", reads);
         row("writes", writes);
-        row("pass", whole);
     } catch (const std::exception& e) {
         std::cerr << "zekuStages: " << e.what() << "\n";
         return 1;
