@@ -218,6 +218,54 @@ TEST(WsDecoder, FrameAndMessageAtTheLimitsPass) {
     EXPECT_EQ(events, std::vector<std::string>{show({WsEvent::Binary, pattern(60) + pattern(40), {}})});
 }
 
+// A message's storage is used again for a later one only once everyone who
+// took the message has let go of it: a message still held never changes.
+// A message in two frames and one fed in small pieces reuse it too.
+TEST(WsDecoder, MessageStorageIsReusedOnlyOnceLetGo) {
+    WsDecoder decoder(WsDecoder::Sender::Server);
+    auto take = [&decoder](const QByteArray& stream, int pieceSize) {
+        std::optional<WsEvent> event;
+        for (int at = 0; at < stream.size(); at += pieceSize) {
+            decoder.feed(stream.mid(at, pieceSize));
+            while (auto e = decoder.next()) event = e;
+        }
+        return event ? event->payload : QByteArray();
+    };
+    const QByteArray a = pattern(300000), b = pattern(300000).toUpper(), c = pattern(250000);
+    QByteArray first = take(WsFrame::encode(OpCodeBinary, a), 1 << 20);
+    QByteArray second = take(WsFrame::encode(OpCodeBinary, b), 1 << 20);
+    EXPECT_NE(second.constData(), first.constData());
+    EXPECT_EQ(first, a);
+    const char* const secondStorage = second.constData();
+    first = QByteArray();
+    second = QByteArray();
+    QByteArray third = take(WsFrame::encode(OpCodeBinary, c.left(100000), false) +
+                                WsFrame::encode(OpCodeContinue, c.mid(100000)),
+                            7000);
+    EXPECT_EQ(third.constData(), secondStorage);
+    EXPECT_EQ(third, c);
+    third = QByteArray();
+    EXPECT_EQ(take(WsFrame::encode(OpCodeText, "short"), 3), QByteArray("short"));
+}
+
+// The bytes fed are let go once read, so that the feeder may write its
+// buffer again without a copy; a frame cut short keeps them.
+TEST(WsDecoder, LetsGoOfTheBytesFedOnceRead) {
+    WsDecoder decoder(WsDecoder::Sender::Server);
+    QByteArray stream = WsFrame::encode(OpCodeBinary, pattern(1000));
+    decoder.feed(stream);
+    ASSERT_TRUE(decoder.next());
+    EXPECT_FALSE(decoder.next());
+    EXPECT_TRUE(stream.isDetached());
+    QByteArray head = stream.left(500);
+    decoder.feed(head);
+    EXPECT_FALSE(decoder.next());
+    decoder.feed(stream.mid(500));
+    const std::optional<WsEvent> e = decoder.next();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->payload, pattern(1000));
+}
+
 TEST(WsClose, ReadsAndWritesClosePayloads) {
     const auto withCode = [](int code, const QByteArray& reason = {}) { return bytes({code >> 8, code & 0xff}) + reason; };
     struct Case {

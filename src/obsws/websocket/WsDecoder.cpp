@@ -24,6 +24,16 @@ void WsDecoder::feed(const QByteArray& bytes) {
 }
 
 std::optional<WsEvent> WsDecoder::next() {
+    std::optional<WsEvent> event = decode();
+    if (inputPos_ >= input_.size()) {
+        // All read: the bytes fed go back to whoever fed them, unshared.
+        input_ = QByteArray();
+        inputPos_ = 0;
+    }
+    return event;
+}
+
+std::optional<WsEvent> WsDecoder::decode() {
     while (!failed_) {
         if (!headerDone_) {
             if (auto fault = readHeader()) return fault;
@@ -100,6 +110,7 @@ std::optional<WsEvent> WsDecoder::checkLength() {
         if (quint64(message_.size()) + length > maxMessage_)
             return fail(CloseCodeTooMuchData, QStringLiteral("message over the limit of %1 bytes").arg(maxMessage_));
     }
+    if (!isControl(op_) && op_ != OpCodeContinue) startMessage(length);
     header_.clear();
     headerSize_ = 2;
     headerDone_ = true;
@@ -107,6 +118,20 @@ std::optional<WsEvent> WsDecoder::checkLength() {
     taken_ = 0;
     control_.clear();
     return std::nullopt;
+}
+
+// The storage of a new message: the last message's once its taker has let
+// go of it, with room made for the first frame (bounded: the header alone
+// is only a claim).
+void WsDecoder::startMessage(quint64 firstFrameLength) {
+    if (message_.isEmpty() && spare_.isDetached() && spare_.capacity() > 0) {
+        message_ = std::move(spare_);
+        spare_ = QByteArray();
+        message_.reserve(message_.capacity());  // marks the capacity as wanted: resize(0) keeps it
+        message_.resize(0);
+    }
+    const int ahead = int(std::min<quint64>(firstFrameLength, quint64(kKeptCapacity)));
+    if (message_.capacity() < ahead) message_.reserve(ahead);
 }
 
 void WsDecoder::readPayload() {
@@ -139,6 +164,7 @@ std::optional<WsEvent> WsDecoder::endFrame() {
     if (messageOp_ == OpCodeText && !WsUtf8::isValid(message_))
         return fail(CloseCodeWrongDatatype, QStringLiteral("text message that is not UTF-8"));
     WsEvent event{messageOp_ == OpCodeText ? WsEvent::Text : WsEvent::Binary, message_, {}};
+    spare_ = message_.capacity() <= kKeptCapacity ? message_ : QByteArray();
     message_ = QByteArray();
     return event;
 }
@@ -148,5 +174,6 @@ std::optional<WsEvent> WsDecoder::fail(CloseCode code, const QString& text) {
     input_.clear();
     inputPos_ = 0;
     message_.clear();
+    spare_.clear();
     return WsEvent{WsEvent::Error, {}, WsFault{code, text}};
 }

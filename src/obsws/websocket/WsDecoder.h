@@ -35,14 +35,27 @@ public:
     quint64 maxFrameSize() const { return maxFrame_; }
     quint64 maxMessageSize() const { return maxMessage_; }
 
+    // Shares `bytes` when nothing fed before is left unread; lets go of
+    // them once next() has read them all.
     void feed(const QByteArray& bytes);
     // The next event from the bytes fed so far, or none until more come.
     std::optional<WsEvent> next();
 
+    // A message's storage is used again for a later message once whoever
+    // took the message has let go of it, up to this capacity; a larger one
+    // goes back to the heap. The payload of a data frame is also made room
+    // for at once, from its header, up to this size, rather than grown as
+    // it arrives. The program's big messages (screenshots of a few
+    // megabytes) then reuse one buffer: a fresh multi-megabyte block each
+    // time costs fresh pages, and on Windows a trip to the system for each.
+    static constexpr int kKeptCapacity = 16 * 1024 * 1024;
+
 private:
+    std::optional<WsEvent> decode();
     std::optional<WsEvent> readHeader();
     std::optional<WsEvent> checkFirstTwoBytes();
     std::optional<WsEvent> checkLength();
+    void startMessage(quint64 firstFrameLength);
     void readPayload();
     std::optional<WsEvent> endFrame();
     std::optional<WsEvent> fail(WsProtocol::CloseCode code, const QString& text);
@@ -71,4 +84,5 @@ private:
     bool inMessage_ = false;
     WsProtocol::OpCode messageOp_ = WsProtocol::OpCodeText;
     QByteArray message_;
+    QByteArray spare_;  // the last message, shared with its taker until it lets go
 };

@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #include "obsws/websocket/WsClose.h"
 #include "obsws/websocket/WsFrame.h"
 #include "obsws/websocket/WsHandshake.h"
@@ -196,8 +198,22 @@ void WsSocket::onReadyRead() {
         readHandshakeAnswer();
         return;
     }
-    const QByteArray bytes = tcp_->readAll();
-    if (!readingDone_) readFrames(bytes);  // else discarded until the peer closes or the wait ends
+    if (readingDone_) {
+        tcp_->readAll();  // discarded until the peer closes or the wait ends
+        return;
+    }
+    // Read into a buffer kept from one read to the next, rather than a
+    // fresh one each time: the decoder lets go of it once it has read it.
+    QTcpSocket* const tcp = tcp_;  // a slot may abort or reopen this socket
+    while (tcp_ == tcp && !readingDone_ && tcp->bytesAvailable() > 0) {
+        const int n = int(std::min<qint64>(tcp->bytesAvailable(), kReadChunk));
+        readBuffer_.reserve(std::max(readBuffer_.capacity(), n));  // resize() below then keeps the capacity
+        readBuffer_.resize(n);
+        const qint64 got = tcp->read(readBuffer_.data(), n);
+        if (got <= 0) break;
+        readBuffer_.resize(int(got));
+        readFrames(readBuffer_);
+    }
 }
 
 void WsSocket::readHandshakeAnswer() {

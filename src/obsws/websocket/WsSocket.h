@@ -100,6 +100,8 @@ private:
     QNetworkRequest request_;
     QByteArray key_;
     QByteArray answer_;  // the server's handshake answer as far as read
+    QByteArray readBuffer_;  // what was read last from the TCP socket
+    static constexpr int kReadChunk = 1024 * 1024;  // the most read at once into readBuffer_
     WsDecoder decoder_;
     QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
     bool closeSent_ = false;

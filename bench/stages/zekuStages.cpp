@@ -1,0 +1,169 @@
+// zekuStages: the stages of a pass of the recognition loop, timed one by one
+// against a running (simulated) OBS, with the tool's own code for each stage:
+//   fetch     GetSourceScreenshot's round trip (Obs::getScreenshot: the
+//             request, the message read and parsed on the client's thread);
+//   base64    Base64::decodeInto of the data URI into the buffer kept from
+//             pass to pass, as FrameGrab::fetch does;
+//   decode    FrameGrab::decode, the JPEG decode with its checks;
+//   step      RecognitionStep::run: the screen tests, and the captures and
+//             the pick strip when the step writes them;
+//   reads     every template of the catalogue read once as the screen
+//             tests read theirs (TemplateReader::grey: the file opened and
+//             read, the picture decoded only when its bytes changed), to
+//             show what the step's file reads cost apart from its matching;
+//   writes    the selection screen's captures (ImageRecognition::saveCapture
+//             of every capture of the catalogue) written every pass, so that
+//             the cost of the writes shows apart from how often a match
+//             makes them.
+// "pass" is the sum of the first four, the loop's pass; the reads and the
+// writes are measured beside it.
+// Each stage's wall time, user and system CPU of the whole process and page
+// faults are summed over the passes. Portable: it builds and runs on Linux
+// and in the Windows build (also under Wine), so both can be timed on the
+// same frames served by the same server.
+//
+//   zekuStages --port PORT --password-file FILE --work WORKDIR [--source NAME] [--passes N] [--warmup N]
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ProcessClock.h"
+#include "logic/FrameGrab.h"
+#include "logic/ImageRecognition.h"
+#include "logic/Obs.h"
+#include "logic/RecognitionStep.h"
+#include "logic/TemplateCatalogue.h"
+#include "logic/TemplateReader.h"
+#include "obsws/Base64.h"
+#include "other/ProcessSetup.h"
+#include "other/WorkFolders.h"
+
+namespace {
+
+struct Sum {
+    double wall = 0, user = 0, system = 0, faults = 0, server = 0;
+    void add(const ProcessClock::Reading& a, const ProcessClock::Reading& b) {
+        wall += b.wallMs - a.wallMs;
+        user += b.userMs - a.userMs;
+        system += b.systemMs - a.systemMs;
+        faults += b.faults - a.faults;
+        server += b.serverMs - a.serverMs;
+    }
+};
+
+std::string argument(const QStringList& args, const QString& name, const std::string& fallback = {}) {
+    const int i = int(args.indexOf(name));
+    if (i < 0 || i + 1 >= args.size()) return fallback;
+    return args[i + 1].toStdString();
+}
+
+// The base64 text of a data URI, as FrameGrab::fetch takes it.
+std::string_view base64Of(std::string_view uri) {
+    const size_t comma = uri.find(',');
+    if (comma == std::string_view::npos) return {};
+    std::string_view b64 = uri.substr(comma + 1);
+    return b64.substr(0, b64.find(','));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ProcessSetup::forRecognition();  // as the tool's loop runs
+    const QStringList args = QCoreApplication::arguments();
+    const std::string port = argument(args, QStringLiteral("--port"));
+    const std::string passwordFile = argument(args, QStringLiteral("--password-file"));
+    const std::string work = argument(args, QStringLiteral("--work"));
+    const std::string source = argument(args, QStringLiteral("--source"), "zekuSV");
+    const int passes = std::stoi(argument(args, QStringLiteral("--passes"), "300"));
+    const int warmup = std::stoi(argument(args, QStringLiteral("--warmup"), "20"));
+    if (port.empty() || passwordFile.empty() || work.empty()) {
+        std::cerr << "usage: zekuStages --port PORT --password-file FILE --work WORKDIR [--source NAME] "
+                     "[--passes N] [--warmup N]\n";
+        return 2;
+    }
+    QFile pw(QString::fromStdString(passwordFile));
+    if (!pw.open(QIODevice::ReadOnly)) {
+        std::cerr << "cannot read " << passwordFile << "\n";
+        return 2;
+    }
+    const std::string password = pw.readAll().trimmed().toStdString();
+
+    // The step writes into a scratch output folder, not the work folder's.
+    QTemporaryDir scratch;
+    const WorkFolders folders = WorkFolders(work).withOutput(scratch.path().toStdString());
+    ImageRecognition recog(folders);
+    RecognitionStep step(recog);
+
+    try {
+        Obs obs(port, password);
+        obs.makeRequest();
+        std::vector<unsigned char> jpeg;
+        Sum fetch, b64, decode, stepSum, reads, writes, whole;
+        std::vector<std::string> templates;
+        for (const auto& use : TemplateCatalogue::all()) templates.push_back(TemplateCatalogue::path(use, folders));
+        TemplateReader reader;
+        for (int i = 0; i < warmup + passes; ++i) {
+            const bool counted = i >= warmup;
+            const auto t0 = ProcessClock::now();
+            std::optional<ObsResponse> r = obs.getScreenshot(source);
+            const auto t1 = ProcessClock::now();
+            if (!r || !r->hasImageData) {
+                std::cerr << "no screenshot of \"" << source << "\"\n";
+                return 1;
+            }
+            Base64::decodeInto(base64Of(r->imageData), jpeg);
+            const auto t2 = ProcessClock::now();
+            cv::Mat frame = FrameGrab::decode(jpeg);
+            r.reset();  // the message is let go where the loop lets it go
+            const auto t3 = ProcessClock::now();
+            step.run(frame);
+            const auto t4 = ProcessClock::now();
+            for (const auto& path : templates) reader.grey(path);
+            const auto t4r = ProcessClock::now();
+            for (const auto& c : TemplateCatalogue::captures())
+                recog.saveCapture(c.region, scratch.filePath(QString::fromStdString("w-" + c.file)).toStdString());
+            const auto t5 = ProcessClock::now();
+            if (!counted) continue;
+            fetch.add(t0, t1);
+            b64.add(t1, t2);
+            decode.add(t2, t3);
+            stepSum.add(t3, t4);
+            reads.add(t4, t4r);
+            writes.add(t4r, t5);
+            whole.add(t0, t4);
+        }
+        const double n = passes;
+        std::printf("clocks: %s; %d passes after %d unmeasured, JPEG %zu bytes at the end\n", ProcessClock::source(),
+                    passes, warmup, jpeg.size());
+        // Per pass. Wine counts no page faults; its wineserver's time is
+        // apart from the process's own.
+        const bool wine = ProcessClock::underWine();
+        std::printf("%-8s %10s %10s %10s %10s %s\n", "stage", "wall ms", "user ms", "system ms", "CPU ms",
+                    wine ? " wineserver ms" : " faults/pass");
+        auto row = [n, wine](const char* name, const Sum& s) {
+            std::printf("%-8s %10.2f %10.2f %10.2f %10.2f", name, s.wall / n, s.user / n, s.system / n,
+                        (s.user + s.system) / n);
+            if (wine)
+                std::printf(" %13.2f\n", s.server / n);
+            else
+                std::printf(" %11.0f\n", s.faults / n);
+        };
+        row("fetch", fetch);
+        row("base64", b64);
+        row("decode", decode);
+        row("step", stepSum);
+        row("pass", whole);  // the four above: what the loop does in a pass
+        row("reads", reads);
+        row("writes", writes);
+    } catch (const std::exception& e) {
+        std::cerr << "zekuStages: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
