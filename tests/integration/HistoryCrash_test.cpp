@@ -1,14 +1,11 @@
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "KillMidWrite.h"
 #include "Programs.h"
 #include "WorkTree.h"
 #include "logic/MatchHistory.h"
@@ -25,26 +22,8 @@ TEST(HistoryCrash, KillDuringAppendsLeavesWholeLines) {
     std::uniform_int_distribution<int> delayUs(0, 20000);
     size_t before = 0;
     for (int round = 0; round < 30; ++round) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl(loopProgram.c_str(), "historyAppendLoop", folder.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        char c = 0;
-        ASSERT_EQ(read(out[0], &c, 1), 1);
-        close(out[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the append loop ended by itself in round " << round;
+        ASSERT_TRUE(runThenKill(loopProgram, folder, std::chrono::microseconds(delayUs(rng))))
+            << "the append loop did not start, or ended by itself, in round " << round;
 
         std::ifstream in(file.path(), std::ios::binary);
         const std::string text(std::istreambuf_iterator<char>(in), {});

@@ -1,14 +1,11 @@
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "KillMidWrite.h"
 #include "Programs.h"
 #include "WorkTree.h"
 #include "other/SettingsFile.h"
@@ -25,27 +22,9 @@ TEST(SettingsCrash, KillDuringSavesLeavesAWholeFile) {
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delayUs(0, 30000);
     for (int round = 0; round < 40; ++round) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl(loopProgram.c_str(), "settingsSaveLoop", path.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        // Wait until the first save is done, so every kill lands among saves.
-        char c = 0;
-        ASSERT_EQ(read(out[0], &c, 1), 1);
-        close(out[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop ended by itself in round " << round;
+        // The kill lands after the first save is done, among saves.
+        ASSERT_TRUE(runThenKill(loopProgram, path, std::chrono::microseconds(delayUs(rng))))
+            << "the save loop did not start, or ended by itself, in round " << round;
 
         auto doc = SettingsFile::readDocument(path);  // throws when torn
         ASSERT_NO_THROW(SettingsFile::validate(doc, path)) << "round " << round;
