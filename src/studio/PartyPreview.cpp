@@ -98,41 +98,90 @@ void PartyPreview::showSelection(const std::optional<Checklist::Selection>& sele
     raise();
 }
 
+namespace {
+
+// One party crop in the preview: the region, the picture shown around it,
+// and what the checklist found there.
+struct Panel {
+    QRect crop, shown;
+    const Checklist::PartyFit* fit;
+};
+
+QRect regionRect(const std::map<std::string, Coordinate>& regions, const std::string& name, const cv::Mat& frame) {
+    const auto it = regions.find(name);
+    if (it == regions.end()) return QRect();
+    const cv::Rect r = Crop::rect(it->second, frame.rows, frame.cols);
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+// Draws one party crop at `x` with its cards and sides; gives its width.
+int drawPanel(QPainter& p, const QImage& whole, const Panel& panel, int x) {
+    const QRectF target(x, 0, panel.shown.width() * kScale, panel.shown.height() * kScale);
+    p.drawImage(target, whole, panel.shown);
+    auto map = [&](const QRect& r) {
+        return QRectF(target.x() + (r.x() - panel.shown.x()) * kScale, (r.y() - panel.shown.y()) * kScale,
+                      r.width() * kScale, r.height() * kScale);
+    };
+    if (panel.fit && panel.fit->cards) {
+        p.setPen(QPen(kCards, 1));
+        for (const QRect& c : cardRects(*panel.fit->cards, panel.crop.left(), panel.crop.right() + 1)) p.drawRect(map(c));
+    }
+    drawSides(p, map(panel.crop), panel.fit ? panel.fit->sides : std::array<PartyFrame::SideFit, 4>{});
+    return int(target.width());
+}
+
+// Draws the tile of slot `k` as the strip cuts it from the party image, in
+// the column that starts at `left`.
+void drawTile(QPainter& p, const QImage& whole, const QRect& party, const QRect& frameRect,
+              const Checklist::PartyFit* fit, int k, int left) {
+    const int tileW = int(ScreenLayout::tileWidth * kScale), tileH = int(ScreenLayout::tileHeight * kScale);
+    const QRect tile(party.x(), party.y() + ScreenLayout::slotPitch * k, ScreenLayout::tileWidth,
+                     ScreenLayout::tileHeight);
+    const QRectF target(left, k * (tileH + kTileSpacing), tileW, tileH);
+    auto map = [&](const QRect& r) {
+        return QRectF(target.x() + (r.x() - tile.x()) * kScale, target.y() + (r.y() - tile.y()) * kScale,
+                      r.width() * kScale, r.height() * kScale);
+    };
+    // Black where the tile reaches beyond the party image, as in the strip.
+    p.fillRect(target, Qt::black);
+    const QRect inside = tile & party & frameRect;
+    if (!inside.isEmpty()) p.drawImage(map(inside), whole, inside);
+    if (fit && fit->cards) {
+        p.setPen(QPen(kCards, 1));
+        p.setClipRect(target);
+        p.drawRect(map(cardRects(*fit->cards, party.left(), party.right() + 1)[size_t(k)]));
+        p.setClipping(false);
+    }
+    drawSides(p, target, fit ? fit->sides : std::array<PartyFrame::SideFit, 4>{});
+    p.setPen(kBoundary);
+    p.drawText(target.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, q(T::previewSlot(k)));
+}
+
+}  // namespace
+
 QImage PartyPreview::render(const cv::Mat& frame, const Checklist::Selection& selection,
                             const std::map<std::string, Coordinate>& regions) {
     const QImage whole = toQImage(frame);
     const QRect frameRect(0, 0, frame.cols, frame.rows);
-    auto rectOf = [&](const std::string& name) -> QRect {
-        const auto it = regions.find(name);
-        if (it == regions.end()) return QRect();
-        const cv::Rect r = Crop::rect(it->second, frame.rows, frame.cols);
-        return QRect(r.x, r.y, r.width, r.height);
-    };
-
     // The two party crops, each with some of the picture around it.
-    struct Panel {
-        QRect crop, shown;
-        const Checklist::PartyFit* fit;
-    };
     std::vector<Panel> panels;
     for (const char* name : {"opoPokemon", "myPokemon"}) {
-        const QRect crop = rectOf(name);
+        const QRect crop = regionRect(regions, name, frame);
         if (crop.isEmpty()) continue;
         panels.push_back({crop, crop.adjusted(-kContext, -kContext, kContext, kContext) & frameRect, fitOf(selection, name)});
     }
     int width = 0, height = 0;
-    for (const Panel& p : panels) {
-        width += int(p.shown.width() * kScale) + kSpacing;
-        height = std::max(height, int(p.shown.height() * kScale));
+    for (const Panel& panel : panels) {
+        width += int(panel.shown.width() * kScale) + kSpacing;
+        height = std::max(height, int(panel.shown.height() * kScale));
     }
     // The tiles in a column right of the crops, one below the other in slot
     // order, as far apart as the strip keeps them.
-    const QRect party = rectOf(ScreenLayout::partyRegion);
-    const int tileW = int(ScreenLayout::tileWidth * kScale), tileH = int(ScreenLayout::tileHeight * kScale);
+    const QRect party = regionRect(regions, ScreenLayout::partyRegion, frame);
     const int tilesLeft = width;
     if (!party.isEmpty()) {
-        width += tileW;
-        height = std::max(height, ScreenLayout::slotCount * (tileH + kTileSpacing));
+        width += int(ScreenLayout::tileWidth * kScale);
+        height = std::max(height, ScreenLayout::slotCount * (int(ScreenLayout::tileHeight * kScale) + kTileSpacing));
     }
 
     QImage out(std::max(width, 1), std::max(height, 1), QImage::Format_RGB888);
@@ -140,49 +189,10 @@ QImage PartyPreview::render(const cv::Mat& frame, const Checklist::Selection& se
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     int x = 0;
-    for (const Panel& panel : panels) {
-        const QRectF target(x, 0, panel.shown.width() * kScale, panel.shown.height() * kScale);
-        p.drawImage(target, whole, panel.shown);
-        auto map = [&](const QRect& r) {
-            return QRectF(target.x() + (r.x() - panel.shown.x()) * kScale, (r.y() - panel.shown.y()) * kScale,
-                          r.width() * kScale, r.height() * kScale);
-        };
-        if (panel.fit && panel.fit->cards) {
-            p.setPen(QPen(kCards, 1));
-            for (const QRect& c : cardRects(*panel.fit->cards, panel.crop.left(), panel.crop.right() + 1))
-                p.drawRect(map(c));
-        }
-        drawSides(p, map(panel.crop), panel.fit ? panel.fit->sides : std::array<PartyFrame::SideFit, 4>{});
-        x += int(target.width()) + kSpacing;
-    }
-
-    // The six tiles as the strip cuts them from the party image.
+    for (const Panel& panel : panels) x += drawPanel(p, whole, panel, x) + kSpacing;
     if (!party.isEmpty()) {
         const Checklist::PartyFit* fit = fitOf(selection, ScreenLayout::partyRegion);
-        for (int k = 0; k < ScreenLayout::slotCount; ++k) {
-            const QRect tile(party.x(), party.y() + ScreenLayout::slotPitch * k, ScreenLayout::tileWidth,
-                             ScreenLayout::tileHeight);
-            const QRectF target(tilesLeft, k * (tileH + kTileSpacing), tileW, tileH);
-            // Black where the tile reaches beyond the party image, as in the strip.
-            p.fillRect(target, Qt::black);
-            const QRect inside = tile & party & frameRect;
-            if (!inside.isEmpty())
-                p.drawImage(QRectF(target.x() + (inside.x() - tile.x()) * kScale,
-                                   target.y() + (inside.y() - tile.y()) * kScale, inside.width() * kScale,
-                                   inside.height() * kScale),
-                            whole, inside);
-            if (fit && fit->cards) {
-                const QRect card = cardRects(*fit->cards, party.left(), party.right() + 1)[size_t(k)];
-                p.setPen(QPen(kCards, 1));
-                p.setClipRect(target);
-                p.drawRect(QRectF(target.x() + (card.x() - tile.x()) * kScale, target.y() + (card.y() - tile.y()) * kScale,
-                                  card.width() * kScale, card.height() * kScale));
-                p.setClipping(false);
-            }
-            drawSides(p, target, fit ? fit->sides : std::array<PartyFrame::SideFit, 4>{});
-            p.setPen(kBoundary);
-            p.drawText(target.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, q(T::previewSlot(k)));
-        }
+        for (int k = 0; k < ScreenLayout::slotCount; ++k) drawTile(p, whole, party, frameRect, fit, k, tilesLeft);
     }
     p.end();
     return out;
