@@ -17,6 +17,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "BlockDifference.h"
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "ObsRequests.h"
@@ -36,22 +37,6 @@ namespace {
 
 const char* kSource = "capture";  // the harness's image source
 const ObsWsTimeouts kTimeouts = scaledTimeouts({3000, 3000, 5000, 2000});
-
-// The largest mean absolute difference, over blocks of 32 x 32 pixels, between
-// two frames: at most about 10 levels between a demo screen and OBS's
-// screenshot of its JPEG, above 60 between any two different demo screens
-// (a single added pick mark included).
-double blockDifference(const cv::Mat& a, const cv::Mat& b) {
-    if (a.size() != b.size() || a.type() != b.type()) return 255;
-    cv::Mat diff, grey, blocks;
-    cv::absdiff(a, b, diff);
-    cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
-    cv::resize(grey, blocks, cv::Size(a.cols / 32, a.rows / 32), 0, 0, cv::INTER_AREA);
-    double worst = 0;
-    cv::minMaxLoc(blocks, nullptr, &worst);
-    return worst;
-}
-constexpr double kSameScreen = 25;
 
 struct Screen {
     std::string name;

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
+#include "BlockDifference.h"
 #include "DemoScreens.h"
 #include "ErrorLog.h"
 #include "ObsRequests.h"
@@ -24,23 +24,6 @@
 #include "texts/ToolTexts.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The largest mean absolute difference over blocks of 32 x 32 pixels: small
-// between a demo screen and OBS's picture of it, large between two screens.
-double blockDifference(const cv::Mat& a, const cv::Mat& b) {
-    if (a.size() != b.size() || a.type() != b.type()) return 255;
-    cv::Mat diff, grey, blocks;
-    cv::absdiff(a, b, diff);
-    cv::cvtColor(diff, grey, cv::COLOR_BGR2GRAY);
-    cv::resize(grey, blocks, cv::Size(a.cols / 32, a.rows / 32), 0, 0, cv::INTER_AREA);
-    double worst = 0;
-    cv::minMaxLoc(blocks, nullptr, &worst);
-    return worst;
-}
-
-}  // namespace
 
 TEST(RealObsRecord, TwoDemoMatchesLeaveTwoRowsAndTheRecord) {
     RealObs::Options o;
@@ -93,7 +76,7 @@ TEST(RealObsRecord, TwoDemoMatchesLeaveTwoRowsAndTheRecord) {
         // The loop has stored a frame of the screen, then `units` frames more.
         cv::Mat seen;
         ASSERT_TRUE(waitUntil(
-            [&] { return blockDifference(seen = logic.recognition().getImg(), s.picture) < 25; }, TestTime::ms(10000)));
+            [&] { return blockDifference(seen = logic.recognition().getImg(), s.picture) < kSameScreen; }, TestTime::ms(10000)));
         for (int u = 0; u < s.units; ++u) {
             const uchar* before = seen.data;
             ASSERT_TRUE(waitUntil([&] { return (seen = logic.recognition().getImg()).data != before; }, TestTime::ms(10000)));
