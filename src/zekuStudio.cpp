@@ -14,6 +14,7 @@
 #include "other/LogCategories.h"
 #include "other/ProcessSetup.h"
 #include "other/ProgramStart.h"
+#include "other/ScreenScaling.h"
 #include "other/WorkFolders.h"
 #include "studio/ReportCommand.h"
 #include "studio/StudioWindow.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "zekuStudio");
     // Help, the version and the report need no display: they run on a core
     // application, so that they work over ssh and in scripts.
+    ProgramStart::followScreenScaling();
     std::unique_ptr<QCoreApplication> app;
     if (ProgramStart::wantsTextOnly(argc, argv, {QStringLiteral("report")}))
         app = std::make_unique<QCoreApplication>(argc, argv);

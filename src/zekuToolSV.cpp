@@ -10,6 +10,7 @@
 #include "other/LogCategories.h"
 #include "other/ProcessSetup.h"
 #include "other/ProgramStart.h"
+#include "other/ScreenScaling.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
         ProgramStart::installQtJapanese();
         return commandLine();
     }
+    ProgramStart::followScreenScaling();
     QApplication app(argc, argv);
     ProgramStart::installQtJapanese();
     const int status = commandLine();

@@ -9,8 +9,10 @@
 #endif
 
 namespace {
-// The line simobs prints once its socket listens.
+// The line simobs prints once its socket listens, and the start of the one
+// it prints when the port is taken (the port follows).
 constexpr char kListening[] = "simulated OBS listening on ";
+constexpr char kCannotListen[] = "simulated OBS cannot listen on 127.0.0.1:";
 // Enough of the server's output to say why it ended; the rest (a line per
 // screen shown) is dropped as it comes.
 constexpr int kKeptOutput = 4096;
@@ -51,7 +53,7 @@ DemoServer::DemoServer(QObject* parent) : QObject(parent) {
     });
     connect(&process_, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, [this] {
         readOutput();
-        fail(QString::fromUtf8(LauncherTexts::demoServerEnded) + output().trimmed());
+        fail(endedReason());
     });
 }
 
@@ -88,6 +90,20 @@ void DemoServer::readOutput() {
         emit ready();
     }
     if (output_.size() > kKeptOutput) output_ = output_.right(kKeptOutput);
+}
+
+QString DemoServer::endedReason() const {
+    // The port taken is the usual reason, and simobs tells it in the
+    // socket's words (English on most systems): the box says it in Japanese,
+    // with the port.
+    const int at = output_.indexOf(kCannotListen);
+    if (at >= 0) {
+        const QByteArray rest = output_.mid(at + int(sizeof kCannotListen) - 1);
+        int digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits > 0) return QString::fromUtf8(LauncherTexts::demoPortTaken).arg(QString::fromLatin1(rest.left(digits)));
+    }
+    return QString::fromUtf8(LauncherTexts::demoServerEnded) + output().trimmed();
 }
 
 void DemoServer::fail(const QString& reason) {

@@ -32,6 +32,8 @@ signals:
 
 private:
     void readOutput();
+    // Why the server ended before it listened, for the user.
+    QString endedReason() const;
     void fail(const QString& reason);
 
     QProcess process_;

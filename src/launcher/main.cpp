@@ -22,6 +22,7 @@
 #include "launcher/UserFolder.h"
 #include "other/BundledTemplate.h"
 #include "other/ProgramStart.h"
+#include "other/ScreenScaling.h"
 #include "texts/LauncherTexts.h"
 
 namespace {
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     // No organisation name: the user folder is <data home>/zekuToolSV.
     QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
     const bool helpOnly = ProgramStart::wantsTextOnly(argc, argv);
+    ProgramStart::followScreenScaling();
     std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     ProgramStart::installQtJapanese();
 

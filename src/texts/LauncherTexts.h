@@ -19,5 +19,9 @@ inline constexpr const char* demoServerNoAnswer =
 inline constexpr const char* demoServerEnded =
     "デモ用の模擬OBSサーバーが終了しました。設定のポートを別のプログラム(OBSや、前に起動したデモ)が"
     "使っていないか確かめてください。\n";
+// The server could not listen on the settings' port (%1): something else has it.
+inline constexpr const char* demoPortTaken =
+    "デモ用の模擬OBSサーバーを、ポート %1 で起動できません。このポートを別のプログラム(OBSや、前に起動したデモ)が"
+    "使っています。そのプログラムを終了してから、もう一度スタートメニューから起動してください。";
 
 }  // namespace LauncherTexts
