@@ -18,14 +18,18 @@ constexpr char kCannotListen[] = "simulated OBS cannot listen on 127.0.0.1:";
 constexpr int kKeptOutput = 4096;
 }  // namespace
 
+void hideConsoleWindow(QProcess& process) {
+#ifdef Q_OS_WIN
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
 DemoServer::DemoServer(QObject* parent) : QObject(parent) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-#ifdef Q_OS_WIN
-    // simobs is a console program: started from a window program it would
-    // open a console window of its own.
-    process_.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
-#endif
+    hideConsoleWindow(process_);
 #ifdef Q_OS_WIN
     // Should the launcher itself be ended (Task Manager, a crash), Windows
     // ends the server with it: the server is put in a job that is killed

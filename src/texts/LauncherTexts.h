@@ -11,6 +11,10 @@ inline constexpr const char* programFailed = "ツールを起動できません:
 inline constexpr const char* noUserFolder = "ユーザーのデータフォルダが決まりません。";
 inline constexpr const char* noWorkFolder = "作業フォルダがありません: ";
 
+// The folder of the demo match's screenshots in the user's folder, which the
+// studio's menu entry opens while the user has no screenshots of their own.
+inline constexpr const char* demoShotsFolder = "デモ画面";
+
 // The demo: the simulated OBS server started beside the tool.
 inline constexpr const char* demoServerMissing = "デモ用の模擬OBSサーバーが見つかりません: ";
 inline constexpr const char* demoServerCannotStart = "デモ用の模擬OBSサーバーを起動できません: ";
