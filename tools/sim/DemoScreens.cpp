@@ -8,8 +8,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 #include <opencv2/imgproc.hpp>
 
 #include "logic/TemplateCatalogue.h"
