@@ -24,10 +24,10 @@
 #include "launcher/DemoServer.h"
 #include "launcher/DemoShots.h"
 #include "launcher/UserFolder.h"
-#include "other/BundledTemplate.h"
 #include "other/Const.h"
-#include "other/ProgramStart.h"
-#include "other/ScreenScaling.h"
+#include "program/BundledTemplate.h"
+#include "program/ProgramStart.h"
+#include "program/ScreenScaling.h"
 #include "texts/LauncherTexts.h"
 
 namespace {
