@@ -1,6 +1,7 @@
 #include "studio/StudioWindow.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -322,6 +323,15 @@ StudioWindow::Tools StudioWindow::buildViewMenu() {
     pause_->setCheckable(true);
     Tools tools;
     tools.fit = menuAction(viewMenu, T::fit, T::fitKey, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
+    // The panels of the side tabs, from the keyboard too (Alt+V, then the
+    // letter); in the tabs' order (buildTabs).
+    viewMenu->addSeparator();
+    const std::pair<const char*, char> panels[] = {{T::scoresTab, T::scoresTabKey},
+                                                   {T::templatesTab, T::templatesTabKey},
+                                                   {T::reportTab, T::reportTabKey},
+                                                   {UserTexts::StudioRecord::tab, T::recordTabKey}};
+    for (int i = 0; i < int(std::size(panels)); ++i)
+        menuAction(viewMenu, panels[i].first, panels[i].second, QKeySequence(), [this, i] { tabs_->setCurrentIndex(i); });
     return tools;
 }
 

@@ -273,6 +273,8 @@ inline constexpr char openFileKey = 'O', openFolderKey = 'D', liveKey = 'L', rec
                       quitKey = 'X';
 inline constexpr char undoKey = 'U', redoKey = 'R';
 inline constexpr char previousKey = 'P', nextKey = 'N', firstKey = 'H', lastKey = 'E', pauseKey = 'A', fitKey = 'F';
+// The side tabs, in the same menu (表示).
+inline constexpr char scoresTabKey = 'S', templatesTabKey = 'T', reportTabKey = 'R', recordTabKey = 'W';
 // A menu item's text with its access key.
 std::string menuItem(const char* name, char accessKey);
 // Keys as Windows and the keyboard name them, where Qt's own names differ

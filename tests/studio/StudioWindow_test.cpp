@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -279,6 +280,13 @@ TEST_F(StudioWindowTest, MenusCarryAccessKeysAndTheKeysWindowsNames) {
         EXPECT_TRUE(a->text().endsWith(QLatin1Char('\t') + QString::fromUtf8(k.shown))) << a->text().toStdString();
     }
     EXPECT_EQ(action(*w, UserTexts::Studio::openFolder)->text(), QStringLiteral("フォルダを開く(&D)…"));
+    // The side tabs from the same menu.
+    auto* tabs = w->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    action(*w, UserTexts::StudioRecord::tab)->trigger();
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QString::fromUtf8(UserTexts::StudioRecord::tab));
+    action(*w, UserTexts::Studio::scoresTab)->trigger();
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 }  // namespace
