@@ -11,12 +11,17 @@
 #     the tool, whose 起動 recognises the demo match; closing the tool ends
 #     the server;
 #   - every shipped DLL is named in the licence notices;
-#   - the studio opens on a screenshot, and its report runs without a window;
+#   - the studio's Start-menu entry writes the demo screenshots into the
+#     user's folder and opens them; the studio's thumbnails and its 戦績 tab
+#     show their pictures (JPEG through Qt), and its report runs without a
+#     window;
+#   - the studio and the tool at 150 % (LogPixels 144) on a 1920 x 1080 screen;
 #   - the unit and integration tests built for Windows pass;
 #   - the uninstaller removes the program and keeps the user's folder.
 # Screenshots are left in build-windows/ (wine-tool.png, wine-demo.png with
 # the demo's pick strip wine-demo-strip.jpg, wine-studio.png,
-# wine-uninstall.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
+# wine-studio-thumbnails.png, wine-studio-record.png, wine-studio-150.png,
+# wine-tool-150.png, wine-uninstall-confirm.png, wine-uninstall.png). Time limits are multiplied by $ZEKU_TEST_TIME_SCALE.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 . "$here/scripts/lib/testing.sh"
@@ -173,12 +178,15 @@ for f in opoPokemon.jpg myPokemon.jpg outputSensyutu.jpg; do
   identify "$user/outputImg/$f" >/dev/null 2>&1 || die "$f is not a whole JPEG"
 done
 pass "the output images are whole JPEGs"
-# The match ends: its record and pictures go into the history, for the
-# studio's 戦績 tab below.
+# The match ends: its pictures (at the battle's end) and its line (at the
+# result screen) go into the history, for the studio's 戦績 tab below.
 history="$user/history"
-history_pictures() { [[ -n "$(find "$history" -name '*-picks.jpg' 2>/dev/null)" && -n "$(find "$history" -name '*-opo.jpg' 2>/dev/null)" ]]; }
-wait_for "$(limit 180)" history_pictures || die "no match reached the history in $history"
-pass "the match ended into the history: $(find "$history" -name '*.jpg' | wc -l) pictures"
+history_written() {
+  [[ -n "$(find "$history" -name '*-picks.jpg' 2>/dev/null)" && -n "$(find "$history" -name '*-opo.jpg' 2>/dev/null)" ]] &&
+    [[ "$(wc -l < "$history/matches.csv" 2>/dev/null || echo 0)" -ge 2 ]]
+}
+wait_for "$(limit 180)" history_written || die "no match reached the history in $history"
+pass "the match ended into the history: $(($(wc -l < "$history/matches.csv") - 1)) lines, $(find "$history" -name '*.jpg' | wc -l) pictures"
 import -display "$DISPLAY" -window root "$out/wine-tool.png" 2>/dev/null || true
 xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
 wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || true
@@ -248,7 +256,79 @@ title="$(xdotool getwindowname "$window")"
 [[ "$title" == *'json\coordinate.json'* ]] || die "the studio's title shows no Windows path: $title"
 import -display "$DISPLAY" -window root "$out/wine-studio.png" 2>/dev/null || true
 pass "the studio's entry opened the demo screenshots in $shots (screenshot: build-windows/wine-studio.png)"
-xdotool windowclose "$window" 2>/dev/null || true
+# Without a window manager a close request does not end the studio.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+
+# The pictures the studio reads through Qt (the thumbnails, the 戦績 tab's
+# pictures) are there, not grey placeholders: counted as the pixels whose
+# colour is clearly not grey (the windows' own are grey and white). The
+# folder's first picture is not 1920 x 1080, so the picture view shows a
+# message instead and the thumbnails are the window's only pictures.
+colourful() { convert "$1" -colorspace HCL -channel G -separate +channel -threshold 15% -format '%[fx:int(mean*w*h+0.5)]' info:; }
+thumbs="$tmp/サムネイル"
+mkdir -p "$thumbs"
+convert "$(ls "$shots"/*.jpg | sed -n 2p)" -resize 640x360 "$thumbs/01-small.jpg"
+for n in 3 4 5 6; do cp "$(ls "$shots"/*.jpg | sed -n ${n}p)" "$thumbs/0$n.jpg"; done
+(cd "$user/work" && run "$inst/bin/zekuStudio.exe" "$(winepath -w "$thumbs")" > "$tmp/studio-thumbs.log" 2>&1) &
+pids+=($!)
+find_window '調整スタジオ' "$(limit 120)" || true
+[[ -n "$window" ]] || die "the studio's window did not appear on $thumbs"
+rm -f "$tmp/before.rgb"
+wait_for "$(limit 60)" settled || true
+import -display "$DISPLAY" -window root "$out/wine-studio-thumbnails.png" 2>/dev/null || true
+on_thumbs="$(colourful "$out/wine-studio-thumbnails.png")"
+# A thumbnail is 128 x 72: more than half of one in colour, where
+# placeholders leave none.
+((on_thumbs > 4600)) || die "the thumbnails are grey placeholders: $on_thumbs pixels in colour (build-windows/wine-studio-thumbnails.png)"
+pass "the thumbnails show their pictures: $on_thumbs pixels in colour (build-windows/wine-studio-thumbnails.png)"
+# The 戦績 tab from the 表示 menu's keys: the match above with the opponent's
+# party and the picks as pictures.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" --delay 200 alt+v w
+rm -f "$tmp/before.rgb"
+wait_for "$(limit 60)" settled || true
+import -display "$DISPLAY" -window root "$out/wine-studio-record.png" 2>/dev/null || true
+on_record="$(colourful "$out/wine-studio-record.png")"
+# The party crop (60 rows) and the pick strip (30 rows) of one match.
+((on_record - on_thumbs > 2500)) \
+  || die "the 戦績 tab shows no pictures: $((on_record - on_thumbs)) more pixels in colour (build-windows/wine-studio-record.png)"
+pass "the 戦績 tab shows the match's pictures: $((on_record - on_thumbs)) more pixels in colour (build-windows/wine-studio-record.png)"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+
+# --- 150 % on a 1920 x 1080 screen -----------------------------------------------
+# Windows' scaling as a laptop sets it (LogPixels 144): the studio from its
+# entry and the tool from the launcher, on a screen of their own.
+low_display="$DISPLAY"
+mkdir -p "$tmp/hidpi"
+start_xvfb "$tmp/hidpi" 1920x1080 || die "the 1920 x 1080 Xvfb did not start"
+pids+=("$XVFB_PID")
+run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f > "$tmp/reg.log" 2>&1
+"$wineserver" -w
+run start /unix "$menu/ぜくぜくツールSV 調整スタジオ.lnk" >> "$tmp/studio.log" 2>&1 || die "the studio's entry did not start at 150 %"
+find_window '調整スタジオ' "$(limit 120)" || true
+[[ -n "$window" ]] || die "the studio's window did not appear at 150 %"
+rm -f "$tmp/before.rgb"
+wait_for "$(limit 60)" settled || true
+import -display "$DISPLAY" -window root "$out/wine-studio-150.png" 2>/dev/null || true
+studio_size="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+run "$inst/bin/zekuToolSV-launcher.exe" > "$tmp/launcher-150.log" 2>&1 &
+pids+=($!)
+find_window 'ぜくぜくツールSV' "$(limit 120)" || true
+[[ -n "$window" ]] || die "the tool's window did not appear at 150 %"
+rm -f "$tmp/before.rgb"
+wait_for "$(limit 30)" settled || true
+import -display "$DISPLAY" -window root "$out/wine-tool-150.png" 2>/dev/null || true
+tool_size="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+pass "at 150 % on 1920 x 1080: the studio at $studio_size, the tool at $tool_size (build-windows/wine-studio-150.png, wine-tool-150.png)"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
+run reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > "$tmp/reg.log" 2>&1
+"$wineserver" -w
+export DISPLAY="$low_display"
 
 (cd "$user/work" && run "$inst/bin/zekuStudio.exe" --report "$(winepath -w "$shots")" > "$tmp/report.csv" 2> "$tmp/report.log") \
   || die "zekuStudio --report failed"
@@ -288,6 +368,13 @@ done
 run "$inst/uninstall.exe" > "$tmp/uninstall.log" 2>&1 &
 find_window 'アンインストール' "$(limit 60)" || true
 [[ -n "$window" ]] || die "the uninstaller's window did not appear"
+rm -f "$tmp/before.rgb"
+wait_for "$(limit 30)" settled || true
+# Its first page, with the button in full-width katakana (looked at in the
+# screenshot), under a title without a trailing space.
+import -display "$DISPLAY" -window root "$out/wine-uninstall-confirm.png" 2>/dev/null || true
+title="$(xdotool getwindowname "$window")"
+[[ "$title" == 'ぜくぜくツールSV アンインストール' ]] || die "the uninstaller's title reads \"$title\""
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" Return
 wait_for "$(limit 60)" test ! -e "$inst/bin/zekuToolSV.exe" || die "the uninstaller left the program"

@@ -49,7 +49,7 @@ BrandingText "${APPNAME} ${VERSION}"
 !define MUI_FINISHPAGE_RUN_TEXT "デモを起動する(模擬OBSで対戦の認識を試せます)"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupTitle
 !insertmacro MUI_PAGE_FINISH
-!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.UninstallTitle
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ConfirmShown
 !insertmacro MUI_UNPAGE_CONFIRM
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.UninstallTitle
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -75,6 +75,25 @@ Function SetupTitle
 FunctionEnd
 Function un.UninstallTitle
   SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${APPNAME_JA} アンインストール"
+FunctionEnd
+; The button's words in full width are wider than NSIS's button: it grows
+; to the left by half its width, into the room of the Back button, which
+; the uninstaller's first page does not show. Once: the page is shown once.
+Function un.ConfirmShown
+  Call un.UninstallTitle
+  GetDlgItem $0 $HWNDPARENT 1
+  System::Call "*(i 0, i 0, i 0, i 0) p .r1"
+  System::Call "user32::GetWindowRect(p r0, p r1)"
+  System::Call "user32::MapWindowPoints(p 0, p $HWNDPARENT, p r1, i 2)"
+  System::Call "*$1(i .r2, i .r3, i .r4, i .r5)"
+  System::Free $1
+  IntOp $6 $4 - $2
+  IntOp $7 $6 / 2
+  IntOp $2 $2 - $7
+  IntOp $6 $6 + $7
+  IntOp $8 $5 - $3
+  ; SWP_NOZORDER | SWP_NOACTIVATE
+  System::Call "user32::SetWindowPos(p r0, p 0, i r2, i r3, i r6, i r8, i 0x14)"
 FunctionEnd
 
 Section "Install"

@@ -3,8 +3,9 @@
 #   limit SECONDS         the seconds times $ZEKU_TEST_TIME_SCALE, rounded
 #   wait_for SECONDS CMD  polls CMD every 0.2 s for up to SECONDS; fails after
 #   free_port             prints a TCP port nobody listens on at 127.0.0.1
-#   start_xvfb DIR        starts a private Xvfb (its display number and log in
-#                         DIR), exports DISPLAY and sets XVFB_PID
+#   start_xvfb DIR [SIZE] starts a private Xvfb (its display number and log in
+#                         DIR) with a screen of SIZE (default 1280x1024),
+#                         exports DISPLAY and sets XVFB_PID
 #   begin_checks NAME     makes the scratch folder $tmp and the list pids; on
 #                         exit the processes in pids are stopped (after the
 #                         caller's on_cleanup, when it defines one) and $tmp
@@ -38,8 +39,8 @@ free_port() {
   return 1
 }
 start_xvfb() {
-  local dir="$1"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  local dir="$1" size="${2:-1280x1024}"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   local pid=$!
   wait_for "$(limit 15)" grep -q . "$dir/display" || return 1
   export DISPLAY=":$(head -n1 "$dir/display")"
