@@ -132,9 +132,9 @@ bool ImageRecognition::isExistTemplate(const cv::Mat& frame, const TemplateCatal
     return testRegion(frame, TemplateCatalogue::path(t, folders_), t.accuracy, coordName, t.thresholded);
 }
 
-bool ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
+bool ImageRecognition::createMyPokeImage(const ScreenLayout::PickList& sensyutuPoke, int count) {
     if (beforeBanmeCount == count) return true;
-    if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
+    if (count < 0 || count > ScreenLayout::pickCount) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
     if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", partyRegion);
 
     const cv::Mat canvas = PickStrip::compose(myPartyImg, sensyutuPoke, count);
