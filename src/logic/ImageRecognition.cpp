@@ -16,6 +16,7 @@
 #include "logic/TemplateScore.h"
 #include "logic/Crop.h"
 #include "program/Failure.h"
+#include "texts/CoreTexts.h"
 
 using namespace ScreenLayout;
 
@@ -53,7 +54,7 @@ bool ImageRecognition::testRegion(const cv::Mat& frame, const std::string& path,
     const cv::Mat crop = cutRegion(frame, coordName);
     const TemplateScore::Judgement j = TemplateScore::judge(crop, templates_.grey(path), thresholded);
     if (j.status == TemplateScore::Status::Missing) {
-        std::cout << path << "が見つかりません" << std::endl;
+        std::cout << path << CoreTexts::templateMissing << std::endl;
         return false;
     }
     if (j.failure) std::rethrow_exception(j.failure);
