@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "files/SettingsFile.h"
 #include "logic/PickRegions.h"
 #include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
@@ -409,9 +410,9 @@ void StudioWindow::showInFolder(const QString& picture) {
 }
 
 void StudioWindow::startLive() {
-    LiveSettings settings;
+    Settings settings;
     try {
-        settings = LiveSettings::fromFile(folders_);
+        settings = SettingsFile::load(folders_.settingsFile());
     } catch (const Failure& failure) {
         showError(q(UserTexts::StudioPicture::settingsUnusable(failure)));
         return;
