@@ -318,7 +318,7 @@ void check(od::value v, int depth) {
     switch (od::json_type(v.type())) {
     case od::json_type::object:
         for (auto field : v.get_object()) {
-            std::string_view(field.unescaped_key());
+            (void)std::string_view(field.unescaped_key());
             check(field.value(), depth + 1);
         }
         return;
@@ -326,13 +326,13 @@ void check(od::value v, int depth) {
         for (auto element : v.get_array()) check(element.value(), depth + 1);
         return;
     case od::json_type::string:
-        if (needsUnescape(rawText(v))) std::string_view(v.get_string());
+        if (needsUnescape(rawText(v))) (void)std::string_view(v.get_string());
         return;
     case od::json_type::number:
         readNumber(v);
         return;
     case od::json_type::boolean:
-        bool(v.get_bool());
+        (void)bool(v.get_bool());
         return;
     case od::json_type::null:
         if (!v.is_null()) throw simdjson::simdjson_error(simdjson::INCORRECT_TYPE);
