@@ -7,7 +7,7 @@
 
 #include "other/ConfCoordinate.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 int FuzzTargets::regions(const uint8_t* data, size_t size) {
     try {

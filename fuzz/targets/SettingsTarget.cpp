@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "FuzzFile.h"
-#include "other/DataFileError.h"
-#include "other/SettingsFile.h"
+#include "files/DataFileError.h"
+#include "files/SettingsFile.h"
 
 int FuzzTargets::settings(const uint8_t* data, size_t size) {
     nlohmann::ordered_json doc;

@@ -25,7 +25,7 @@
 #include "logic/ScreenLayout.h"
 #include "calibration/TemplateCut.h"
 #include "logic/Crop.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "studio/ChecklistPanel.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
