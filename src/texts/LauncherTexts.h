@@ -11,6 +11,12 @@ inline constexpr const char* programFailed = "ツールを起動できません:
 inline constexpr const char* noUserFolder = "ユーザーのデータフォルダが決まりません。";
 inline constexpr const char* noWorkFolder = "作業フォルダがありません: ";
 
+// Filling the user's folder from the bundled working-folder template; each
+// is followed by the path concerned.
+inline constexpr const char* templateFolderMissing = "同梱の作業フォルダのひな形が見つかりません: ";
+inline constexpr const char* cannotMakeFolder = "フォルダを作れません: ";
+inline constexpr const char* cannotCopyFile = "ファイルをコピーできません: ";
+
 // The folder of the demo match's screenshots in the user's folder, which the
 // studio's menu entry opens while the user has no screenshots of their own.
 inline constexpr const char* demoShotsFolder = "デモ画面";

@@ -1,5 +1,6 @@
 // Any bytes as the settings file: reading fails only with DataFileError, and a
 // readable file survives save and re-read with every member and value.
+#include "FuzzTargets.h"
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,7 +9,7 @@
 #include "files/DataFileError.h"
 #include "files/SettingsFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzTargets::settings(const uint8_t* data, size_t size) {
     nlohmann::ordered_json doc;
     try {
         doc = SettingsFile::parseDocument(std::string(reinterpret_cast<const char*>(data), size), "config.json");
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the file itself, so the input goes to a file here.
     writeFuzzFile(data, size);
     bool hasSettings = doc.contains("initialConfig") && doc["initialConfig"].is_object();
-    std::string texts[4] = {"4455", "p\"w\\", "映像\n", ""};
+    const Settings texts{"4455", "p\"w\\", "映像\n", ""};
     try {
         SettingsFile::save(texts, fuzzPath());
     } catch (const DataFileError&) {
@@ -40,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (k != "initialConfig" && saved.at(k) != v) std::abort();
     for (auto& [k, v] : doc["initialConfig"].items()) {
         bool setting = false;
-        for (const auto& f : SettingsFile::fields) setting |= k == f.member;
+        for (const auto& f : Settings::fields) setting |= k == f.member;
         if (!setting && saved["initialConfig"].at(k) != v) std::abort();
     }
-    for (int i = 0; i < 4; ++i)
-        if (saved["initialConfig"].at(SettingsFile::fields[i].member) != texts[i]) std::abort();
+    for (const auto& f : Settings::fields)
+        if (saved["initialConfig"].at(f.member) != texts.*f.text) std::abort();
     return 0;
 }
