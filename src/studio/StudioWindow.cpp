@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -52,6 +54,35 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QRect toQRect(const Coordinate& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
 Coordinate toCoordinate(const QRect& r) { return Coordinate{r.top(), r.top() + r.height(), r.left(), r.left() + r.width()}; }
+
+// A side panel that may be lower than it asks for, and scrolls then. On a
+// small screen at a high scaling (1366 x 768 at 150 % is 910 x 512 of Qt's
+// pixels) the panels of one side together ask for more height than the
+// screen has, and the window would reach below its bottom edge. The width
+// is what the panel asks for with room for the vertical scroll bar beside
+// it, so that nothing gets narrower than without the scroll area; unless
+// the panels are wider than the screen too (`narrow`), when the panel
+// scrolls sideways as well.
+class HeightScrollArea : public QScrollArea {
+public:
+    HeightScrollArea(QWidget* panel, bool narrow) : narrow_(narrow) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(panel);
+    }
+    int scrollBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
+    QSize minimumSizeHint() const override {
+        if (narrow_) return QScrollArea::minimumSizeHint();
+        const int width = widget() ? widget()->minimumSizeHint().width() : 0;
+        return QSize(width + scrollBarWidth() + 2 * frameWidth(), QScrollArea::minimumSizeHint().height());
+    }
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
+    }
+
+private:
+    bool narrow_;
+};
 
 }  // namespace
 
@@ -209,12 +240,26 @@ QSize StudioWindow::firstSize(const QRect& available) {
 }
 
 void StudioWindow::fitTo(const QRect& available) {
+    // Where the side panels together are higher than the screen (a small
+    // screen at a high scaling), they scroll instead of taking the window
+    // beyond the screen's bottom edge.
+    const QSize room = available.size() - QSize(frameAllowance, titleAllowance);
+    const QSize least = minimumSizeHint();
+    if (least.height() > room.height() || least.width() > room.width())
+        for (QDockWidget* dock : {regionDock_, checklistDock_, tabsDock_})
+            if (!dynamic_cast<HeightScrollArea*>(dock->widget()))
+                dock->setWidget(new HeightScrollArea(dock->widget(), least.width() > room.width()));
     resize(firstSize(available));
     // The side panels as wide as their columns ask (every region name, every
     // column of the scores and of the report whole); the picture takes the
     // rest.
-    const int left = regions_->neededWidth();
-    const int right = std::max({scores_->neededWidth(), report_->neededWidth(), templates_->minimumSizeHint().width()});
+    const auto scrollBar = [](QDockWidget* dock) {
+        auto* area = dynamic_cast<HeightScrollArea*>(dock->widget());
+        return area ? area->scrollBarWidth() : 0;
+    };
+    const int left = regions_->neededWidth() + scrollBar(regionDock_);
+    const int right = std::max({scores_->neededWidth(), report_->neededWidth(), templates_->minimumSizeHint().width()}) +
+                      scrollBar(tabsDock_);
     resizeDocks({regionDock_, tabsDock_}, {left, right}, Qt::Horizontal);
     // The region list over the checklist, about 5 : 2.
     const int side = height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();

@@ -94,6 +94,9 @@ TEST_F(DefaultSizeTest, EveryColumnNameAndLineShowsWholeAtTheFirstSize) {
         EXPECT_LE(w->height() + StudioWindow::titleAllowance, available.height());
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        // Shown, the window keeps that size: no panel's least height takes
+        // it beyond the screen's bottom edge.
+        EXPECT_LE(w->height() + StudioWindow::titleAllowance, available.height());
         QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
         w->openFolder(q(shots));
         ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
