@@ -240,12 +240,13 @@ QSize StudioWindow::firstSize(const QRect& available) {
 }
 
 void StudioWindow::fitTo(const QRect& available) {
-    // Where the side panels together are higher than the screen (a small
-    // screen at a high scaling), they scroll instead of taking the window
-    // beyond the screen's bottom edge.
+    // Where the side panels together are higher (or wider) than a scaled
+    // screen offers (a small screen at 150 % or more), they scroll instead of
+    // taking the window beyond the screen's edge. At 100 % the panels fit the
+    // screens streamers have (1366 x 768 and up) as they are.
     const QSize room = available.size() - QSize(frameAllowance, titleAllowance);
     const QSize least = minimumSizeHint();
-    if (least.height() > room.height() || least.width() > room.width())
+    if (devicePixelRatioF() > 1.0 && (least.height() > room.height() || least.width() > room.width()))
         for (QDockWidget* dock : {regionDock_, checklistDock_, tabsDock_})
             if (!dynamic_cast<HeightScrollArea*>(dock->widget()))
                 dock->setWidget(new HeightScrollArea(dock->widget(), least.width() > room.width()));
