@@ -29,7 +29,7 @@ public:
 
 // A request on a link that is not identified, or whose socket has closed: the
 // kind is the cause (ObsWrongPassword, ObsClosed, ObsNoAnswer,
-// ObsMessageTooLarge, or ObsNotIdentified when it is not known), code() the
+// ObsMessageTooLarge, ObsProtocol, or ObsNotIdentified when it is not known), code() the
 // WebSocket close code when the socket closed, 0 otherwise.
 class ObsNotIdentifiedError : public ObsWsError {
 public:

@@ -139,9 +139,11 @@ private:
             s->setParent(this);
             Session session;
             std::string password;
+            bool helloGarbage;
             {
                 std::lock_guard<std::mutex> lk(owner_->m_);
                 password = owner_->password_;
+                helloGarbage = owner_->faults_.helloGarbage;
                 session.msgpack = owner_->messagePack_ && offersMessagePack(s);
                 ++owner_->connections_;
             }
@@ -158,7 +160,12 @@ private:
             QObject::connect(s, &WsSocket::binaryMessageReceived, this,
                              [this, s](const QByteArray& bytes) { onBinary(s, bytes); });
             QObject::connect(s, &WsSocket::disconnected, this, [this, s] { forget(s); });
-            sendJson(s, session.msgpack, {{"d", hello}, {"op", int(OpCode::Hello)}});
+            if (!helloGarbage)
+                sendJson(s, session.msgpack, {{"d", hello}, {"op", int(OpCode::Hello)}});
+            else if (session.msgpack)
+                s->sendBinaryMessage(QByteArray("\xC1this is not a Hello"));
+            else
+                s->sendTextMessage(QStringLiteral("this is not a Hello {"));
         }
     }
 

@@ -28,6 +28,7 @@ struct SimObsFaults {
     bool screenshotBadBase64 = false; // imageData holds a character outside base64
     bool screenshotNotJpeg = false;   // imageData holds valid base64 of bytes that are no JPEG
     bool escapeSlashes = false;       // write "/" in imageData as "\/" (valid JSON, needs unescaping; text only)
+    bool helloGarbage = false;        // greet with a Hello that cannot be read (not JSON, or not MessagePack)
 };
 
 class SimObsWorker;
