@@ -358,7 +358,7 @@ struct JsonMessage {
     // area until the next parse): the text goes where its escaped form was,
     // which is never shorter.
     void placeImage(std::string& b, ObsResponse& r) const {
-        if (!imageNeedsCopy) return;
+        if (!imageNeedsCopy || !r.hasImageData) return;  // none, or a response dropped unread
         std::memcpy(b.data() + imageOffset, unescapedImage.data(), unescapedImage.size());
         r.imageData = std::string_view(b.data() + imageOffset, unescapedImage.size());
     }

@@ -150,11 +150,14 @@ QByteArray unreadableForTheFirst(const Exchange& x) {
 // The kept input on which the JSON reader once relied on structure it had
 // not checked: an 867-byte malformed response naming request "1", as JSON
 // text on either link (the client reads every text frame as JSON).
-QByteArray keptFuzzFinding(const Exchange&) {
-    QFile f(QString::fromStdString(sourcePath("fuzz/regressions/messages/unordered-field-lookup.bin")));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return frame(0x81, f.readAll());
+const QByteArray& keptFinding() {
+    static const QByteArray bytes = [] {
+        QFile f(QString::fromStdString(sourcePath("fuzz/regressions/messages/unordered-field-lookup.bin")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    return bytes;
 }
+QByteArray keptFuzzFinding(const Exchange&) { return frame(0x81, keptFinding()); }
 
 // One request of a run and its answer: whether the client can read it.
 struct Step {
@@ -507,6 +510,7 @@ class HostilePeerTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
     const bool msgpack = GetParam();
+    ASSERT_EQ(keptFinding().size(), 867);
     ObsWsTimeouts limits;
     limits.connectMs = 2000;
     limits.identifyMs = 2000;
