@@ -9,15 +9,17 @@
 #include "files/DataFileError.h"
 #include "files/DataFileText.h"
 #include "files/JsonText.h"
+#include "other/Const.h"
 #include "program/Platform.h"
+#include "texts/CoreTexts.h"
 
 namespace SettingsFile {
 
 using nlohmann::ordered_json;
 
 ordered_json readDocument(const std::string& path) {
-    return parseDocument(readDataFileText(path, FailureKind::SettingsFileUnusable,
-                                          "設定ファイルが見つからないか、読み込めません", "設定ファイルを読み込めません"),
+    return parseDocument(readDataFileText(path, FailureKind::SettingsFileUnusable, CoreTexts::settingsCannotOpen,
+                                          CoreTexts::settingsCannotRead),
                          path);
 }
 
@@ -26,28 +28,40 @@ ordered_json parseDocument(const std::string& text, const std::string& path) {
     try {
         doc = ordered_json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw DataFileError(path, "設定ファイルが正しいJSONではありません", FailureKind::SettingsFileUnusable, e.what());
+        throw DataFileError(path, CoreTexts::settingsNotJson, FailureKind::SettingsFileUnusable, e.what());
     }
-    if (!doc.is_object()) throw DataFileError(path, "設定ファイルの最上位がオブジェクトではありません");
+    if (!doc.is_object()) throw DataFileError(path, CoreTexts::settingsTopNotObject);
     return doc;
 }
 
 void validate(const ordered_json& doc, const std::string& path) {
     auto it = doc.find(Const::initialConfig);
     if (it == doc.end() || !it->is_object())
-        throw DataFileError(path, std::string("設定ファイルに \"") + Const::initialConfig + "\" オブジェクトがありません");
-    for (const auto& f : fields) {
+        throw DataFileError(path, CoreTexts::settingsObjectMissing(Const::initialConfig));
+    for (const auto& f : Settings::fields) {
         auto m = it->find(f.member);
         if (m == it->end())
-            throw DataFileError(path, std::string("設定ファイルに \"") + f.member + "\" がありません");
+            throw DataFileError(path, CoreTexts::settingsMemberMissing(f.member));
         if (!m->is_string() && !m->is_null())
-            throw DataFileError(path, std::string("設定ファイルの \"") + f.member + "\" が文字列ではありません");
+            throw DataFileError(path, CoreTexts::settingsMemberNotString(f.member));
     }
 }
 
 std::string settingText(const ordered_json& doc, const char* member) {
     const auto& v = doc.at(Const::initialConfig).at(member);
     return v.is_null() ? std::string() : v.get<std::string>();
+}
+
+Settings settings(const ordered_json& doc) {
+    Settings s;
+    for (const auto& f : Settings::fields) s.*f.text = settingText(doc, f.member);
+    return s;
+}
+
+Settings load(const std::string& path) {
+    const ordered_json doc = readDocument(path);
+    validate(doc, path);
+    return settings(doc);
 }
 
 namespace {
@@ -62,7 +76,7 @@ void replaceAtomically(const std::string& path, const std::string& content) {
     } catch (const Failure& e) {
         // A full disk keeps its kind; the system's text goes to the technical
         // description only.
-        throw DataFileError(path, "設定ファイルを書き込めません",
+        throw DataFileError(path, CoreTexts::settingsCannotWrite,
                             e.kind() == FailureKind::DiskFull ? FailureKind::DiskFull : FailureKind::FileWriteFailed,
                             e.what());
     }
@@ -74,12 +88,12 @@ void replaceAtomically(const std::string& path, const std::string& content) {
 
 std::string writtenForm(const ordered_json& doc) { return JsonText::write(doc, JsonText::Style{/*asciiOnly=*/true}); }
 
-void save(const std::string texts[4], const std::string& path) {
+void save(const Settings& settings, const std::string& path) {
     ordered_json doc = readDocument(path);
     auto it = doc.find(Const::initialConfig);
     if (it == doc.end() || !it->is_object())
-        throw DataFileError(path, std::string("設定ファイルに \"") + Const::initialConfig + "\" オブジェクトがありません");
-    for (int i = 0; i < 4; ++i) (*it)[fields[i].member] = texts[i];  // existing keep place, new append
+        throw DataFileError(path, CoreTexts::settingsObjectMissing(Const::initialConfig));
+    for (const auto& f : Settings::fields) (*it)[f.member] = settings.*f.text;  // existing keep place, new append
     replaceAtomically(path, writtenForm(doc));
 }
 
