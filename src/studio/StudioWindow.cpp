@@ -26,6 +26,7 @@
 #include "calibration/TemplateCut.h"
 #include "logic/Crop.h"
 #include "other/Failure.h"
+#include "other/SettingsFile.h"
 #include "studio/ChecklistPanel.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
@@ -38,6 +39,7 @@
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
+#include "texts/SetupTexts.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
 
@@ -243,7 +245,8 @@ void StudioWindow::buildActions() {
     auto* bar = addToolBar(q(T::toolBar));
     bar->setObjectName(QStringLiteral("tools"));
     bar->setMovable(false);
-    for (QAction* a : {fileTools.openFile, fileTools.openFolder, fileTools.live, pause_, record_, previous_, next_})
+    for (QAction* a :
+         {fileTools.openFile, fileTools.openFolder, fileTools.live, pause_, record_, previous_, next_, fileTools.obsSetup})
         bar->addAction(a);
     bar->addSeparator();
     for (QAction* a : {viewTools.fit, undo_, redo_, save_}) bar->addAction(a);
@@ -262,6 +265,7 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
         if (!dir.isEmpty()) openFolder(dir);
     });
     tools.live = menuAction(file, T::live, QKeySequence(), [this] { startLive(); });
+    tools.obsSetup = menuAction(file, UserTexts::Setup::studioAction, QKeySequence(), [this] { openObsSetup(); });
     record_ = menuAction(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
     record_->setToolTip(q(T::recordTip(recordLimits.cap)));
@@ -270,6 +274,42 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
     file->addSeparator();
     menuAction(file, T::quit, QKeySequence::Quit, [this] { close(); });
     return tools;
+}
+
+void StudioWindow::openObsSetup() {
+    if (setupDialog_) {
+        setupDialog_->raise();
+        setupDialog_->activateWindow();
+        return;
+    }
+    // The studio has no form: the link and the source chosen go into the
+    // settings file, which the live picture reads when it starts, with the
+    // match time kept as it is.
+    ObsSetupDialog::Form current;
+    try {
+        auto doc = SettingsFile::readDocument(folders_.settingsFile());
+        SettingsFile::validate(doc, folders_.settingsFile());
+        current = {SettingsFile::settingText(doc, Const::memberPort), SettingsFile::settingText(doc, Const::memberPassword),
+                   SettingsFile::settingText(doc, Const::memberSource)};
+    } catch (const Failure&) {
+        // Saving says what is wrong with the file.
+    }
+    const WorkFolders folders = folders_;
+    auto write = [folders](const ObsSetupDialog::Form& f) {
+        try {
+            auto doc = SettingsFile::readDocument(folders.settingsFile());
+            SettingsFile::validate(doc, folders.settingsFile());
+            const std::string texts[4] = {f.port, f.password, f.source,
+                                          SettingsFile::settingText(doc, Const::memberMatchTime)};
+            SettingsFile::save(texts, folders.settingsFile());
+            return std::string();
+        } catch (const Failure& e) {
+            return UserTexts::saveFailed(e);
+        }
+    };
+    setupDialog_ = new ObsSetupDialog(folders_, current, write, this, obsConfigFolders);
+    setupDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    setupDialog_->show();
 }
 
 void StudioWindow::buildEditMenu() {

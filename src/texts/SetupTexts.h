@@ -30,7 +30,7 @@ inline constexpr const char* nothingToAdd = "足りないものはありませ�
 inline constexpr const char* allGood = "問題は見つかりませんでした。";
 inline constexpr const char* chooseSource = "一覧から認識ソースを選んでください。";
 inline constexpr const char* captureDevice = "映像キャプチャデバイス";
-inline constexpr const char* formFilled = "ポート、パスワード、認識ソースを入れて保存しました。";
+inline constexpr const char* formFilled = "ポート、パスワード、認識ソースを保存しました。";
 inline constexpr const char* settingsWritten = "ポート、パスワード、認識ソースを設定ファイルに保存しました。";
 
 // The names of the three image sources the set-up adds.
