@@ -89,7 +89,9 @@ void ObsSetup::collectShown(const std::string& scene, bool group, std::vector<st
         const std::string name = text(item, "sourceName");
         if (name.empty()) continue;
         shown.push_back(name);
-        const bool isGroup = item.value("isGroup", false) == true;
+        // OBS writes null rather than false for an input's "isGroup".
+        const auto group = item.find("isGroup");
+        const bool isGroup = group != item.end() && group->is_boolean() && group->get<bool>();
         if (isGroup || text(item, "sourceType") == "OBS_SOURCE_TYPE_SCENE")
             collectShown(name, isGroup, shown, visited, depth + 1);
     }
