@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ServerProcess.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 class Logic;
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "FuzzFile.h"
-#include "other/DataFileError.h"
-#include "other/SettingsFile.h"
+#include "files/DataFileError.h"
+#include "files/SettingsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nlohmann::ordered_json doc;

@@ -40,8 +40,8 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "obsws/Base64.h"
-#include "other/ProcessSetup.h"
-#include "other/WorkFolders.h"
+#include "program/ProcessSetup.h"
+#include "files/WorkFolders.h"
 
 namespace {
 

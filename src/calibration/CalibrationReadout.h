@@ -14,7 +14,7 @@
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
 #include "other/Situation.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Everything the calibration studio reads off one frame, by the tool's own
 // rules: the score of every template test, what one step of the screen state

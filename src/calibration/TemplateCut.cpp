@@ -9,7 +9,7 @@
 
 #include "logic/TemplateScore.h"
 #include "logic/Crop.h"
-#include "other/ImageFile.h"
+#include "files/ImageFile.h"
 
 namespace TemplateCut {
 

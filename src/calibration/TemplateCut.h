@@ -7,7 +7,7 @@
 
 #include "logic/TemplateCatalogue.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Making a template picture from a rectangle of a screenshot: the rectangle
 // itself, the picture that the template's test compares, the template file

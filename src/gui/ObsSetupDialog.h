@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 #include "setup/ObsConfig.h"
 #include "setup/ObsSetup.h"
 

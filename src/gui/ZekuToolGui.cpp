@@ -7,8 +7,8 @@
 
 #include "logic/Obs.h"
 #include "other/Const.h"
-#include "other/LogCategories.h"
-#include "other/SettingsFile.h"
+#include "program/LogCategories.h"
+#include "files/SettingsFile.h"
 #include "texts/SetupTexts.h"
 #include "texts/ToolTexts.h"
 

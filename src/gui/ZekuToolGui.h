@@ -18,7 +18,7 @@
 
 #include "gui/ObsSetupDialog.h"
 #include "logic/Logic.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Label text -> text box, in form order.
 using TxtBoxDic = std::vector<std::pair<std::string, QLineEdit*>>;

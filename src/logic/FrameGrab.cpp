@@ -6,8 +6,8 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 #include "obsws/Base64.h"
-#include "other/Failure.h"
-#include "other/JpegHeader.h"
+#include "program/Failure.h"
+#include "files/JpegHeader.h"
 
 namespace FrameGrab {
 

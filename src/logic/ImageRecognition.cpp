@@ -15,7 +15,7 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "logic/Crop.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 using namespace ScreenLayout;
 

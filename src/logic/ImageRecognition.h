@@ -9,7 +9,7 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Template matcher and pick-strip writer. Holds the region table and the
 // current frame. Everything except setImg/getImg runs on the worker thread.

@@ -5,9 +5,9 @@
 
 #include "logic/FrameGrab.h"
 #include "logic/MatchTime.h"
-#include "other/LogCategories.h"
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/LogCategories.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 
 namespace {
 // OpenCV's default JPEG quality, which screenshots have always used.

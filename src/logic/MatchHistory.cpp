@@ -16,8 +16,8 @@
 #include <unistd.h>
 #endif
 
-#include "other/AtomicFile.h"
-#include "other/Failure.h"
+#include "files/AtomicFile.h"
+#include "program/Failure.h"
 
 namespace MatchHistory {
 

@@ -1,9 +1,9 @@
 #include "logic/PassFiles.h"
 
 #include "logic/TemplateCatalogue.h"
-#include "other/Failure.h"
-#include "other/ImageFile.h"
-#include "other/LogCategories.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
+#include "program/LogCategories.h"
 
 namespace PassFiles {
 

@@ -1,7 +1,7 @@
 #include "logic/PickRegions.h"
 
 #include "logic/ScreenLayout.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 using namespace ScreenLayout;
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "other/DataFileError.h"
-#include "other/DataFileText.h"
+#include "files/DataFileError.h"
+#include "files/DataFileText.h"
 
 ConfCoordinate::ConfCoordinate(std::string path) : path_(std::move(path)) { readConfCoord(); }
 

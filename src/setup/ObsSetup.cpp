@@ -7,7 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "obsws/Base64.h"
-#include "other/JpegHeader.h"
+#include "files/JpegHeader.h"
 #include "setup/TextStyle.h"
 
 namespace {

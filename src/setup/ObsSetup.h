@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "logic/Obs.h"
-#include "other/Failure.h"
-#include "other/WorkFolders.h"
+#include "program/Failure.h"
+#include "files/WorkFolders.h"
 #include "setup/CaptureChecks.h"
 #include "setup/ScenePlan.h"
 #include "setup/VideoInputs.h"

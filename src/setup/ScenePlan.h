@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // What the set-up adds to OBS's current program scene so that the tool's
 // outputs show: an image source for each of the three output files and the

@@ -17,8 +17,8 @@
 #include "calibration/CutFit.h"
 #include "calibration/RegionDocument.h"
 #include "calibration/ScreenChange.h"
+#include "files/WorkFolders.h"
 #include "gui/ObsSetupDialog.h"
-#include "other/WorkFolders.h"
 #include "studio/ReadoutWorker.h"
 
 class ChecklistPanel;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "calibration/RobustnessReport.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 // The robustness report over a folder of screenshots (command line and the
 // studio's report view).

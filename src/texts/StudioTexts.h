@@ -10,7 +10,7 @@
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "other/Situation.h"
 
 // The calibration studio's words: its picture, its scores and template

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 // The user's words live in this folder, one file per program: the tool's
 // message boxes and the words for every kind of Failure (here), the

@@ -7,8 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "logic/Logic.h"
-#include "other/Failure.h"
-#include "other/JpegHeader.h"
+#include "program/Failure.h"
+#include "files/JpegHeader.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <QCommandLineParser>
 
-#include "other/CommandLine.h"
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/CommandLine.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 namespace fs = std::filesystem;
 using Calibration::bilingual;

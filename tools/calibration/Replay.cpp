@@ -17,7 +17,7 @@
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 namespace fs = std::filesystem;
 using Calibration::bilingual;

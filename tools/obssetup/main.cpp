@@ -12,11 +12,11 @@
 #include <string>
 
 #include "logic/Obs.h"
-#include "other/CommandLine.h"
-#include "other/DataFileError.h"
-#include "other/ProgramStart.h"
-#include "other/SettingsFile.h"
-#include "other/WorkFolders.h"
+#include "program/CommandLine.h"
+#include "files/DataFileError.h"
+#include "program/ProgramStart.h"
+#include "files/SettingsFile.h"
+#include "files/WorkFolders.h"
 #include "setup/ObsConfig.h"
 #include "setup/ObsSetup.h"
 #include "setup/TextStyle.h"

@@ -1,4 +1,4 @@
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 #include "other/Const.h"
 

@@ -1,15 +1,15 @@
-#include "other/SettingsFile.h"
+#include "files/SettingsFile.h"
 
 #include <fstream>
 #include <sstream>
 
 #include <QFileInfo>
 
-#include "other/AtomicFile.h"
-#include "other/DataFileError.h"
-#include "other/DataFileText.h"
-#include "other/JsonText.h"
-#include "other/Platform.h"
+#include "files/AtomicFile.h"
+#include "files/DataFileError.h"
+#include "files/DataFileText.h"
+#include "files/JsonText.h"
+#include "program/Platform.h"
 
 namespace SettingsFile {
 

@@ -1,4 +1,4 @@
-#include "other/CommandLine.h"
+#include "program/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QStringList>
