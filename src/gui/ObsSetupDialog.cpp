@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,6 +26,15 @@ QLabel* wrapped(QWidget* parent) {
     l->setTextFormat(Qt::PlainText);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
+}
+
+// A read-only text of `lines` lines that scrolls when it holds more.
+QPlainTextEdit* textArea(int lines, QWidget* parent) {
+    auto* t = new QPlainTextEdit(parent);
+    t->setReadOnly(true);
+    t->setFrameShape(QFrame::NoFrame);
+    t->setFixedHeight(t->fontMetrics().lineSpacing() * lines + 12);
+    return t;
 }
 
 QGroupBox* group(const char* title, QWidget* inside, QWidget* parent) {
@@ -53,9 +63,10 @@ ObsSetupDialog::ObsSetupDialog(const WorkFolders& folders, Form current, Apply a
     sources_ = new QListWidget(this);
     sources_->setIconSize(QSize(ObsSetup::previewWidth / 2, ObsSetup::previewHeight / 2));
     sources_->setSelectionMode(QAbstractItemView::SingleSelection);
-    sources_->setMinimumHeight(ObsSetup::previewHeight + 40);
-    plan_ = wrapped(this);
-    checks_ = wrapped(this);
+    // Two rows: a longer list scrolls, and the plan below keeps its room.
+    sources_->setFixedHeight(ObsSetup::previewHeight + 16);
+    plan_ = textArea(11, this);
+    checks_ = textArea(4, this);
     status_ = wrapped(this);
     reload_ = new QPushButton(QString::fromUtf8(T::reread), this);
     apply_ = new QPushButton(QString::fromUtf8(T::apply), this);
@@ -75,7 +86,7 @@ ObsSetupDialog::ObsSetupDialog(const WorkFolders& folders, Form current, Apply a
     buttons->addWidget(apply_);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    resize(640, 720);
+    resize(720, 800);
 
     connect(reload_, &QPushButton::clicked, this, &ObsSetupDialog::reload);
     connect(apply_, &QPushButton::clicked, this, &ObsSetupDialog::applyAll);
@@ -146,7 +157,7 @@ void ObsSetupDialog::askChecks() {
     const unsigned generation = generation_;
     const ObsSetup::Survey survey = survey_;
     const std::string source = chosen().source;
-    checks_->setText(QString::fromUtf8(T::loading));
+    checks_->setPlainText(QString::fromUtf8(T::loading));
     setupLink_->post(
         [this, generation, survey, source](ObsSetup& setup) {
             const auto findings = setup.check(survey, source);
@@ -168,7 +179,7 @@ void ObsSetupDialog::showPlan(const ObsSetup::Survey& survey, const std::vector<
     }
     if (!survey.fontFound) ls.push_back(T::noJapaneseFont(survey.font));
     if (survey.textKind.empty()) ls.push_back(T::noTextKind);
-    plan_->setText(q("シーン「" + survey.scene + "」\n" + lines(ls)));
+    plan_->setPlainText(q("シーン「" + survey.scene + "」\n" + lines(ls)));
 }
 
 void ObsSetupDialog::showSurvey(unsigned generation, const ObsSetup::Survey& survey) {
@@ -188,7 +199,7 @@ void ObsSetupDialog::showSurvey(unsigned generation, const ObsSetup::Survey& sur
             item->setData(Qt::UserRole, q(in.name));
             if (in.name == current_.source) select = sources_->count() - 1;
         }
-        if (survey.choices.empty()) checks_->setText(QString::fromUtf8(T::noChoices));
+        if (survey.choices.empty()) checks_->setPlainText(QString::fromUtf8(T::noChoices));
         sources_->setCurrentRow(select);
     }
     apply_->setEnabled(!survey.choices.empty() || ScenePlan::changesAnything(survey.plan));
@@ -215,7 +226,7 @@ void ObsSetupDialog::showChecks(unsigned generation, const std::string& source,
     if (generation != generation_ || source != chosen().source) return;
     std::vector<std::string> ls;
     for (const auto& f : findings) ls.push_back(T::finding(f));
-    checks_->setText(q(ls.empty() ? std::string(T::allGood) : lines(ls)));
+    checks_->setPlainText(q(ls.empty() ? std::string(T::allGood) : lines(ls)));
     emit checksShown();
 }
 

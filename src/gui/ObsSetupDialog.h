@@ -13,6 +13,7 @@
 
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class SetupLink;
 
@@ -52,8 +53,8 @@ public:
 
     QLabel* linkLabel() const { return link_; }
     QListWidget* sourceList() const { return sources_; }
-    QLabel* planLabel() const { return plan_; }
-    QLabel* checkLabel() const { return checks_; }
+    QPlainTextEdit* planText() const { return plan_; }
+    QPlainTextEdit* checkText() const { return checks_; }
     QPushButton* applyButton() const { return apply_; }
     const ObsConfig::Reading& obsReading() const { return reading_; }
     // The form the apply hands over.
@@ -92,8 +93,8 @@ private:
 
     QLabel* link_ = nullptr;
     QListWidget* sources_ = nullptr;
-    QLabel* plan_ = nullptr;
-    QLabel* checks_ = nullptr;
+    QPlainTextEdit* plan_ = nullptr;
+    QPlainTextEdit* checks_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* reload_ = nullptr;
     QPushButton* apply_ = nullptr;

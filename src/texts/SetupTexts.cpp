@@ -47,7 +47,7 @@ std::string planLine(const ScenePlan::Entry& e, const std::string& textKind, con
     const bool image = e.output.kind == ScenePlan::Kind::Image;
     switch (e.step) {
     case ScenePlan::Step::Create:
-        if (image) return "追加: 画像ソース" + q(e.output.name) + " ← " + shownPath(e.output.file);
+        if (image) return "追加: 画像ソース" + q(e.output.name) + "\n　　" + shownPath(e.output.file);
         return "追加: テキストソース" + q(e.output.name) + "(" + textKind + "、フォント " + font + ")";
     case ScenePlan::Step::AddToScene:
         return "シーンに追加: " + q(e.holder) + "(OBSにある入力をそのまま使います)";
