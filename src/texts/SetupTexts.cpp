@@ -48,7 +48,7 @@ std::string planLine(const ScenePlan::Entry& e, const std::string& textKind, con
     switch (e.step) {
     case ScenePlan::Step::Create:
         if (image) return "追加: 画像ソース" + q(e.output.name) + "\n　　" + shownPath(e.output.file);
-        return "追加: テキストソース" + q(e.output.name) + "(" + textKind + "、フォント " + font + ")";
+        return "追加: テキストソース" + q(e.output.name) + "(フォント " + font + ")";
     case ScenePlan::Step::AddToScene:
         return "シーンに追加: " + q(e.holder) + "(OBSにある入力をそのまま使います)";
     case ScenePlan::Step::Present:
