@@ -100,7 +100,7 @@ QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     butObsSetup = new QPushButton(QString::fromUtf8(UserTexts::Setup::openButton), this);
     butObsSetup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(butObsSetup, &QPushButton::clicked, this, &ZekuToolGui::clickObsSetup);
-    grid->addWidget(butObsSetup, 1, 3, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(butObsSetup, 1, 3, 2, 1, Qt::AlignCenter);
 
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 2);

@@ -13,7 +13,8 @@
 namespace UserTexts::Setup {
 
 inline constexpr const char* title = "OBSの設定";
-inline constexpr const char* openButton = "OBSから設定…";
+// Two lines, so that the button beside the form keeps the window at its width.
+inline constexpr const char* openButton = "OBSから\n設定…";
 inline constexpr const char* studioAction = "OBSの設定…";
 inline constexpr const char* linkGroup = "1. OBSのWebSocketサーバー";
 inline constexpr const char* sourceGroup = "2. 認識ソース(ゲームを映しているソースを選んでください)";
