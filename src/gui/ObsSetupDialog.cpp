@@ -132,9 +132,11 @@ void ObsSetupDialog::reload() {
 void ObsSetupDialog::askSurvey(bool withPreviews) {
     const unsigned generation = generation_;
     const WorkFolders folders = folders_;
+    const SetupLink* link = setupLink_.get();  // joined before it goes
     setupLink_->post(
-        [this, generation, folders, withPreviews](ObsSetup& setup) {
-            const ObsSetup::Survey survey = setup.survey(folders, T::outputNames(), TextStyle::japaneseFamilies());
+        [this, generation, folders, withPreviews, link](ObsSetup& setup) {
+            const ObsSetup::Survey survey =
+                setup.survey(folders, T::outputNames(), TextStyle::japaneseFamilies(&link->stopping()));
             QMetaObject::invokeMethod(this, [this, generation, survey] { showSurvey(generation, survey); },
                                       Qt::QueuedConnection);
             if (!withPreviews) return;
@@ -253,10 +255,12 @@ void ObsSetupDialog::applyAll() {
     const unsigned generation = generation_;
     const ObsSetup::Survey survey = survey_;
     const WorkFolders folders = folders_;
+    const SetupLink* link = setupLink_.get();  // joined before it goes
     setupLink_->post(
-        [this, generation, survey, folders](ObsSetup& setup) {
+        [this, generation, survey, folders, link](ObsSetup& setup) {
             const auto done = setup.apply(survey);
-            const ObsSetup::Survey after = setup.survey(folders, T::outputNames(), TextStyle::japaneseFamilies());
+            const ObsSetup::Survey after =
+                setup.survey(folders, T::outputNames(), TextStyle::japaneseFamilies(&link->stopping()));
             QMetaObject::invokeMethod(this, [this, generation, done, after] { showDone(generation, done, after); },
                                       Qt::QueuedConnection);
         },

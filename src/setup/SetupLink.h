@@ -33,6 +33,8 @@ public:
     void post(Job job, Failed failed);
     // Any thread: wakes the job waiting on OBS and drops the ones not begun.
     void cancel();
+    // Raised by cancel(), for a job's own waits that are not on OBS.
+    const std::atomic<bool>& stopping() const { return stop_; }
 
 private:
     void run();

@@ -87,8 +87,9 @@ std::vector<std::string> parseFcList(const std::string& text) {
     return out;
 }
 
-std::vector<std::string> japaneseFamilies() {
+std::vector<std::string> japaneseFamilies(const std::atomic<bool>* stop) {
 #ifdef _WIN32
+    (void)stop;
     // The faces of Windows's Japanese fonts, by their files.
     const QString fonts = qEnvironmentVariable("WINDIR", QStringLiteral("C:/Windows")) + QStringLiteral("/Fonts/");
     struct Face {
@@ -106,10 +107,14 @@ std::vector<std::string> japaneseFamilies() {
     QProcess fcList;
     fcList.start(QStringLiteral("fc-list"), {QStringLiteral(":lang=ja"), QStringLiteral("family")});
     if (!fcList.waitForStarted(3000)) return {};
-    if (!fcList.waitForFinished(5000)) {
-        fcList.kill();
-        fcList.waitForFinished(1000);
-        return {};
+    // fontconfig answers at once from its cache; building the cache anew can
+    // take seconds. Waits in short steps, so that a raised `stop` ends it.
+    for (int waited = 0; !fcList.waitForFinished(50); waited += 50) {
+        if (waited >= 5000 || (stop && *stop)) {
+            fcList.kill();
+            fcList.waitForFinished(1000);
+            return {};
+        }
     }
     std::vector<std::string> families = parseFcList(fcList.readAllStandardOutput().toStdString());
     std::sort(families.begin(), families.end());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ std::string fallbackFont(ObsConfig::System system);
 // The families with Japanese glyphs installed on this machine (the one OBS
 // runs on, as the tool only talks to OBS on this machine): fontconfig's
 // list on Linux and macOS; on Windows the faces of the Japanese system
-// fonts whose files are in the fonts folder. Bounded wait; empty on failure.
-std::vector<std::string> japaneseFamilies();
+// fonts whose files are in the fonts folder. Bounded wait, given up at once
+// when `stop` is raised; empty on failure.
+std::vector<std::string> japaneseFamilies(const std::atomic<bool>* stop = nullptr);
 // fc-list's output ("family[,family...]" per line) as a list of families,
 // each once, in order.
 std::vector<std::string> parseFcList(const std::string& text);

@@ -14,6 +14,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
+#include <memory>
+
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "TestData.h"
@@ -163,4 +166,20 @@ TEST_F(SetupDialogFixture, ServerOffAndNoObsSettingsSaySo) {
             savePicture(&d, "obs-setup-server-off");
         }
     }
+}
+
+// Closing the dialog while OBS leaves a request unanswered ends at once:
+// the link's wait is cancelled, not waited out (the request's own limit is
+// ten seconds).
+TEST_F(SetupDialogFixture, ClosingWhileObsDoesNotAnswerDoesNotWait) {
+    SimObsFaults silent;
+    silent.neverAnswer = "GetVideoSettings";
+    server.setFaults(silent);
+    auto d = std::make_unique<ObsSetupDialog>(tree.folders(), ObsSetupDialog::Form{}, nullptr, nullptr,
+                                              std::vector<std::string>{obsConfig(true)});
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("GetVideoSettings") == 1; }));
+    const auto t0 = std::chrono::steady_clock::now();
+    d.reset();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 2000) << "the dialog waited " << ms << " ms for OBS";
 }
