@@ -181,7 +181,7 @@ void ObsSetupDialog::showPlan(const ObsSetup::Survey& survey, const std::vector<
     }
     if (!survey.fontFound) ls.push_back(T::noJapaneseFont(survey.font));
     if (survey.textKind.empty()) ls.push_back(T::noTextKind);
-    plan_->setPlainText(q("シーン「" + survey.scene + "」\n" + lines(ls)));
+    plan_->setPlainText(q(T::sceneHeading(survey.scene) + "\n" + lines(ls)));
 }
 
 void ObsSetupDialog::showSurvey(unsigned generation, const ObsSetup::Survey& survey) {

@@ -43,6 +43,8 @@ std::string reading(const ObsConfig::Reading& r) {
     return {};
 }
 
+std::string sceneHeading(const std::string& scene) { return "シーン" + q(scene); }
+
 std::string planLine(const ScenePlan::Entry& e, const std::string& textKind, const std::string& font) {
     const bool image = e.output.kind == ScenePlan::Kind::Image;
     switch (e.step) {

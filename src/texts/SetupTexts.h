@@ -49,6 +49,8 @@ std::string reading(const ObsConfig::Reading& r);
 // "ポート 4455、パスワード あり(表示しません)".
 std::string linkValues(const ObsConfig::Server& s);
 
+// The heading of the plan: 「シーン「配信」」.
+std::string sceneHeading(const std::string& scene);
 // One line of the plan, before it is carried out.
 std::string planLine(const ScenePlan::Entry& e, const std::string& textKind, const std::string& font);
 // One line of what was done.
