@@ -59,7 +59,7 @@ struct SetupDialogFixture : ::testing::Test {
     SimObsServer server{"obs-pw"};
     void SetUp() override {
         tree.writeFile("work/json/coordinate.json", kPlainRegions);
-        tree.writeConfig("4455", "", "映像キャプチャデバイス", "15");
+        tree.writeConfig("4455", "", "映像キャプチャデバイス", "20");
         server.setMessagePack(true);
         server.setInputs({{"Webcam", "v4l2_input"}, {"USB Video", "v4l2_input"}, {"Overlay", "image_source"}});
         server.setScene("Scene", {"USB Video", "Webcam", "Overlay"});
@@ -81,6 +81,7 @@ struct SetupDialogFixture : ::testing::Test {
 TEST_F(SetupDialogFixture, TwoClicksFromTheWindowSetEverythingUp) {
     ZekuToolGui w(tree.folders());
     w.obsConfigFolders = {obsConfig(true)};
+    savePicture(&w, "obs-setup-window-before");
     // Beside the form; the form's four rows and the button row stay where they were.
     auto* grid = qobject_cast<QGridLayout*>(w.layout());
     ASSERT_NE(grid, nullptr);
@@ -124,7 +125,7 @@ TEST_F(SetupDialogFixture, TwoClicksFromTheWindowSetEverythingUp) {
     EXPECT_EQ(w.dicTxtBox[2].second->text(), QStringLiteral("USB Video"));
     const auto doc = SettingsFile::readDocument(tree.folders().settingsFile());
     EXPECT_EQ(SettingsFile::settingText(doc, "recognitionSource"), "USB Video");
-    EXPECT_EQ(SettingsFile::settingText(doc, "matchTime"), "15");
+    EXPECT_EQ(SettingsFile::settingText(doc, "matchTime"), "20");
     EXPECT_EQ(server.sceneItems().size(), 8u);
     EXPECT_TRUE(d->planText()->toPlainText().contains(QStringLiteral("追加しました: 「time」")));
     savePicture(d, "obs-setup-dialog-done");
