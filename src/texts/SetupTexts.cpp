@@ -117,7 +117,7 @@ std::string finding(const CaptureChecks::Finding& f) {
 }
 
 std::string failed(const Failure& f) {
-    if (dynamic_cast<const ObsWsError*>(&f)) {
+    if (f.link() != LinkFailure::None) {
         const std::string cause = causeLine(f.kind());
         return "OBSに接続できませんでした。" + (cause.empty() ? std::string() : "\n" + cause) +
                "\nOBSが起動していて、WebSocketサーバーが有効か確認してから「" + reread + "」を押してください。";

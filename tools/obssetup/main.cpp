@@ -100,9 +100,7 @@ int main(int argc, char** argv) {
         source = parser.value(sourceOption).toStdString();
     } else {
         try {
-            auto doc = SettingsFile::readDocument(folders.settingsFile());
-            SettingsFile::validate(doc, folders.settingsFile());
-            source = SettingsFile::settingText(doc, Const::memberSource);
+            source = SettingsFile::load(folders.settingsFile()).source;
             haveSource = true;
         } catch (const DataFileError&) {
             // No settings file: the checks of a source are left out.
@@ -147,11 +145,11 @@ int main(int argc, char** argv) {
         }
         if (parser.isSet(writeOption)) {
             // The match time stays as it is in the file.
-            auto doc = SettingsFile::readDocument(folders.settingsFile());
-            SettingsFile::validate(doc, folders.settingsFile());
-            const std::string texts[4] = {port, password, haveSource ? source : std::string(),
-                                          SettingsFile::settingText(doc, Const::memberMatchTime)};
-            SettingsFile::save(texts, folders.settingsFile());
+            Settings settings = SettingsFile::load(folders.settingsFile());
+            settings.port = port;
+            settings.password = password;
+            if (haveSource) settings.source = source;
+            SettingsFile::save(settings, folders.settingsFile());
             std::cout << T::settingsWritten << "\n";
         }
         obs.breakRequest();
