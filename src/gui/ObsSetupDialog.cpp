@@ -1,5 +1,7 @@
 #include "gui/ObsSetupDialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,6 +11,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "setup/SetupLink.h"
@@ -74,19 +78,32 @@ ObsSetupDialog::ObsSetupDialog(const WorkFolders& folders, Form current, Apply a
     apply_->setEnabled(false);
     auto* close = new QPushButton(QString::fromUtf8(T::close), this);
 
+    // The four parts scroll together on a small screen; the buttons stay.
+    auto* parts = new QWidget(this);
+    auto* partsLayout = new QVBoxLayout(parts);
+    partsLayout->setContentsMargins(0, 0, 0, 0);
+    partsLayout->addWidget(group(T::linkGroup, link_, parts));
+    partsLayout->addWidget(group(T::sourceGroup, sources_, parts));
+    partsLayout->addWidget(group(T::sceneGroup, plan_, parts));
+    partsLayout->addWidget(group(T::checkGroup, checks_, parts));
+    partsLayout->addWidget(status_);
+    partsLayout->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(parts);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group(T::linkGroup, link_, this));
-    layout->addWidget(group(T::sourceGroup, sources_, this));
-    layout->addWidget(group(T::sceneGroup, plan_, this));
-    layout->addWidget(group(T::checkGroup, checks_, this));
-    layout->addWidget(status_);
+    layout->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(reload_);
     buttons->addStretch(1);
     buttons->addWidget(apply_);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    resize(720, 800);
+    // All of it where the screen has the room, else the screen's height.
+    const int room = screen() ? screen()->availableGeometry().height() - 60 : 900;
+    resize(720, std::min(parts->sizeHint().height() + 60, std::max(room, 400)));
 
     connect(reload_, &QPushButton::clicked, this, &ObsSetupDialog::reload);
     connect(apply_, &QPushButton::clicked, this, &ObsSetupDialog::applyAll);

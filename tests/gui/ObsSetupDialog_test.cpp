@@ -116,6 +116,7 @@ TEST_F(SetupDialogFixture, TwoClicksFromTheWindowSetEverythingUp) {
     ASSERT_TRUE(waitUntil([&] { return checks.count() >= 1; }));
     EXPECT_TRUE(d->checkText()->toPlainText().contains(QStringLiteral("1280 x 720 に設定されています")))
         << d->checkText()->toPlainText().toStdString();
+    d->resize(720, 940);  // the test platform's screen is smaller than a desktop's
     savePicture(d, "obs-setup-dialog");
 
     d->applyButton()->click();
@@ -164,6 +165,7 @@ TEST_F(SetupDialogFixture, ServerOffAndNoObsSettingsSaySo) {
         EXPECT_TRUE(failed.last.startsWith(QStringLiteral("OBSに接続できませんでした。"))) << failed.last.toStdString();
         EXPECT_FALSE(d.applyButton()->isEnabled());
         if (c.config) {
+            d.resize(720, 880);
             savePicture(&d, "obs-setup-server-off");
         }
     }
