@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "setup/CaptureChecks.h"
 #include "setup/ObsConfig.h"
 #include "setup/ScenePlan.h"
@@ -167,13 +170,17 @@ TEST(ScenePlanTest, PlacesDoNotCoverEachOtherOnAnyCanvas) {
 }
 
 TEST(ScenePlanTest, EachWantedOutputAgainstWhatObsHas) {
-    const WorkFolders folders("/home/u/.local/share/zekuToolSV/work");
+    // The user's folder as an absolute path of this system (on Windows the
+    // current drive comes first).
+    const std::string user =
+        QDir::cleanPath(QFileInfo(QStringLiteral("/home/u/.local/share/zekuToolSV")).absoluteFilePath()).toStdString();
+    const WorkFolders folders(user + "/work");
     const ScenePlan::Names names{"strip", "opo", "mine", "00：00", "0勝0敗"};
     const auto wanted = ScenePlan::wanted(folders, names, 1920, 1080);
     ASSERT_EQ(wanted.size(), 5u);
-    EXPECT_EQ(wanted[0].file, "/home/u/.local/share/zekuToolSV/outputImg/outputSensyutu.jpg");
-    EXPECT_EQ(wanted[1].file, "/home/u/.local/share/zekuToolSV/outputImg/opoPokemon.jpg");
-    EXPECT_EQ(wanted[2].file, "/home/u/.local/share/zekuToolSV/outputImg/myPokemon.jpg");
+    EXPECT_EQ(wanted[0].file, user + "/outputImg/outputSensyutu.jpg");
+    EXPECT_EQ(wanted[1].file, user + "/outputImg/opoPokemon.jpg");
+    EXPECT_EQ(wanted[2].file, user + "/outputImg/myPokemon.jpg");
     EXPECT_EQ(wanted[3].name, "time");
     EXPECT_EQ(wanted[3].text, "00：00");
     EXPECT_EQ(wanted[4].name, "record");
@@ -197,7 +204,7 @@ TEST(ScenePlanTest, EachWantedOutputAgainstWhatObsHas) {
         {"the name held by an image of another file", {{"strip", "image_source", "/other.jpg", true}}, S::NameTaken,
          S::Create, "image_source", ""},
         {"the file shown by hand under another name",
-         {{"pick strip", "image_source", "/home/u/.local/share/zekuToolSV/work/../outputImg/outputSensyutu.jpg", true}},
+         {{"pick strip", "image_source", user + "/work/../outputImg/outputSensyutu.jpg", true}},
          S::Present, S::Create, "pick strip", ""},
         {"the file shown by hand, not in the scene, and the name taken",
          {{"strip", "browser_source", "", true}, {"by hand", "image_source", strip, false}}, S::AddToScene, S::Create,
