@@ -7,12 +7,12 @@
 
 namespace Checklist {
 
-namespace {
-
 bool sameRectangle(const Coordinate& a, const Coordinate& b) {
     const int rows = ScreenLayout::frameHeight, cols = ScreenLayout::frameWidth;
     return Crop::rect(a, rows, cols) == Crop::rect(b, rows, cols);
 }
+
+namespace {
 
 template <typename T>
 T at(const std::vector<T>& v, size_t i, T otherwise) {

@@ -139,6 +139,10 @@ struct Screenshots {
     std::optional<Selection> selection;
 };
 
+// Whether two regions cover the same rectangle of the frame by the crop
+// rule, whatever their notation: a region at its demo value.
+bool sameRectangle(const Coordinate& a, const Coordinate& b);
+
 // What a robustness report over the folder found (without the selection).
 Screenshots screenshotsOf(const RobustnessReport::Report& report);
 

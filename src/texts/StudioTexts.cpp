@@ -1,5 +1,6 @@
 #include "texts/StudioTexts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -254,6 +255,18 @@ std::string noTemplateIn(const std::vector<std::string>& regions) {
     return "領域 " + names + " で比べるテンプレートはありません。";
 }
 
+std::string regionAtDemoValue(const std::string& region) {
+    return "切り出した位置の領域 " + region + " は、同梱のデモの値のままです。この画面が何かは、位置からは分かりません。";
+}
+
+std::string regionTemplateMissing(const std::string& region,
+                                  const std::vector<const TemplateCatalogue::TemplateTest*>& tests) {
+    std::string names;
+    for (const auto* t : tests) names += (names.empty() ? "" : "、") + templateChoice(*t);
+    return "切り出した位置の領域 " + region + " で比べる " + names +
+           " はまだありません。この画面が何かは、位置からは分かりません。";
+}
+
 std::string templatesIn(const std::string& region, const std::vector<const TemplateCatalogue::TemplateTest*>& tests) {
     std::string names;
     for (const auto* t : tests) names += (names.empty() ? "" : "、") + templateChoice(*t);
@@ -330,6 +343,14 @@ std::string saveFailed(const Failure& failure) {
 
 std::string cannotStart(const Failure& failure) {
     return "調整スタジオを起動できません。\n" + describe(failure);
+}
+
+std::string coveredPixels(int top, int rows, int left, int cols) {
+    if (rows <= 0 || cols <= 0) return "画面の中で空です（高さ " + std::to_string(std::max(rows, 0)) + "・幅 " +
+                                        std::to_string(std::max(cols, 0)) + " ピクセル）";
+    return "行 " + std::to_string(top) + "〜" + std::to_string(top + rows - 1) + "・列 " + std::to_string(left) + "〜" +
+           std::to_string(left + cols - 1) + "（高さ " + std::to_string(rows) + "・幅 " + std::to_string(cols) +
+           " ピクセル）";
 }
 
 }  // namespace UserTexts::Studio
