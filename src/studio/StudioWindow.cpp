@@ -446,17 +446,10 @@ void StudioWindow::setRecording(bool on) {
         return;
     }
     folder = QFileInfo(folder).absoluteFilePath();
-    // A pick number appearing beside a slot is a new screen: the pick-number
-    // regions as they stand are watched closely.
-    std::vector<Coordinate> watched;
-    for (int n = 0; n < ScreenLayout::slotCount; ++n) {
-        const std::string region = ScreenLayout::pickRegion(n);
-        for (const auto& r : doc_.regions())
-            if (r.name == region && !r.unset)
-                watched.push_back(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight));
-    }
+    // A pick number appearing beside a slot is a new screen wherever the
+    // layout puts it: the recorder keeps every small change that holds still.
     recordFull_ = false;
-    live->startRecording(folder, std::move(watched), recordLimits);
+    live->startRecording(folder, recordLimits);
     record_->setChecked(true);
     recordLabel_->setText(q(UserTexts::StudioPicture::recording(0, QDir(folder).dirName().toStdString())));
     recordLabel_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
@@ -587,14 +580,18 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
     if (crop.empty()) return;
     cut_ = frameRect;
     cutHolders_ = region.empty() ? CutFit::regionsHolding(regionsInFrame(), frameRect) : std::vector<std::string>{region};
-    // A region still at the demo's value, or without its template yet, says
-    // nothing of this layout: the cut asks which screen it is.
-    std::map<std::string, Coordinate> edited;
-    for (const auto& r : doc_.regions())
-        if (!r.unset) edited[r.name] = r.bounds;
-    std::vector<bool> present;
-    for (const auto& test : TemplateCatalogue::all()) present.push_back(TemplateCut::exists(test, folders_));
-    cutSilent_ = CutFit::untold(cutHolders_, edited, checklist_->demoRegions(), present);
+    // Where the place alone tells: a region still at the demo's value, or
+    // without its template yet, says nothing of this layout, and the cut asks
+    // which screen it is. A region the user named to cut from is the user's word.
+    cutSilent_.clear();
+    if (region.empty()) {
+        std::map<std::string, Coordinate> edited;
+        for (const auto& r : doc_.regions())
+            if (!r.unset) edited[r.name] = r.bounds;
+        std::vector<bool> present;
+        for (const auto& test : TemplateCatalogue::all()) present.push_back(TemplateCut::exists(test, folders_));
+        cutSilent_ = CutFit::untold(cutHolders_, edited, checklist_->demoRegions(), present);
+    }
     cutChose_ = CutFit::templateFor(cutHolders_, cutSilent_);
     {
         // One update below, for the whole cut.
