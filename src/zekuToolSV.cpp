@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "gui/ZekuToolGui.h"
-#include "other/CommandLine.h"
-#include "other/Failure.h"
-#include "other/LogCategories.h"
-#include "other/ProcessSetup.h"
-#include "other/ProgramStart.h"
+#include "program/CommandLine.h"
+#include "program/Failure.h"
+#include "program/LogCategories.h"
+#include "program/ProcessSetup.h"
+#include "program/ProgramStart.h"
+#include "program/ScreenScaling.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
         ProgramStart::installQtJapanese();
         return commandLine();
     }
+    ProgramStart::followScreenScaling();
     QApplication app(argc, argv);
     ProgramStart::installQtJapanese();
     const int status = commandLine();

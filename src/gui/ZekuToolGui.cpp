@@ -7,8 +7,8 @@
 
 #include "logic/Obs.h"
 #include "other/Const.h"
-#include "other/LogCategories.h"
-#include "other/SettingsFile.h"
+#include "program/LogCategories.h"
+#include "files/SettingsFile.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -26,7 +26,7 @@ public:
 
 ZekuToolGui::ZekuToolGui(const WorkFolders& folders, QWidget* parent) : QWidget(parent), folders_(folders) {
     setGeometry(300, 50, 400, 200);
-    setWindowTitle(QStringLiteral("ぜくぜくツールSV Ver0.1"));
+    setWindowTitle(QString::fromUtf8(UserTexts::windowTitle));
     dicTxtBox.clear();
     nlohmann::ordered_json config = readConfig();
     setLayout(initUI(config));
@@ -72,14 +72,15 @@ void ZekuToolGui::addTxtBox(const std::string& label, QGridLayout* grid, const s
 
 QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     auto* grid = new QGridLayout();
-    for (const auto& f : SettingsFile::fields) addTxtBox(f.label, grid, SettingsFile::settingText(config, f.member));
+    const Settings settings = SettingsFile::settings(config);
+    for (const auto& f : Settings::fields) addTxtBox(f.label, grid, settings.*f.text);
 
     auto* row = new QHBoxLayout();
-    butJikko = new QPushButton(QStringLiteral("起動"), this);
-    butTeisi = new QPushButton(QStringLiteral("停止"), this);
+    butJikko = new QPushButton(QString::fromUtf8(UserTexts::startButton), this);
+    butTeisi = new QPushButton(QString::fromUtf8(UserTexts::stopButton), this);
     labelKidou = new QLabel(QString(), this);
-    butScreenShot = new QPushButton(QStringLiteral("スクショ"), this);
-    butSave = new QPushButton(QStringLiteral("設定保存"), this);
+    butScreenShot = new QPushButton(QString::fromUtf8(UserTexts::screenshotButton), this);
+    butSave = new QPushButton(QString::fromUtf8(UserTexts::saveButton), this);
     connect(butJikko, &QPushButton::clicked, this, &ZekuToolGui::clickJikko);
     connect(butTeisi, &QPushButton::clicked, this, &ZekuToolGui::clickTeisi);
     connect(butScreenShot, &QPushButton::clicked, this, &ZekuToolGui::clickScreenShot);
@@ -109,19 +110,21 @@ SettingsMap ZekuToolGui::convertTxtBoxDicToTxtDic(const TxtBoxDic& dic) {
 
 void ZekuToolGui::clickJikko() {
     SettingsMap settings = convertTxtBoxDicToTxtDic(dicTxtBox);
-    labelKidou->setText(QStringLiteral("起動中"));
+    labelKidou->setText(QString::fromUtf8(UserTexts::runningStatus));
     butTeisi->setEnabled(true);
     butJikko->setEnabled(false);
     std::string failed;
     try {
         WaitCursor waiting;
         logic->connectObs(settings);
-    } catch (const ObsWsError& e) {
-        qCWarning(zekuLink, "cannot open the OBS link: %s", e.what());
-        failed = UserTexts::connectionMessageFor(e.kind());
     } catch (const Failure& e) {
-        qCWarning(zekuLink, "start failed: %s", e.what());
-        failed = UserTexts::startFailed(e);
+        if (e.link() != LinkFailure::None) {
+            qCWarning(zekuLink, "cannot open the OBS link: %s", e.what());
+            failed = UserTexts::connectionMessageFor(e.kind());
+        } else {
+            qCWarning(zekuLink, "start failed: %s", e.what());
+            failed = UserTexts::startFailed(e);
+        }
     } catch (const std::exception& e) {
         qCWarning(zekuLink, "start failed: %s", e.what());
         failed = UserTexts::startFailed(Failure(FailureKind::Internal, e.what()));
@@ -152,10 +155,8 @@ void ZekuToolGui::clickScreenShot() {
 }
 
 void ZekuToolGui::clickSave() {
-    std::string texts[4];
-    for (int i = 0; i < 4; ++i) texts[i] = dicTxtBox[i].second->text().toStdString();
     try {
-        SettingsFile::save(texts, folders_.settingsFile());
+        SettingsFile::save(Settings::fromMap(convertTxtBoxDicToTxtDic(dicTxtBox)), folders_.settingsFile());
     } catch (const Failure& e) {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
         showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));

@@ -6,12 +6,12 @@
 
 #include "logic/Logic.h"
 #include "logic/Obs.h"
-#include "other/LogCategories.h"
+#include "program/LogCategories.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"
 #include "texts/StudioTexts.h"
 
-LiveSource::LiveSource(LiveSettings settings, QObject* parent) : PictureSource(parent), settings_(std::move(settings)) {}
+LiveSource::LiveSource(Settings settings, QObject* parent) : PictureSource(parent), settings_(std::move(settings)) {}
 
 LiveSource::~LiveSource() { stop(); }
 

@@ -151,7 +151,7 @@ std::string slotPicks(const std::array<int, 6>& slotPick) {
     return text;
 }
 
-std::string pickList(const std::array<int, 4>& picks, int count, bool probesLit) {
+std::string pickList(const ScreenLayout::PickList& picks, int count, bool probesLit) {
     if (probesLit) return "確認の画面が枠を覆っているため、選出番号は読みません。";
     if (count <= 0) return "選出順: なし";
     std::string text = "選出順: ";
@@ -325,6 +325,18 @@ std::string liveRate(const std::string& label, double picturesPerSecond) {
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.1f", picturesPerSecond);
     return label + "　" + rate + " 枚/秒";
+}
+
+std::string menuItem(const char* name, char accessKey) {
+    // The key goes before a closing ellipsis: 「フォルダを開く(D)…」.
+    static const std::string ellipsis = "…";
+    std::string text = name;
+    std::string tail;
+    if (text.size() >= ellipsis.size() && text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+        text.resize(text.size() - ellipsis.size());
+        tail = ellipsis;
+    }
+    return text + "(&" + accessKey + ")" + tail;
 }
 
 std::string recordTip(int cap) {

@@ -7,10 +7,11 @@
 #include "calibration/CaptureHealth.h"
 #include "calibration/Checklist.h"
 #include "logic/MatchRecord.h"
+#include "logic/ScreenLayout.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "other/Situation.h"
 
 // The calibration studio's words: its picture, its scores and template
@@ -108,7 +109,7 @@ inline constexpr const char* noStrip = "選出画像はありません。";
 // The pick number read beside each of the six slots: "枠1: 2　枠2: —　…".
 std::string slotPicks(const std::array<int, 6>& slotPick);
 // The pick list the tool would build, or why there is none.
-std::string pickList(const std::array<int, 4>& picks, int count, bool probesLit);
+std::string pickList(const ScreenLayout::PickList& picks, int count, bool probesLit);
 
 // The template panel.
 inline constexpr const char* templateLabel = "テンプレート";
@@ -284,6 +285,18 @@ inline constexpr const char* save = "保存";
 inline constexpr const char* undo = "元に戻す";
 inline constexpr const char* redo = "やり直す";
 inline constexpr const char* quit = "終了";
+// The access key of each of them in its menu, one letter per menu, written
+// after the name as Japanese Windows programs write it: 「画像を開く(O)…」.
+inline constexpr char openFileKey = 'O', openFolderKey = 'D', liveKey = 'L', recordKey = 'R', saveKey = 'S',
+                      quitKey = 'X';
+inline constexpr char undoKey = 'U', redoKey = 'R';
+inline constexpr char previousKey = 'P', nextKey = 'N', firstKey = 'H', lastKey = 'E', pauseKey = 'A', fitKey = 'F';
+// A menu item's text with its access key.
+std::string menuItem(const char* name, char accessKey);
+// Keys as Windows and the keyboard name them, where Qt's own names differ
+// (Qt writes PgUp, PgDown).
+inline constexpr const char* keyPageUp = "Page Up";
+inline constexpr const char* keyPageDown = "Page Down";
 // The menus with their access keys, written as Japanese Windows programs
 // write them: Alt+F opens 「ファイル(F)」.
 inline constexpr const char* fileMenu = "ファイル(&F)";

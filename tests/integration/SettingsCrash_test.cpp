@@ -8,7 +8,7 @@
 #include "KillMidWrite.h"
 #include "Programs.h"
 #include "WorkTree.h"
-#include "other/SettingsFile.h"
+#include "files/SettingsFile.h"
 
 // Kills a process that saves the settings file in a loop at random moments:
 // every time, the file is a whole, valid document with mode 0600.
@@ -35,6 +35,6 @@ TEST(SettingsCrash, KillDuringSavesLeavesAWholeFile) {
     }
     // Temporary files of killed saves may remain beside the file, but never
     // under its name; the next save still works.
-    std::string texts[4] = {"4455", "", "", "20"};
+    const Settings texts{"4455", "", "", "20"};
     EXPECT_NO_THROW(SettingsFile::save(texts, path));
 }
