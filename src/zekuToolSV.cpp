@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
         ProgramStart::installQtJapanese();
         return commandLine();
     }
+    ProgramStart::leaveOutGl();
     QApplication app(argc, argv);
     ProgramStart::installQtJapanese();
     const int status = commandLine();
