@@ -34,6 +34,7 @@
 
 #include "ProcessClock.h"
 #include "logic/FrameGrab.h"
+#include "logic/FramePool.h"
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
 #include "logic/RecognitionStep.h"
