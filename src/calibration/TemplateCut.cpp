@@ -51,7 +51,8 @@ bool exists(const TemplateCatalogue::TemplateTest& test, const WorkFolders& fold
 }
 
 void save(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test, const WorkFolders& folders) {
-    ImageFile::writeJpeg(TemplateCatalogue::path(test, folders), templatePicture(bgrCrop, test), jpegQuality);
+    ImageFile::writeJpeg(TemplateCatalogue::path(test, folders), templatePicture(bgrCrop, test),
+                         ImageFile::jpegQuality);
 }
 
 cv::Mat greyAsSaved(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test) {
@@ -59,7 +60,7 @@ cv::Mat greyAsSaved(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTes
     if (picture.empty()) return cv::Mat();
     std::vector<unsigned char> bytes;
     cv::Mat decoded;
-    if (!JpegCodec::encode(picture, jpegQuality, bytes) || !JpegCodec::decode(bytes.data(), bytes.size(), decoded))
+    if (!JpegCodec::encode(picture, ImageFile::jpegQuality, bytes) || !JpegCodec::decode(bytes.data(), bytes.size(), decoded))
         return cv::Mat();
     return TemplateScore::plainGrey(decoded);
 }

@@ -1,5 +1,8 @@
 #include "files/WorkFolders.h"
 
+#include <QFileInfo>
+#include <QString>
+
 #include "other/Const.h"
 
 WorkFolders::WorkFolders(std::string workDir) : workDir_(std::move(workDir)) {
@@ -27,3 +30,6 @@ WorkFolders WorkFolders::withOutput(std::string outputDir) const {
     return f;
 }
 std::string WorkFolders::screenshots() const { return resolve(Const::screenshotPath); }
+std::string WorkFolders::history() const {
+    return QFileInfo(QString::fromStdString(output())).path().toStdString() + "/history";
+}

@@ -27,7 +27,7 @@ namespace MatchHistory {
 
 using MatchRecord::Clock;
 
-// "history" beside the output folder of `folders`.
+// The history folder of `folders` (WorkFolders::history).
 std::string folderOf(const WorkFolders& folders);
 
 // The name of the file in the history folder.
