@@ -78,6 +78,9 @@ cv::Mat decode(const std::vector<unsigned char>& jpeg, FramePool& frames) {
     };
     if (!ScreenLayout::isFrameSize(header->width, header->height))
         throw wrongSize(header->width, header->height);
+    // The same bytes as the last frame's are the same picture.
+    if (cv::Mat same = frames.sameAsLast(jpeg); !same.empty()) return same;
+    frames.forget();
     // A frame that no one else holds: a decode that fails midway leaves its
     // half-written pixels in a frame that is never handed on.
     cv::Mat frame = frames.take();
@@ -85,6 +88,7 @@ cv::Mat decode(const std::vector<unsigned char>& jpeg, FramePool& frames) {
         throw Failure(FailureKind::FrameNotJpeg, "the JPEG cannot be decoded");
     if (!ScreenLayout::isFrameSize(frame.cols, frame.rows) || frame.type() != CV_8UC3)
         throw wrongSize(frame.cols, frame.rows);
+    frames.remember(jpeg, frame);
     return frame;
 }
 

@@ -19,3 +19,22 @@ cv::Mat FramePool::take() {
     }
     return cv::Mat(ScreenLayout::frameHeight, ScreenLayout::frameWidth, CV_8UC3);
 }
+
+cv::Mat FramePool::sameAsLast(const std::vector<unsigned char>& jpeg) const {
+    if (last_.empty() || jpeg != lastJpeg_) return cv::Mat();
+    return last_;
+}
+
+void FramePool::remember(const std::vector<unsigned char>& jpeg, const cv::Mat& frame) {
+    if (jpeg.size() > kKeptJpegBytes) {
+        forget();
+        return;
+    }
+    lastJpeg_.assign(jpeg.begin(), jpeg.end());
+    last_ = frame;
+}
+
+void FramePool::forget() {
+    last_.release();
+    lastJpeg_.clear();
+}

@@ -222,8 +222,10 @@ TEST(FramePool, NeverHandsOnAHeldOrFailedFrame) {
     // Once let go, the kept frames are used again (and no more than those).
     const std::vector<uchar*> kept = {held[0].data, held[1].data, held[2].data};
     held.clear();
-    const cv::Mat again = FrameGrab::decode(a, pool);
+    const cv::Mat again = FrameGrab::decode(b, pool);
     EXPECT_NE(std::find(kept.begin(), kept.end(), again.data), kept.end());
+    // The same bytes again are the same picture: the frame is handed on again.
+    EXPECT_EQ(FrameGrab::decode(b, pool).data, again.data);
 
     struct Case {
         const char* name;
