@@ -1,3 +1,4 @@
+#include "files/JpegCodec.h"
 #include "TimingRun.h"
 
 #include <sys/resource.h>
@@ -152,7 +153,8 @@ void timeDecode(const ObsResponse& r, const StateSetup& setup, StateSamples& s) 
     s.jpegBytes = bytes.size();
 
     t0 = Measure::now();
-    cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::Mat decoded;
+    if (!JpegCodec::decode(bytes.data(), bytes.size(), decoded)) decoded.release();
     t1 = Measure::now();
     s.jpeg.add(t0, t1);
     if (decoded.empty()) throw std::runtime_error(setup.label + ": JPEG decode failed");
