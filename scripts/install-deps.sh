@@ -13,7 +13,7 @@ BUILD_PKGS=(
   libopencv-dev libjpeg62-turbo-dev
   nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev
-  fonts-noto-cjk qttranslations5-l10n
+  fonts-noto-cjk fontconfig qttranslations5-l10n
 )
 TEST_PKGS=(
   xvfb xauth obs-studio obs-plugins xdotool

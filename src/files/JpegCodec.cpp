@@ -104,6 +104,15 @@ void cmykRowToBgr(const unsigned char* cmyk, unsigned char* bgr, int width) {
     }
 }
 
+// The same, then to grey as OpenCV's reader does (its fixed-point weights).
+void cmykRowToGrey(const unsigned char* cmyk, unsigned char* grey, int width) {
+    for (int x = 0; x < width; ++x, cmyk += 4) {
+        unsigned char bgr[3];
+        cmykRowToBgr(cmyk, bgr, 1);
+        grey[x] = static_cast<unsigned char>((bgr[0] * 1868 + bgr[1] * 9617 + bgr[2] * 4899 + (1 << 13)) >> 14);
+    }
+}
+
 // The decode proper. Only plain C data lives between setjmp and longjmp;
 // the picture's storage is made before and handed in.
 struct DecodeState {
@@ -113,7 +122,7 @@ struct DecodeState {
 };
 
 // Reads the header; false (message in state.err) when libjpeg refuses it.
-bool readHeader(DecodeState& s, const unsigned char* data, std::size_t size) {
+bool readHeader(DecodeState& s, const unsigned char* data, std::size_t size, bool grey) {
     s.cinfo.err = jpeg_std_error(&s.err.pub);
     s.err.pub.error_exit = errorExit;
     s.err.message[0] = '\0';
@@ -133,12 +142,12 @@ bool readHeader(DecodeState& s, const unsigned char* data, std::size_t size) {
         return false;
     }
     const bool cmyk = s.cinfo.num_components == 4;
-    s.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    s.cinfo.out_color_components = cmyk ? 4 : 3;
+    s.cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    s.cinfo.out_color_components = cmyk ? 4 : grey ? 1 : 3;
     return true;
 }
 
-// Decodes every row into `out` (already of the picture's size, 8UC3);
+// Decodes every row into `out` (already of the picture's size, 8UC3 or 8UC1);
 // `cmykRow` is room for one row of four channels when the picture is CMYK.
 // Data cut short in the scan: every row after the last one decoded is a copy
 // of that row, which is what OpenCV's reader gives (it reads each row through
@@ -159,7 +168,8 @@ bool readRows(DecodeState& s, cv::Mat& out, unsigned char* cmykRow) {
         if (cmykRow) {
             rows[0] = cmykRow;
             got = int(jpeg_read_scanlines(&s.cinfo, rows, 1));
-            if (got == 1) cmykRowToBgr(cmykRow, out.ptr<unsigned char>(at), width);
+            if (got == 1 && out.channels() == 3) cmykRowToBgr(cmykRow, out.ptr<unsigned char>(at), width);
+            if (got == 1 && out.channels() == 1) cmykRowToGrey(cmykRow, out.ptr<unsigned char>(at), width);
         } else {
             const int want = std::min(kRowsPerCall, height - at);
             for (int i = 0; i < want; ++i) rows[i] = out.ptr<unsigned char>(at + i);
@@ -168,7 +178,7 @@ bool readRows(DecodeState& s, cv::Mat& out, unsigned char* cmykRow) {
         if (got > 0) continue;
         if (at == 0) ERREXIT(&s.cinfo, JERR_INPUT_EMPTY);
         for (int y = at; y < height; ++y)
-            std::memcpy(out.ptr<unsigned char>(y), out.ptr<unsigned char>(at - 1), std::size_t(width) * 3);
+            std::memcpy(out.ptr<unsigned char>(y), out.ptr<unsigned char>(at - 1), std::size_t(width) * out.elemSize());
         rowsRead = true;
         return true;  // the decompression is suspended: nothing to finish
     }
@@ -179,14 +189,16 @@ bool readRows(DecodeState& s, cv::Mat& out, unsigned char* cmykRow) {
 
 }  // namespace
 
-bool decode(const unsigned char* data, std::size_t size, cv::Mat& out, std::string* why) {
+namespace {
+
+bool decodeAs(const unsigned char* data, std::size_t size, cv::Mat& out, std::string* why, bool grey) {
     auto fail = [&](const char* message) {
         if (why) *why = message;
         return false;
     };
     if (!data || size == 0) return fail("no bytes");
     DecodeState s{};
-    if (!readHeader(s, data, size)) {
+    if (!readHeader(s, data, size, grey)) {
         jpeg_destroy_decompress(&s.cinfo);
         return fail(s.err.message);
     }
@@ -201,13 +213,23 @@ bool decode(const unsigned char* data, std::size_t size, cv::Mat& out, std::stri
         if (m->data_length > 6) orientation = orientationOfTiff(m->data + 6, m->data_length - 6);
         break;  // only the first APP1 segment counts
     }
-    out.create(int(height), int(width), CV_8UC3);
+    out.create(int(height), int(width), grey ? CV_8UC1 : CV_8UC3);
     std::vector<unsigned char> cmykRow(s.cinfo.num_components == 4 ? std::size_t(width) * 4 : 0);
     const bool ok = readRows(s, out, cmykRow.empty() ? nullptr : cmykRow.data());
     jpeg_destroy_decompress(&s.cinfo);
     if (!ok) return fail(s.err.message);
     applyOrientation(orientation, out);
     return true;
+}
+
+}  // namespace
+
+bool decode(const unsigned char* data, std::size_t size, cv::Mat& out, std::string* why) {
+    return decodeAs(data, size, out, why, false);
+}
+
+bool decodeGrey(const unsigned char* data, std::size_t size, cv::Mat& out, std::string* why) {
+    return decodeAs(data, size, out, why, true);
 }
 
 namespace {

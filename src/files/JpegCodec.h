@@ -26,6 +26,11 @@ namespace JpegCodec {
 // read; `out` holds no usable picture then.
 bool decode(const unsigned char* data, std::size_t size, cv::Mat& out, std::string* why = nullptr);
 
+// The same as one 8-bit grey channel, as cv::imdecode(IMREAD_GRAYSCALE)
+// gives it: libjpeg's own grey for a colour JPEG (its luma), CMYK converted
+// and weighed as OpenCV does.
+bool decodeGrey(const unsigned char* data, std::size_t size, cv::Mat& out, std::string* why = nullptr);
+
 // Encodes an 8-bit grey (one channel), blue-green-red (three) or
 // blue-green-red-alpha (four, the alpha dropped) picture at `quality`
 // (0 to 100, clamped) into `out`. False, with `why` set, for any other

@@ -51,6 +51,7 @@ cv::Mat ImageRecognition::cutRegion(const cv::Mat& frame, const std::string& coo
 bool ImageRecognition::testRegion(const cv::Mat& frame, const std::string& path, double accuracy,
                                   const std::string& coordName, bool thresholded) {
     const cv::Mat crop = cutRegion(frame, coordName);
+    if (testSeen) testSeen(path, coordName, thresholded, crop);
     const cv::Mat greyTemplate = templates_.grey(path);
     // The same crop and template as last time give the same judgement.
     std::string key = path;

@@ -113,7 +113,8 @@ Bytes spoiled(Bytes b, std::size_t at, std::size_t count, unsigned char value) {
 
 }  // namespace
 
-// Every case decodes as cv::imdecode(IMREAD_COLOR) decodes it: refused where
+// Every case decodes as cv::imdecode(IMREAD_COLOR), and as grey as
+// cv::imdecode(IMREAD_GRAYSCALE), decodes it: refused where
 // it refuses, otherwise the same size and every pixel the same.
 TEST(JpegCodec, DecodesAsOpenCvDoes) {
     const cv::Mat frame = drawn(1920, 1080, 1);
@@ -150,21 +151,24 @@ TEST(JpegCodec, DecodesAsOpenCvDoes) {
         for (const bool intel : {true, false})
             cases.push_back({"Exif orientation " + std::to_string(orientation) + (intel ? " II" : " MM"),
                              withOrientation(cvJpeg(drawn(40, 24, 8), {}), orientation, intel)});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const cv::Mat expected = c.data.empty() ? cv::Mat() : cv::imdecode(c.data, cv::IMREAD_COLOR);
-        cv::Mat got;
-        std::string why;
-        const bool ok = JpegCodec::decode(c.data.data(), c.data.size(), got, &why);
-        ASSERT_EQ(ok, !expected.empty()) << why;
-        if (!ok) {
-            EXPECT_FALSE(why.empty());
-            continue;
+    for (const bool grey : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (grey ? " (grey)" : " (colour)"));
+            const int mode = grey ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR;
+            const cv::Mat expected = c.data.empty() ? cv::Mat() : cv::imdecode(c.data, mode);
+            cv::Mat got;
+            std::string why;
+            const bool ok = grey ? JpegCodec::decodeGrey(c.data.data(), c.data.size(), got, &why)
+                                 : JpegCodec::decode(c.data.data(), c.data.size(), got, &why);
+            ASSERT_EQ(ok, !expected.empty()) << why;
+            if (!ok) {
+                EXPECT_FALSE(why.empty());
+                continue;
+            }
+            ASSERT_EQ(got.size(), expected.size());
+            ASSERT_EQ(got.type(), grey ? CV_8UC1 : CV_8UC3);
+            EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0);
         }
-        ASSERT_EQ(got.size(), expected.size());
-        ASSERT_EQ(got.type(), CV_8UC3);
-        EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0);
-    }
 }
 
 // The bytes written are the ones cv::imencode writes at the same quality, for
