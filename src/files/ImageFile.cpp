@@ -8,7 +8,7 @@
 namespace ImageFile {
 
 void writeBytes(const std::string& path, const unsigned char* data, std::size_t size) {
-    AtomicFile::replace(path, data, size);
+    AtomicFile::replace(path, data, size, /*ownerOnly=*/false, AtomicFile::Stamp::LaterThanOld);
 }
 
 void writeEncoded(const std::string& path, const cv::Mat& image, const std::string& extension,
