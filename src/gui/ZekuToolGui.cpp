@@ -44,6 +44,12 @@ ZekuToolGui::ZekuToolGui(const WorkFolders& folders, QWidget* parent) : QWidget(
             Qt::QueuedConnection);
     }, folders_);
     logic->matchWatcher().recordWords = [](const MatchHistory::Tally& t) { return UserTexts::dayRecord(t.wins, t.losses); };
+    // A history that cannot be written is told in the window (once a run, by
+    // the watcher); recognition goes on, so no box interrupts the stream.
+    logic->matchWatcher().historyFailed = [this](const Failure& failure) {
+        const QString m = q(UserTexts::historyFailed(failure));
+        QMetaObject::invokeMethod(this, [this, m] { showRecordMessage(m, true); }, Qt::QueuedConnection);
+    };
     show();
 }
 
@@ -95,6 +101,20 @@ QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     row->addWidget(butSave);
     grid->addLayout(row, grid->rowCount(), 1, 1, 3);
 
+    auto* record = new QHBoxLayout();
+    butNewStream = new QPushButton(q(UserTexts::newStreamButton), this);
+    butNewStream->setToolTip(q(UserTexts::newStreamTip));
+    butNewStream->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(butNewStream, &QPushButton::clicked, this, &ZekuToolGui::clickNewStream);
+    labelRecord = new QLabel(QString(), this);
+    labelRecord->setObjectName(QStringLiteral("recordMessage"));
+    labelRecord->setWordWrap(true);
+    labelRecord->setMinimumWidth(260);
+    labelRecord->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    record->addWidget(butNewStream, 0, Qt::AlignTop);
+    record->addWidget(labelRecord, 1);
+    grid->addLayout(record, grid->rowCount(), 1, 1, 3);
+
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(3, 1);
@@ -110,6 +130,7 @@ SettingsMap ZekuToolGui::convertTxtBoxDicToTxtDic(const TxtBoxDic& dic) {
 void ZekuToolGui::clickJikko() {
     SettingsMap settings = convertTxtBoxDicToTxtDic(dicTxtBox);
     labelKidou->setText(QStringLiteral("起動中"));
+    showRecordMessage(QString(), false);  // each run tells its own history problem
     butTeisi->setEnabled(true);
     butJikko->setEnabled(false);
     std::string failed;
@@ -160,6 +181,21 @@ void ZekuToolGui::clickSave() {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
         showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));
     }
+}
+
+void ZekuToolGui::clickNewStream() {
+    try {
+        logic->matchWatcher().requestNewStream();
+        showRecordMessage(q(UserTexts::newStreamDone), false);
+    } catch (const Failure& e) {
+        qCWarning(zekuRecognition, "cannot write the new stream: %s", e.what());
+        showRecordMessage(q(UserTexts::historyFailed(e)), true);
+    }
+}
+
+void ZekuToolGui::showRecordMessage(const QString& text, bool problem) {
+    labelRecord->setStyleSheet(problem ? QStringLiteral("color: #b00020;") : QString());
+    labelRecord->setText(text);
 }
 
 void ZekuToolGui::showError(const QString& title, const QString& text) {

@@ -42,16 +42,24 @@ public:
     QLabel* labelKidou = nullptr;
     QPushButton* butScreenShot = nullptr;
     QPushButton* butSave = nullptr;
+    // Beside the form: 新しい配信, and the record's own message (a history
+    // that cannot be written, a new stream begun).
+    QPushButton* butNewStream = nullptr;
+    QLabel* labelRecord = nullptr;
 
 public slots:
     void clickJikko();
     void clickTeisi();
     void clickScreenShot();
     void clickSave();
+    void clickNewStream();
     // Shows an error box; messages arriving while a box is open wait their turn.
     void showError(const QString& title, const QString& text);
 
 private:
+    // The record's message: a problem in red, news in the usual colour.
+    void showRecordMessage(const QString& text, bool problem);
+
     WorkFolders folders_;
     std::deque<std::pair<QString, QString>> pendingErrors_;
     // Counts the runs that Stop has ended; read by the worker's hand-over.

@@ -73,6 +73,13 @@ public:
     void setText(const std::string& inputName, const std::string& text);
     // The "inputs" list as it came; throws ObsProtocolError when absent.
     nlohmann::json getInputList();
+    // Whether OBS's stream output is active, and for how long (GetStreamStatus);
+    // nothing when OBS answers with a failure or without the fields.
+    struct StreamStatus {
+        bool active = false;
+        long long durationMs = 0;
+    };
+    std::optional<StreamStatus> getStreamStatus();
     void breakRequest();
     // Any thread, any time: wakes the request in flight at once and makes
     // every later request fail fast (ObsWsError of kind Cancelled), so that

@@ -27,3 +27,4 @@ WorkFolders WorkFolders::withOutput(std::string outputDir) const {
     return f;
 }
 std::string WorkFolders::screenshots() const { return resolve(Const::screenshotPath); }
+std::string WorkFolders::lockFile() const { return resolve("zekuToolSV.lock"); }

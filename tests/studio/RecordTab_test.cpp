@@ -12,6 +12,7 @@
 
 #include "DemoScreens.h"
 #include "StudioFixture.h"
+#include "Wait.h"
 #include "WorkTree.h"
 #include "logic/MatchHistory.h"
 #include "studio/RecordTab.h"
@@ -48,6 +49,11 @@ void writeHistory(const WorkTree& tree) {
     add(today, 21, 20, 6 * 60 + 15, Result::Unknown, MatchRecord::Ending::Surrender);
 }
 
+// Waits until the tab has shown its last reading.
+bool settled(RecordTab& tab) {
+    return waitUntil([&] { return !tab.loading(); }) && (QApplication::processEvents(), !tab.loading());
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -61,7 +67,7 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     RecordTab tab(tree.folders());
     tab.resize(900, 420);
     tab.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(settled(tab));
 
     ASSERT_EQ(tab.dayBox()->count(), 2);  // today and yesterday, latest first
     EXPECT_EQ(tab.dayBox()->currentData().toDate(), QDate::currentDate());
@@ -83,6 +89,7 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     tab.table()->selectRow(1);
     ASSERT_TRUE(tab.correctButton(Result::Loss)->isEnabled());
     tab.correctButton(Result::Loss)->click();
+    ASSERT_TRUE(settled(tab));
     const std::string after = slurp(file);
     ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the lines before are kept as they were";
     EXPECT_EQ(after.substr(before.size(), 11), "correction,");
@@ -91,17 +98,20 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
 
     // Yesterday's matches.
     tab.reload(QDate::currentDate().addDays(-1));
+    ASSERT_TRUE(settled(tab));
     ASSERT_EQ(tab.table()->rowCount(), 1);
     EXPECT_EQ(tab.totalsLabel()->text(), QStringLiteral("0勝1敗　勝率0%"));
 
     tab.reload(QDate::currentDate());
+    ASSERT_TRUE(settled(tab));
     if (const char* shot = std::getenv("ZEKU_RECORD_TAB_SHOT")) tab.grab().save(QString::fromUtf8(shot));
 
     // The new stream marker: one line, and today's record on stream from zero.
     tab.newStreamButton()->click();
+    ASSERT_TRUE(settled(tab));
     const auto contents = MatchHistory::File(MatchHistory::folderOf(tree.folders())).read();
-    EXPECT_EQ(contents.streamStarts.size(), 1u);
-    const auto t = MatchHistory::dayTally(contents, MatchHistory::Clock::now());
+    EXPECT_EQ(contents.streams.size(), 1u);
+    const auto t = MatchHistory::streamTally(contents);
     EXPECT_EQ(t.wins + t.losses + t.unknown, 0);
     EXPECT_EQ(tab.table()->rowCount(), 2);  // the day's matches stay in the tab
 }
@@ -120,7 +130,7 @@ TEST_F(StudioWindowTest, TheWindowHasTheRecordTab) {
     auto* tab = qobject_cast<RecordTab*>(tabs->widget(at));
     ASSERT_NE(tab, nullptr);
     tabs->setCurrentIndex(at);
-    QApplication::processEvents();
+    ASSERT_TRUE(settled(*tab));
     EXPECT_EQ(tab->table()->rowCount(), 2);
     if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(dir) + "/RecordTab.png");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -37,8 +38,10 @@ class SimObsWorker;
 // the creating thread may block on a synchronous client. It speaks the part
 // of the protocol the tool uses: Hello (with authentication when a password
 // is set), Identify (closes 4009 on a wrong password), requests before
-// Identify close 4007; GetInputList, GetSourceScreenshot, SetInputSettings and
-// GetInputSettings; any other request type is answered with status 204.
+// Identify close 4007; GetInputList, GetSourceScreenshot, SetInputSettings,
+// GetInputSettings, and OBS's stream output: GetStreamStatus, StartStream and
+// StopStream (each change also sent as a StreamStateChanged event); any other
+// request type is answered with status 204.
 // Requests are checked against exactly the data the tool sends (the image
 // format "jpg", 1920 x 1080, quality 100; SetInputSettings with only {"text"};
 // GetInputList with no data; Identify with ignoreNonFatalRequestChecks false):
@@ -99,6 +102,13 @@ public:
     // WebSocket connections currently open.
     int connectionCount() const;
 
+    // OBS's stream output, as GetStreamStatus reports it: on (its duration
+    // counted from now) or off. Each change is sent to every identified
+    // client as a StreamStateChanged event. StartStream and StopStream
+    // requests do the same.
+    void setStreaming(bool on);
+    bool streaming() const;
+
 private:
     friend class SimObsWorker;
     // Runs `fn` in the server thread and waits for it.
@@ -116,6 +126,8 @@ private:
     std::map<std::string, nlohmann::json> settings_;  // input name -> settings object
     std::map<std::string, int> requestCounts_;
     int connections_ = 0;
+    bool streaming_ = false;
+    std::chrono::steady_clock::time_point streamSince_;
 
     int port_ = 0;
     QThread thread_;
