@@ -101,19 +101,21 @@ QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     row->addWidget(butSave);
     grid->addLayout(row, grid->rowCount(), 1, 1, 3);
 
-    auto* record = new QHBoxLayout();
+    // Beside the form, in the column the boxes leave free: 新しい配信, and
+    // under the buttons the record's message, shown only when there is one
+    // (the window keeps its size until then).
     butNewStream = new QPushButton(q(UserTexts::newStreamButton), this);
     butNewStream->setToolTip(q(UserTexts::newStreamTip));
-    butNewStream->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // It takes the width the column has, so the window keeps its size.
+    butNewStream->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(butNewStream, &QPushButton::clicked, this, &ZekuToolGui::clickNewStream);
+    grid->addWidget(butNewStream, 1, 3);
     labelRecord = new QLabel(QString(), this);
     labelRecord->setObjectName(QStringLiteral("recordMessage"));
     labelRecord->setWordWrap(true);
-    labelRecord->setMinimumWidth(260);
     labelRecord->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    record->addWidget(butNewStream, 0, Qt::AlignTop);
-    record->addWidget(labelRecord, 1);
-    grid->addLayout(record, grid->rowCount(), 1, 1, 3);
+    labelRecord->setVisible(false);
+    grid->addWidget(labelRecord, grid->rowCount(), 1, 1, 3);
 
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 2);
@@ -186,7 +188,7 @@ void ZekuToolGui::clickSave() {
 void ZekuToolGui::clickNewStream() {
     try {
         logic->matchWatcher().requestNewStream();
-        showRecordMessage(q(UserTexts::newStreamDone), false);
+        if (!recordProblem_) showRecordMessage(q(UserTexts::newStreamDone), false);
     } catch (const Failure& e) {
         qCWarning(zekuRecognition, "cannot write the new stream: %s", e.what());
         showRecordMessage(q(UserTexts::historyFailed(e)), true);
@@ -194,8 +196,14 @@ void ZekuToolGui::clickNewStream() {
 }
 
 void ZekuToolGui::showRecordMessage(const QString& text, bool problem) {
+    recordProblem_ = problem;
     labelRecord->setStyleSheet(problem ? QStringLiteral("color: #b00020;") : QString());
     labelRecord->setText(text);
+    labelRecord->setVisible(!text.isEmpty());
+    // The window grows to show the whole message (it keeps its width).
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
 }
 
 void ZekuToolGui::showError(const QString& title, const QString& text) {

@@ -64,5 +64,6 @@ private:
     std::deque<std::pair<QString, QString>> pendingErrors_;
     // Counts the runs that Stop has ended; read by the worker's hand-over.
     std::atomic<unsigned> runNumber_{0};
+    bool recordProblem_ = false;  // the record's message tells a problem of this run
     bool showingError_ = false;
 };

@@ -138,7 +138,7 @@ std::string screenshotFailed(const std::string& path) {
 std::string dayRecord(int wins, int losses) { return std::to_string(wins) + "勝" + std::to_string(losses) + "敗"; }
 
 std::string historyFailed(const Failure& failure) {
-    const std::string path = failure.subject().empty() ? std::string() : "（" + shownPath(failure.subject()) + "）";
+    const std::string path = failure.subject().empty() ? std::string() : "\n" + shownPath(failure.subject());
     std::string what;
     switch (failure.kind()) {
     case FailureKind::DiskFull:
@@ -151,7 +151,7 @@ std::string historyFailed(const Failure& failure) {
         what = "ファイルを開けないか、書き込めません。読み取り専用になっていないか、同じ名前のフォルダがないか確認してください。";
         break;
     }
-    return "対戦の記録を保存できません" + path + "。" + what + "認識は続けていますが、直すまでの対戦は記録に残りません。";
+    return "対戦の記録を保存できません。" + what + "認識は続けていますが、直すまでの対戦は記録に残りません。" + path;
 }
 
 std::string alreadyRunning(const std::string& folder) {
