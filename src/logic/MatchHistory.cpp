@@ -1,6 +1,7 @@
 #include "logic/MatchHistory.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -81,7 +82,7 @@ std::string folderOf(const WorkFolders& folders) {
     return QFileInfo(QString::fromStdString(folders.output())).path().toStdString() + "/history";
 }
 
-QDate Row::day() const { return local(end).date(); }
+QDate Row::day() const { return endDay.isValid() ? endDay : local(end).date(); }
 
 std::string timeText(Clock::time_point t) { return local(t).toString(QString::fromLatin1(kTimeFormat)).toStdString(); }
 
@@ -122,7 +123,9 @@ const DayStart& dayStart(const QDate& day) {
 
 }  // namespace
 
-std::optional<Clock::time_point> parseTime(std::string_view s) {
+std::optional<Clock::time_point> parseTime(std::string_view s) { return parseTime(s, nullptr); }
+
+std::optional<Clock::time_point> parseTime(std::string_view s, QDate* dayOut) {
     // "yyyy-MM-dd HH:mm:ss", exactly.
     if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
         return std::nullopt;
@@ -131,6 +134,7 @@ std::optional<Clock::time_point> parseTime(std::string_view s) {
     if (y < 0 || mo < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return std::nullopt;
     const QDate day(y, mo, d);
     if (!day.isValid()) return std::nullopt;
+    if (dayOut) *dayOut = day;
     const DayStart& start = dayStart(day);
     if (start.uniform)
         return Clock::time_point(std::chrono::milliseconds(start.midnightMs + ((h * 60LL + mi) * 60 + se) * 1000));
@@ -305,16 +309,18 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-std::vector<std::string_view> splitView(std::string_view line) {
-    std::vector<std::string_view> out;
+// The fields of a line; false when it has not exactly kFields of them.
+bool splitView(std::string_view line, std::array<std::string_view, kFields>& out) {
     std::size_t from = 0;
-    for (;;) {
+    for (int i = 0;; ++i) {
         const std::size_t comma = line.find(',', from);
         if (comma == std::string_view::npos) {
-            out.push_back(line.substr(from));
-            return out;
+            if (i != kFields - 1) return false;
+            out[static_cast<std::size_t>(i)] = line.substr(from);
+            return true;
         }
-        out.push_back(line.substr(from, comma - from));
+        if (i == kFields - 1) return false;
+        out[static_cast<std::size_t>(i)] = line.substr(from, comma - from);
         from = comma + 1;
     }
 }
@@ -342,13 +348,14 @@ void Reader::line(std::string_view text) {
 }
 
 bool Reader::take(std::string_view text) {
-    const std::vector<std::string_view> f = splitView(text);
-    if (f.size() != static_cast<std::size_t>(kFields)) return false;
+    std::array<std::string_view, kFields> f;
+    if (!splitView(text, f)) return false;
     const std::string_view kind = f[0];
     if (kind == "match" || kind == "open") {
         const bool open = kind == "open";
         const std::string id(f[1]);
-        const auto end = parseTime(f[4]);
+        QDate endDay;
+        const auto end = parseTime(f[4], &endDay);
         const auto ending = MatchRecord::endingFromCode(std::string(f[6]));
         const auto result = open ? std::optional<MatchRecord::Result>(MatchRecord::Result::Unknown)
                                  : MatchRecord::resultFromCode(std::string(f[7]));
@@ -357,6 +364,7 @@ bool Reader::take(std::string_view text) {
         r.id = id;
         r.start = f[3].empty() ? std::nullopt : parseTime(f[3]);
         r.end = *end;
+        r.endDay = endDay;
         r.seconds = secondsOf(f[5]);
         if (r.seconds < 0 && r.start)
             r.seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(r.end - *r.start).count());
@@ -385,10 +393,12 @@ bool Reader::take(std::string_view text) {
         return true;
     }
     if (kind == "correction") {
-        // The result of a match read before it changes.
+        // The result of a match read before it changes. Searched from the
+        // end: a correction most often follows its match closely (ids are
+        // unique, so the match found is the one the first version found).
         const auto result = MatchRecord::resultFromCode(std::string(f[7]));
-        auto it = std::find_if(c_.matches.begin(), c_.matches.end(), [&](const Row& r) { return r.id == f[1]; });
-        if (!result || it == c_.matches.end()) return false;
+        auto it = std::find_if(c_.matches.rbegin(), c_.matches.rend(), [&](const Row& r) { return r.id == f[1]; });
+        if (!result || it == c_.matches.rend()) return false;
         it->result = *result;
         it->corrected = true;
         return true;

@@ -74,6 +74,7 @@ struct Row {
     bool open = false;      // ended, its result not yet settled (an open line alone)
     int streamsBefore = 0;  // the stream lines above it in the file
     QDate day() const;  // the local day of the battle end
+    QDate endDay;       // that day as the file wrote it (day() computes it when invalid)
 };
 
 struct StreamLine {
@@ -116,6 +117,8 @@ std::string matchLine(const MatchRecord::Match& m, Clock::time_point written, bo
 // The local time as the file writes it ("2027-01-03 21:15:03").
 std::string timeText(Clock::time_point t);
 std::optional<Clock::time_point> parseTime(std::string_view s);
+// The same, with the day written in `s` (left alone when `s` is no time).
+std::optional<Clock::time_point> parseTime(std::string_view s, QDate* day);
 
 // The matches of the current stream: those below the last stream line (file
 // order decides, so a line written in the second a match ended still counts
