@@ -35,7 +35,7 @@
 #include "logic/MatchWatcher.h"
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 #include "studio/RecordTab.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "logic/MatchHistory.h"
 #include "logic/MatchObserver.h"
 #include "logic/MatchRecord.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 class ImageRecognition;
 class Obs;

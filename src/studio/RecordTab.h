@@ -9,7 +9,7 @@
 
 #include "logic/HistoryOverview.h"
 #include "logic/MatchHistory.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 class QComboBox;
 class QLabel;

@@ -26,13 +26,14 @@ constexpr auto kInterval = 40ms;
 constexpr int requestsPerUnit = 4;
 constexpr auto kMinGap = 80ms;
 
-// The simulated OBS playing the demo match, by the count of frames asked
-// for: the menu until play() is called, then each screen of the match for
-// its units, then the last screen on.
+// The simulated OBS playing the demo match in `layout` (the demo's own, or
+// one that nobody calibrated for), by the count of frames asked for: the menu
+// until play() is called, then each screen of the match for its units, then
+// the last screen on.
 class MatchPlayer {
 public:
-    MatchPlayer() {
-        for (const auto& s : DemoScreens::match()) {
+    explicit MatchPlayer(const DemoScreens::Layout& layout = DemoScreens::Layout::demo()) {
+        for (const auto& s : DemoScreens::match(layout)) {
             const auto bytes = DemoScreens::toJpeg(s.picture, 100);
             for (int r = 0; r < s.units * requestsPerUnit; ++r) frames_.push_back(int(jpegs_.size()));
             jpegs_.emplace_back(bytes.begin(), bytes.end());

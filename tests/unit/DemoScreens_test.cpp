@@ -11,6 +11,7 @@
 #include "WorkTree.h"
 #include "logic/ImageRecognition.h"
 #include "logic/Logic.h"
+#include "logic/RecognitionStep.h"
 
 namespace fs = std::filesystem;
 
@@ -157,4 +158,66 @@ TEST_F(DemoScreensTest, PickReaderStoresOnlyAfterTheStripIsWritten) {
     EXPECT_THROW(logic.recognizeBanme(), std::runtime_error);
     EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
     EXPECT_EQ(r.beforeBanmeCount, 2);
+}
+
+namespace {
+
+// A work tree calibrated for `layout` by its own answer key: its regions and
+// the templates cut where the layout says.
+struct LayoutTree {
+    explicit LayoutTree(const DemoScreens::Layout& layout) {
+        tree.writeRegions(DemoScreens::regions(layout));
+        DemoScreens::writeTemplates(layout, tree.root());
+    }
+    // The state and the picks after each screen of `match`, screen by screen,
+    // as the tool's step makes them from pictures of quality 100.
+    std::vector<std::pair<Situation, std::array<int, 4>>> play(const std::vector<DemoScreens::MatchScreen>& match) {
+        ImageRecognition recog(tree.folders());
+        RecognitionStep step(recog);
+        std::vector<std::pair<Situation, std::array<int, 4>>> out;
+        std::ostringstream sink;
+        std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+        for (const auto& screen : match) {
+            step.run(DemoScreens::jpegRoundTrip(screen.picture, 100));
+            out.emplace_back(step.situation, step.sensyutuPoke);
+        }
+        std::cout.rdbuf(old);
+        return out;
+    }
+    WorkTree tree;
+};
+
+}  // namespace
+
+// Each layout's answer key is what the tool makes of its match with the
+// layout's own calibration; the unseen layout is unseen indeed: the demo's
+// calibration recognises none of its screens, and none of its regions lies
+// where the demo's does.
+TEST(DemoLayouts, TheMatchGivesTheAnswerKeyWithTheLayoutsOwnCalibrationOnly) {
+    using Layout = DemoScreens::Layout;
+    for (const Layout* layout : {&Layout::demo(), &Layout::unseen()}) {
+        SCOPED_TRACE(layout == &Layout::demo() ? "demo" : "unseen");
+        const auto match = DemoScreens::match(*layout);
+        LayoutTree own(*layout);
+        const auto played = own.play(match);
+        ASSERT_EQ(played.size(), match.size());
+        for (size_t i = 0; i < match.size(); ++i) {
+            EXPECT_EQ(played[i].first, match[i].after) << i << " " << match[i].name;
+            EXPECT_EQ(played[i].second, match[i].picks) << i << " " << match[i].name;
+        }
+        EXPECT_EQ(match.back().picks, (std::array<int, 4>{2, 0, 5, 3}));
+    }
+    LayoutTree demo(Layout::demo());
+    for (const auto& [state, picks] : demo.play(DemoScreens::match(Layout::unseen()))) {
+        EXPECT_EQ(state, Situation::FLAT);
+        EXPECT_EQ(picks, (std::array<int, 4>{-1, -1, -1, -1}));
+    }
+    const auto demoRegions = DemoScreens::regions(Layout::demo());
+    const auto unseenRegions = DemoScreens::regions(Layout::unseen());
+    ASSERT_EQ(unseenRegions.size(), demoRegions.size());
+    for (const auto& [name, bounds] : demoRegions.items()) {
+        const auto& other = unseenRegions.at(name);
+        for (const char* side : {"top", "bottom", "left", "right"})
+            EXPECT_NE(other.at(side), bounds.at(side)) << name << " " << side;
+    }
 }

@@ -12,7 +12,7 @@
 
 #include "WorkTree.h"
 #include "logic/MatchHistory.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 using MatchHistory::Clock;
 using MatchRecord::Ending;

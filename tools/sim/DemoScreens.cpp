@@ -8,8 +8,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 #include <opencv2/imgproc.hpp>
 
 #include "logic/TemplateCatalogue.h"
@@ -21,18 +21,7 @@ namespace fs = std::filesystem;
 constexpr int W = DemoScreens::width;
 constexpr int H = DemoScreens::height;
 
-// Where the templates are cut from their screens. Each lies inside its
-// region (regions()) with a margin, so matching has room to slide.
-const cv::Rect kBannerTemplate(70, 46, 690, 68);      // in "sensyutu"
-const cv::Rect kOwariTemplate(1410, 905, 460, 110);   // in "sensyutuowari"
-const cv::Rect kVsTemplate(810, 390, 300, 300);       // in "aitewomiru"
-const cv::Rect kResultTemplate(450, 420, 1020, 100);  // in "syoubuni"
-const cv::Rect kKousanTemplate(340, 640, 1240, 100);  // in "kousan"
-const cv::Rect kWinTemplate(580, 130, 760, 160);      // in "kati"
-const cv::Rect kLossTemplate(580, 790, 760, 160);     // in "make"
-// A pick mark with a 4-pixel margin of background, in slot 0.
-const cv::Rect kMarkTemplate(DemoScreens::markLeft - 4, DemoScreens::partyTop + DemoScreens::markTopInTile - 4,
-                             DemoScreens::markSize + 8, DemoScreens::markSize + 8);
+using Layout = DemoScreens::Layout;
 
 const cv::Scalar kWhite(255, 255, 255);
 const cv::Scalar kBlack(0, 0, 0);
@@ -97,18 +86,20 @@ void putCentredText(cv::Mat& img, const std::string& s, const cv::Rect& box, dou
     text(img, s, org, scale, colour, thickness, font);
 }
 
-int tileTop(int slot) { return DemoScreens::partyTop + DemoScreens::slotPitch * slot; }
+// A vertical offset inside a box of height `height`, given for a box of
+// height `base`: the demo's boxes keep their offsets exactly.
+int scaled(int offset, int height, int base) { return offset * height / base; }
 
-// The selection screen's base layer: both parties on a dark blue background.
-cv::Mat selectionBase() {
-    cv::Mat img = gradient(cv::Scalar(90, 40, 30), cv::Scalar(60, 25, 45));
-    // A lighter column behind the player's party.
-    cv::rectangle(img, cv::Rect(540, 135, 740, 710), cv::Scalar(110, 60, 45), cv::FILLED);
+// The selection screen's base layer: both parties on a dark background.
+cv::Mat selectionBase(const Layout& l) {
+    cv::Mat img = gradient(l.selectionTop, l.selectionBottom);
+    // A lighter panel behind the player's party.
+    cv::rectangle(img, l.partyPanel, l.partyPanelColour, cv::FILLED);
     // Invented creatures: names and shapes of our own.
     static const char* const names[] = {"ZUMBRELL", "KORVINA", "PIMMOTH", "TALUVEX", "QUOBBLE", "MIRRAK"};
     for (int s = 0; s < 6; ++s) {
-        cv::Rect tile(DemoScreens::partyLeft, tileTop(s), DemoScreens::tileWidth, DemoScreens::tileHeight);
-        cv::Scalar c = DemoScreens::tileColour(s);
+        const cv::Rect tile = l.card(s);
+        cv::Scalar c = l.tileColours[std::size_t(s)];
         cv::rectangle(img, tile, c, cv::FILLED);
         // A creature: body and head in a darker shade, an eye.
         cv::Scalar dark = c * 0.55;
@@ -121,66 +112,63 @@ cv::Mat selectionBase() {
         cv::rectangle(img, cv::Rect(tile.x + 140, tile.y + 66, 60 + 40 * s, 16), c * 0.35, cv::FILLED);
         text(img, "Lv.50", cv::Point(tile.x + 470, tile.y + 90), 0.9, cv::Scalar(30, 30, 30), 2);
     }
-    // The opponent's party on the right.
+    // The opponent's party.
     for (int s = 0; s < 6; ++s) {
-        cv::Rect tile(1320, tileTop(s), 540, 95);
-        cv::Scalar c = DemoScreens::tileColour(5 - s) * 0.8 + cv::Scalar(20, 20, 20);
-        cv::rectangle(img, tile, cv::Scalar(70, 45, 45), cv::FILLED);
+        const cv::Rect tile = l.opponentCardAt(s);
+        cv::Scalar c = l.tileColours[std::size_t(5 - s)] * 0.8 + cv::Scalar(20, 20, 20);
+        cv::rectangle(img, tile, l.opponentCardColour, cv::FILLED);
         cv::circle(img, cv::Point(tile.x + 60, tile.y + 48), 38, c, cv::FILLED);
         cv::rectangle(img, cv::Rect(tile.x + 120, tile.y + 30, 120 + 35 * s, 34), c, cv::FILLED);
     }
     return img;
 }
 
-cv::Rect markBox(int slot) {
-    return cv::Rect(DemoScreens::markLeft, tileTop(slot) + DemoScreens::markTopInTile, DemoScreens::markSize,
-                    DemoScreens::markSize);
-}
-
 // The box of a pick mark; its number is drawn crisp after the texture.
-void drawPickBox(cv::Mat& img, int slot) {
-    cv::rectangle(img, markBox(slot), cv::Scalar(160, 70, 25), cv::FILLED);
-    cv::rectangle(img, markBox(slot), cv::Scalar(200, 120, 60), 2);
+void drawPickBox(cv::Mat& img, const Layout& l, int slot) {
+    cv::rectangle(img, l.markBox(slot), l.markFill, cv::FILLED);
+    cv::rectangle(img, l.markBox(slot), l.markEdge, 2);
 }
 
-void drawBanner(cv::Mat& img, bool secondForm) {
-    cv::Rect bar(60, 40, 840, 80);
+void drawBanner(cv::Mat& img, const Layout& l, bool secondForm) {
+    const cv::Rect bar = l.banner;
+    auto y = [&bar](int offset) { return bar.y + scaled(offset, bar.height, 80); };
     if (!secondForm) {
-        cv::rectangle(img, bar, cv::Scalar(40, 40, 190), cv::FILLED);
+        cv::rectangle(img, bar, l.bannerColour, cv::FILLED);
         // A white diamond with a dark core as the banner's emblem.
-        const std::vector<cv::Point> diamond{{110, 50}, {140, 80}, {110, 110}, {80, 80}};
+        const std::vector<cv::Point> diamond{{bar.x + 50, y(10)}, {bar.x + 80, y(40)}, {bar.x + 50, y(70)}, {bar.x + 20, y(40)}};
         cv::fillPoly(img, std::vector<std::vector<cv::Point>>{diamond}, kWhite);
-        cv::circle(img, cv::Point(110, 80), 9, cv::Scalar(40, 40, 120), cv::FILLED);
-        text(img, "PICK 4 FOR BATTLE", cv::Point(160, 102), 1.7, kWhite, 3);
+        cv::circle(img, cv::Point(bar.x + 50, y(40)), 9, l.bannerColour * 0.5 + cv::Scalar(20, 20, 25), cv::FILLED);
+        text(img, "PICK 4 FOR BATTLE", cv::Point(bar.x + 100, y(62)), 1.7, kWhite, 3);
     } else {
-        cv::rectangle(img, bar, cv::Scalar(140, 120, 20), cv::FILLED);
+        cv::rectangle(img, bar, l.banner2Colour, cv::FILLED);
         for (int x = bar.x; x < bar.x + bar.width; x += 40)
-            cv::line(img, cv::Point(x, bar.y + bar.height), cv::Point(x + 30, bar.y), cv::Scalar(120, 100, 15), 6);
+            cv::line(img, cv::Point(x, bar.y + bar.height), cv::Point(x + 30, bar.y), l.banner2Stripes, 6);
         std::vector<cv::Point> star;
         for (int i = 0; i < 10; ++i) {
             double a = CV_PI / 2 + i * CV_PI / 5;
             int r = (i % 2 == 0) ? 30 : 12;
-            star.emplace_back(820 + static_cast<int>(r * std::cos(a)), 80 - static_cast<int>(r * std::sin(a)));
+            star.emplace_back(bar.x + 760 + static_cast<int>(r * std::cos(a)), y(40) - static_cast<int>(r * std::sin(a)));
         }
         cv::fillPoly(img, std::vector<std::vector<cv::Point>>{star}, cv::Scalar(0, 220, 255));
-        text(img, "Choose your team!", cv::Point(90, 100), 1.5, cv::Scalar(30, 30, 30), 3,
+        text(img, "Choose your team!", cv::Point(bar.x + 30, y(60)), 1.5, cv::Scalar(30, 30, 30), 3,
              cv::FONT_HERSHEY_TRIPLEX);
     }
 }
 
-void drawOwariMarker(cv::Mat& img) {
-    cv::Rect box(1400, 900, 480, 120);
-    cv::rectangle(img, box, cv::Scalar(0, 190, 235), cv::FILLED);
-    cv::rectangle(img, box, cv::Scalar(0, 90, 120), 4);
-    std::vector<cv::Point> tri{{1430, 930}, {1430, 990}, {1475, 960}};
+void drawOwariMarker(cv::Mat& img, const Layout& l) {
+    const cv::Rect box = l.owari;
+    auto y = [&box](int offset) { return box.y + scaled(offset, box.height, 120); };
+    cv::rectangle(img, box, l.owariColour, cv::FILLED);
+    cv::rectangle(img, box, l.owariEdge, 4);
+    std::vector<cv::Point> tri{{box.x + 30, y(30)}, {box.x + 30, y(90)}, {box.x + 75, y(60)}};
     cv::fillPoly(img, std::vector<std::vector<cv::Point>>{tri}, cv::Scalar(20, 20, 20));
-    text(img, "DECIDE  1:30", cv::Point(1500, 978), 1.6, cv::Scalar(20, 20, 20), 3);
+    text(img, "DECIDE  1:30", cv::Point(box.x + 100, y(78)), 1.6, cv::Scalar(20, 20, 20), 3);
 }
 
 // A dark panel with white text: the thresholded tests keep only the text.
-void drawWhiteMessage(cv::Mat& img, const cv::Rect& panel, const std::string& message, double scale) {
-    cv::rectangle(img, panel, cv::Scalar(25, 20, 20), cv::FILLED);
-    putCentredText(img, message, panel, scale, kWhite, 6);
+void drawWhiteMessage(cv::Mat& img, const Layout& l, const cv::Rect& panel, const std::string& message, double scale) {
+    cv::rectangle(img, panel, l.messagePanel, cv::FILLED);
+    putCentredText(img, message, panel, scale, l.messageText, 6);
 }
 
 void battleBase(cv::Mat& img) {
@@ -204,7 +192,7 @@ void drawHud(cv::Mat& img) {
 
 void writeJpeg(const std::string& path, const cv::Mat& image) {
     try {
-        ImageFile::writeJpeg(path, image, 95);
+        ImageFile::writeJpeg(path, image, ImageFile::jpegQuality);
     } catch (const Failure& e) {
         throw std::runtime_error(e.what());
     }
@@ -223,12 +211,130 @@ cv::Mat whiteOnBlack(const cv::Mat& crop) {
 
 }  // namespace
 
-cv::Scalar DemoScreens::tileColour(int slot) {
-    static const cv::Scalar colours[6] = {
-        {60, 60, 200}, {60, 170, 60}, {200, 90, 40}, {40, 180, 220}, {170, 60, 170}, {160, 160, 60},
-    };
-    return colours[((slot % 6) + 6) % 6];
+cv::Rect Layout::card(int slot) const {
+    return cv::Rect(party.x, party.y + ScreenLayout::slotPitch * slot, ScreenLayout::tileWidth, ScreenLayout::tileHeight);
 }
+
+cv::Rect Layout::opponentCardAt(int slot) const { return opponentCard + cv::Point(0, ScreenLayout::slotPitch * slot); }
+
+cv::Rect Layout::markBox(int slot) const { return mark + cv::Point(0, ScreenLayout::slotPitch * slot); }
+
+const Layout& Layout::demo() {
+    static const Layout l = [] {
+        Layout d;
+        d.selectionTop = {90, 40, 30};
+        d.selectionBottom = {60, 25, 45};
+        d.partyPanel = {540, 135, 740, 710};
+        d.partyPanelColour = {110, 60, 45};
+        d.party = {partyLeft, partyTop};
+        d.tileColours = {cv::Scalar(60, 60, 200), cv::Scalar(60, 170, 60), cv::Scalar(200, 90, 40),
+                         cv::Scalar(40, 180, 220), cv::Scalar(170, 60, 170), cv::Scalar(160, 160, 60)};
+        d.opponentCard = {1320, partyTop, 540, 95};
+        d.opponentCardColour = {70, 45, 45};
+        d.mark = {markLeft, partyTop + markTopInTile, markSize, markSize};
+        d.markFill = {160, 70, 25};
+        d.markEdge = {200, 120, 60};
+        d.markTextScale = 1.9;
+        d.banner = {60, 40, 840, 80};
+        d.bannerColour = {40, 40, 190};
+        d.banner2Colour = {140, 120, 20};
+        d.banner2Stripes = {120, 100, 15};
+        d.owari = {1400, 900, 480, 120};
+        d.owariColour = {0, 190, 235};
+        d.owariEdge = {0, 90, 120};
+        d.waiting = {1300, 980};
+        d.vsCentre = {960, 540};
+        d.vsRadius = 190;
+        d.vsColour = {0, 200, 255};
+        d.resultPanel = {420, 400, 1080, 140};
+        d.surrenderPanel = {320, 620, 1280, 140};
+        d.resultScale = 3.0;
+        d.surrenderScale = 2.3;
+        d.messagePanel = {25, 20, 20};
+        d.messageText = kWhite;
+        d.winPanel = {560, 120, 800, 180};
+        d.winTop = {40, 170, 230};
+        d.winBottom = {20, 110, 190};
+        d.winPanelColour = {30, 40, 60};
+        d.winText = {80, 230, 255};
+        d.lossPanel = {560, 780, 800, 180};
+        d.lossTop = {130, 90, 70};
+        d.lossBottom = {90, 60, 50};
+        d.lossPanelColour = {60, 40, 30};
+        d.lossText = {240, 200, 170};
+        d.bannerCut = {70, 46, 690, 68};
+        d.owariCut = {1410, 905, 460, 110};
+        d.vsCut = {810, 390, 300, 300};
+        d.resultCut = {450, 420, 1020, 100};
+        d.kousanCut = {340, 640, 1240, 100};
+        d.winCut = {580, 130, 760, 160};
+        d.lossCut = {580, 790, 760, 160};
+        d.markCut = {markLeft - 4, partyTop + markTopInTile - 4, markSize + 8, markSize + 8};
+        return d;
+    }();
+    return l;
+}
+
+const Layout& Layout::unseen() {
+    static const Layout l = [] {
+        Layout u;
+        u.selectionTop = {40, 70, 35};
+        u.selectionBottom = {25, 45, 60};
+        // The player's party on the left, its marks right of it; the
+        // opponent's further right and lower; the banner at the top right,
+        // the marker at the bottom left.
+        u.partyPanel = {80, 215, 700, 710};
+        u.partyPanelColour = {55, 95, 60};
+        u.party = {100, 230};
+        u.tileColours = {cv::Scalar(120, 200, 90), cv::Scalar(60, 120, 210), cv::Scalar(210, 180, 70),
+                         cv::Scalar(150, 80, 200), cv::Scalar(80, 210, 210), cv::Scalar(200, 140, 140)};
+        u.opponentCard = {1240, 190, 500, 100};
+        u.opponentCardColour = {45, 60, 80};
+        u.mark = {690, 248, 72, 72};
+        u.markFill = {40, 110, 170};
+        u.markEdge = {90, 160, 220};
+        u.markTextScale = 2.1;
+        u.banner = {1000, 50, 880, 96};
+        u.bannerColour = {150, 60, 120};
+        u.banner2Colour = {50, 130, 150};
+        u.banner2Stripes = {40, 110, 125};
+        u.owari = {60, 945, 540, 115};
+        u.owariColour = {210, 120, 30};
+        u.owariEdge = {120, 60, 10};
+        u.waiting = {760, 1010};
+        u.vsCentre = {1400, 560};
+        u.vsRadius = 150;
+        u.vsColour = {60, 220, 120};
+        u.resultPanel = {260, 720, 1300, 150};
+        u.surrenderPanel = {420, 180, 1280, 130};
+        u.resultScale = 2.6;
+        u.surrenderScale = 2.1;
+        u.messagePanel = {45, 30, 15};
+        u.messageText = {250, 252, 255};
+        u.winPanel = {180, 640, 720, 200};
+        u.winTop = {150, 60, 40};
+        u.winBottom = {110, 40, 30};
+        u.winPanelColour = {20, 50, 30};
+        u.winText = {120, 255, 180};
+        u.lossPanel = {1020, 110, 760, 170};
+        u.lossTop = {60, 60, 120};
+        u.lossBottom = {40, 40, 90};
+        u.lossPanelColour = {30, 30, 70};
+        u.lossText = {200, 220, 250};
+        u.bannerCut = {1010, 56, 740, 84};
+        u.owariCut = {70, 952, 510, 100};
+        u.vsCut = {1270, 430, 260, 260};
+        u.resultCut = {290, 738, 1240, 114};
+        u.kousanCut = {450, 195, 1220, 100};
+        u.winCut = {200, 660, 680, 160};
+        u.lossCut = {1040, 125, 720, 140};
+        u.markCut = {686, 244, 80, 80};
+        return u;
+    }();
+    return l;
+}
+
+cv::Scalar DemoScreens::tileColour(int slot) { return Layout::demo().tileColours[std::size_t(((slot % 6) + 6) % 6)]; }
 
 cv::Mat DemoScreens::menu() {
     cv::Mat img = gradient(cv::Scalar(120, 80, 40), cv::Scalar(60, 40, 90));
@@ -249,20 +355,27 @@ cv::Mat DemoScreens::menu() {
 }
 
 cv::Mat DemoScreens::selection(const std::vector<int>& pickedSlotsInOrder, bool secondForm, bool dialog) {
-    cv::Mat img = selectionBase();
+    return selection(Layout::demo(), pickedSlotsInOrder, secondForm, dialog);
+}
+
+cv::Mat DemoScreens::selection(const Layout& l, const std::vector<int>& pickedSlotsInOrder, bool secondForm,
+                               bool dialog) {
+    cv::Mat img = selectionBase(l);
     for (size_t k = 0; k < pickedSlotsInOrder.size() && k < 4; ++k) {
         int slot = pickedSlotsInOrder[k];
-        if (slot >= 0 && slot < 6) drawPickBox(img, slot);
+        if (slot >= 0 && slot < 6) drawPickBox(img, l, slot);
     }
     addTexture(img, 101);
-    drawBanner(img, secondForm);
-    drawOwariMarker(img);
+    drawBanner(img, l, secondForm);
+    drawOwariMarker(img, l);
     for (size_t k = 0; k < pickedSlotsInOrder.size() && k < 4; ++k) {
         int slot = pickedSlotsInOrder[k];
         if (slot < 0 || slot >= 6) continue;
-        putCentredText(img, std::to_string(k + 1), markBox(slot), 1.9, kWhite, 5);
+        putCentredText(img, std::to_string(k + 1), l.markBox(slot), l.markTextScale, kWhite, 5);
     }
     if (dialog) {
+        // Over the probe window of slot 2, wherever the layout puts the party:
+        // the probes are the tool's.
         cv::Rect box(1000, 370, 500, 100);
         cv::rectangle(img, box, kWhite, cv::FILLED);
         putCentredText(img, "Is this OK?", box, 1.3, cv::Scalar(30, 30, 30), 2);
@@ -270,14 +383,18 @@ cv::Mat DemoScreens::selection(const std::vector<int>& pickedSlotsInOrder, bool 
     return img;
 }
 
-cv::Mat DemoScreens::selectionEnd() {
-    cv::Mat img = selectionBase();
+cv::Mat DemoScreens::selectionEnd() { return selectionEnd(Layout::demo()); }
+
+cv::Mat DemoScreens::selectionEnd(const Layout& l) {
+    cv::Mat img = selectionBase(l);
     addTexture(img, 102);
-    text(img, "Waiting for opponent...", cv::Point(1300, 980), 1.3, cv::Scalar(200, 200, 200), 2);
+    text(img, "Waiting for opponent...", l.waiting, 1.3, cv::Scalar(200, 200, 200), 2);
     return img;
 }
 
-cv::Mat DemoScreens::battleStart() {
+cv::Mat DemoScreens::battleStart() { return battleStart(Layout::demo()); }
+
+cv::Mat DemoScreens::battleStart(const Layout& l) {
     cv::Mat img = gradient(cv::Scalar(30, 30, 120), cv::Scalar(20, 10, 60));
     // Speed lines from both sides towards the emblem.
     cv::RNG rng(303);
@@ -288,14 +405,19 @@ cv::Mat DemoScreens::battleStart() {
         cv::line(img, cv::Point(W - len, y), cv::Point(W, y), cv::Scalar(60, 60, 170), rng.uniform(2, 8));
     }
     addTexture(img, 301);
-    cv::Point c(960, 540);
-    cv::circle(img, c, 190, cv::Scalar(0, 200, 255), cv::FILLED);
-    cv::circle(img, c, 190, cv::Scalar(20, 20, 20), 8);
-    std::vector<cv::Point> left{{790, 420}, {950, 540}, {790, 660}};
-    std::vector<cv::Point> right{{1130, 420}, {970, 540}, {1130, 660}};
+    // The emblem's parts are given for a radius of 190 and scaled to the
+    // layout's.
+    const cv::Point c = l.vsCentre;
+    const int r = l.vsRadius;
+    auto at = [&c, r](int dx, int dy) { return cv::Point(c.x + dx * r / 190, c.y + dy * r / 190); };
+    cv::circle(img, c, r, l.vsColour, cv::FILLED);
+    cv::circle(img, c, r, cv::Scalar(20, 20, 20), 8);
+    std::vector<cv::Point> left{at(-170, -120), at(-10, 0), at(-170, 120)};
+    std::vector<cv::Point> right{at(170, -120), at(10, 0), at(170, 120)};
     cv::fillPoly(img, std::vector<std::vector<cv::Point>>{left}, cv::Scalar(200, 60, 30));
     cv::fillPoly(img, std::vector<std::vector<cv::Point>>{right}, cv::Scalar(30, 30, 200));
-    putCentredText(img, "VS", cv::Rect(860, 460, 200, 160), 4.0, cv::Scalar(20, 20, 20), 12);
+    const cv::Point corner = at(-100, -80);
+    putCentredText(img, "VS", cv::Rect(corner, at(100, 80)), 4.0 * r / 190, cv::Scalar(20, 20, 20), 12);
     return img;
 }
 
@@ -307,79 +429,114 @@ cv::Mat DemoScreens::battle() {
     return img;
 }
 
-cv::Mat DemoScreens::result() {
+cv::Mat DemoScreens::result() { return result(Layout::demo()); }
+
+cv::Mat DemoScreens::result(const Layout& l) {
     cv::Mat img = gradient(cv::Scalar(200, 160, 110), cv::Scalar(170, 150, 120));
     battleBase(img);
     img *= 0.45;  // the field dims behind the message
     addTexture(img, 501);
-    drawWhiteMessage(img, cv::Rect(420, 400, 1080, 140), "BATTLE OVER", 3.0);
+    drawWhiteMessage(img, l, l.resultPanel, "BATTLE OVER", l.resultScale);
     return img;
 }
 
-cv::Mat DemoScreens::surrender() {
+cv::Mat DemoScreens::surrender() { return surrender(Layout::demo()); }
+
+cv::Mat DemoScreens::surrender(const Layout& l) {
     cv::Mat img = gradient(cv::Scalar(200, 160, 110), cv::Scalar(170, 150, 120));
     battleBase(img);
     img *= 0.45;
     addTexture(img, 601);
     drawHud(img);
-    drawWhiteMessage(img, cv::Rect(320, 620, 1280, 140), "OPPONENT SURRENDERED", 2.3);
+    drawWhiteMessage(img, l, l.surrenderPanel, "OPPONENT SURRENDERED", l.surrenderScale);
     return img;
 }
 
-cv::Mat DemoScreens::win() {
-    cv::Mat img = gradient(cv::Scalar(40, 170, 230), cv::Scalar(20, 110, 190));
+cv::Mat DemoScreens::win() { return win(Layout::demo()); }
+
+cv::Mat DemoScreens::win(const Layout& l) {
+    cv::Mat img = gradient(l.winTop, l.winBottom);
     addTexture(img, 701);
-    cv::rectangle(img, cv::Rect(560, 120, 800, 180), cv::Scalar(30, 40, 60), cv::FILLED);
-    putCentredText(img, "YOU WIN", cv::Rect(560, 120, 800, 180), 3.2, cv::Scalar(80, 230, 255), 8);
+    cv::rectangle(img, l.winPanel, l.winPanelColour, cv::FILLED);
+    putCentredText(img, "YOU WIN", l.winPanel, 3.2, l.winText, 8);
     return img;
 }
 
-cv::Mat DemoScreens::loss() {
-    cv::Mat img = gradient(cv::Scalar(130, 90, 70), cv::Scalar(90, 60, 50));
+cv::Mat DemoScreens::loss() { return loss(Layout::demo()); }
+
+cv::Mat DemoScreens::loss(const Layout& l) {
+    cv::Mat img = gradient(l.lossTop, l.lossBottom);
     addTexture(img, 801);
-    cv::rectangle(img, cv::Rect(560, 780, 800, 180), cv::Scalar(60, 40, 30), cv::FILLED);
-    putCentredText(img, "YOU LOSE", cv::Rect(560, 780, 800, 180), 3.2, cv::Scalar(240, 200, 170), 8);
+    cv::rectangle(img, l.lossPanel, l.lossPanelColour, cv::FILLED);
+    putCentredText(img, "YOU LOSE", l.lossPanel, 3.2, l.lossText, 8);
     return img;
 }
 
-nlohmann::ordered_json DemoScreens::regions() {
+nlohmann::ordered_json DemoScreens::regions() { return regions(Layout::demo()); }
+
+nlohmann::ordered_json DemoScreens::regions(const Layout& l) {
     auto r = [](int top, int bottom, int left, int right) {
         return nlohmann::ordered_json{{"top", top}, {"bottom", bottom}, {"left", left}, {"right", right}};
     };
+    auto box = [&r](const cv::Rect& b) { return r(b.y, b.y + b.height, b.x, b.x + b.width); };
     nlohmann::ordered_json j;
-    j["sensyutu"] = r(20, 140, 40, 940);
-    j["sensyutuowari"] = r(880, 1040, 1380, 1900);
-    j["aitewomiru"] = r(300, 780, 660, 1260);
-    j["syoubuni"] = r(380, 560, 400, 1520);
-    j["kousan"] = r(600, 780, 300, 1620);
-    j["kati"] = r(90, 330, 520, 1400);
-    j["make"] = r(750, 990, 520, 1400);
-    j["opoPokemon"] = r(140, 840, 1300, 1880);
-    j["myPokemon"] = r(140, 840, 550, 1140);
-    j[ScreenLayout::partyRegion] =
-        r(partyTop, partyTop + ScreenLayout::partyHeight, partyLeft, partyLeft + ScreenLayout::partyWidth);
-    // Slot 0's pick-number place: the mark with a margin around it. Slots 1
-    // to 5 follow at the party's slot pitch.
-    j[ScreenLayout::pickRegion(0)] = r(partyTop + 6, partyTop + 100, markLeft - 12, markLeft + markSize + 18);
+    if (&l == &Layout::demo()) {
+        j["sensyutu"] = r(20, 140, 40, 940);
+        j["sensyutuowari"] = r(880, 1040, 1380, 1900);
+        j["aitewomiru"] = r(300, 780, 660, 1260);
+        j["syoubuni"] = r(380, 560, 400, 1520);
+        j["kousan"] = r(600, 780, 300, 1620);
+        j["kati"] = r(90, 330, 520, 1400);
+        j["make"] = r(750, 990, 520, 1400);
+        j["opoPokemon"] = r(140, 840, 1300, 1880);
+        j["myPokemon"] = r(140, 840, 550, 1140);
+        j[ScreenLayout::partyRegion] =
+            r(partyTop, partyTop + ScreenLayout::partyHeight, partyLeft, partyLeft + ScreenLayout::partyWidth);
+        // Slot 0's pick-number place: the mark with a margin around it. Slots
+        // 1 to 5 follow at the party's slot pitch.
+        j[ScreenLayout::pickRegion(0)] = r(partyTop + 6, partyTop + 100, markLeft - 12, markLeft + markSize + 18);
+        return j;
+    }
+    // Any other layout: each screen region is its template's cut with room
+    // on every side; the party crops are the cards' own rectangles, and the
+    // party image starts at slot 0's card.
+    const cv::Rect frame(0, 0, W, H);
+    auto around = [&box, &frame](const cv::Rect& cut, int room) {
+        return box(cv::Rect(cut.x - room, cut.y - room, cut.width + 2 * room, cut.height + 2 * room) & frame);
+    };
+    constexpr int room = 20;
+    j["sensyutu"] = around(l.bannerCut, room);
+    j["sensyutuowari"] = around(l.owariCut, room);
+    j["aitewomiru"] = around(l.vsCut, room);
+    j["syoubuni"] = around(l.resultCut, room);
+    j["kousan"] = around(l.kousanCut, room);
+    j["kati"] = around(l.winCut, room);
+    j["make"] = around(l.lossCut, room);
+    j["opoPokemon"] = box(l.opponentCardAt(0) | l.opponentCardAt(ScreenLayout::slotCount - 1));
+    j["myPokemon"] = box(l.card(0) | l.card(ScreenLayout::slotCount - 1));
+    j[ScreenLayout::partyRegion] = box(cv::Rect(l.party.x, l.party.y, ScreenLayout::partyWidth, ScreenLayout::partyHeight));
+    j[ScreenLayout::pickRegion(0)] = around(l.markCut, 6);
     return j;
 }
 
-void DemoScreens::writeTemplates(const std::string& rootDir) {
+void DemoScreens::writeTemplates(const std::string& rootDir) { writeTemplates(Layout::demo(), rootDir); }
+
+void DemoScreens::writeTemplates(const Layout& l, const std::string& rootDir) {
     // Cut from the screens as a capture shows them: after a JPEG round trip.
     // Pick numbers 1 to 4 stand beside slots 0 to 3 of one selection screen.
-    const cv::Mat sel = jpegRoundTrip(selection({0, 1, 2, 3}));
-    auto picture = [&sel](const TemplateCatalogue::TemplateTest& t) -> cv::Mat {
+    const cv::Mat sel = jpegRoundTrip(selection(l, {0, 1, 2, 3}));
+    auto picture = [&sel, &l](const TemplateCatalogue::TemplateTest& t) -> cv::Mat {
         using ScreenStep::Test;
-        if (t.isPickNumber()) return sel(kMarkTemplate + cv::Point(0, slotPitch * (t.pickNumber - 1)));
+        if (t.isPickNumber()) return sel(l.markCut + cv::Point(0, slotPitch * (t.pickNumber - 1)));
         switch (t.screen) {
-            case Test::Sensyutu: return sel(kBannerTemplate);
-            case Test::Sensyutu2: return jpegRoundTrip(selection({}, true))(kBannerTemplate);
-            case Test::SensyutuOwari: return sel(kOwariTemplate);
-            case Test::Aitewomiru: return jpegRoundTrip(battleStart())(kVsTemplate);
-            case Test::Katimake: return whiteOnBlack(jpegRoundTrip(result())(kResultTemplate));
-            case Test::Kousan: return whiteOnBlack(jpegRoundTrip(surrender())(kKousanTemplate));
-            case Test::Win: return jpegRoundTrip(win())(kWinTemplate);
-            case Test::Loss: return jpegRoundTrip(loss())(kLossTemplate);
+            case Test::Sensyutu: return sel(l.bannerCut);
+            case Test::Sensyutu2: return jpegRoundTrip(selection(l, {}, true))(l.bannerCut);
+            case Test::SensyutuOwari: return sel(l.owariCut);
+            case Test::Aitewomiru: return jpegRoundTrip(battleStart(l))(l.vsCut);
+            case Test::Katimake: return whiteOnBlack(jpegRoundTrip(result(l))(l.resultCut));
+            case Test::Kousan: return whiteOnBlack(jpegRoundTrip(surrender(l))(l.kousanCut));
+            case Test::Win: return jpegRoundTrip(win(l))(l.winCut);
+            case Test::Loss: return jpegRoundTrip(loss(l))(l.lossCut);
         }
         throw std::logic_error("no demo picture for template " + t.file);
     };
@@ -404,21 +561,35 @@ cv::Mat DemoScreens::jpegRoundTrip(const cv::Mat& image, int quality) {
     return cv::imdecode(toJpeg(image, quality), cv::IMREAD_COLOR);
 }
 
-std::vector<DemoScreens::MatchScreen> DemoScreens::match() {
+std::vector<DemoScreens::MatchScreen> DemoScreens::match() { return match(Layout::demo()); }
+
+std::vector<DemoScreens::MatchScreen> DemoScreens::match(const Layout& l) {
     std::vector<MatchScreen> out;
     const std::vector<int> picks = {2, 0, 5, 3};
+    // What the tool makes of each screen: it enters the selection on the
+    // banner, reads a pick more on each screen of picks, waits for the battle
+    // once the marker goes, counts down from the battle start and stops at
+    // the result or the surrender, until the next selection. The pick list
+    // stays as it is until the count of picks shown changes.
+    std::array<int, 4> held{-1, -1, -1, -1};
+    auto add = [&out, &held](const std::string& name, cv::Mat picture, int units, Situation after) {
+        out.push_back({name, std::move(picture), units, after, held});
+    };
     for (int round = 0; round < 2; ++round) {
         const bool second = round == 1;
-        out.push_back({"menu", menu(), 1});
-        out.push_back({"selection", selection({}, second), 1});
-        for (size_t n = 1; n <= picks.size(); ++n)
-            out.push_back({"selection, " + std::to_string(n) + " picks",
-                           selection(std::vector<int>(picks.begin(), picks.begin() + static_cast<long>(n)), second), 1});
-        out.push_back({"selection end", selectionEnd(), 1});
-        out.push_back({"battle start", battleStart(), 1});
-        out.push_back({"battle", battle(), 4});
-        out.push_back({second ? "surrender" : "result", second ? surrender() : result(), 1});
-        out.push_back({second ? "loss" : "win", second ? loss() : win(), 1});
+        add("menu", menu(), 1, second ? Situation::MATCHING : Situation::FLAT);
+        add("selection", selection(l, {}, second), 1, Situation::SENSYUTU);
+        for (size_t n = 1; n <= picks.size(); ++n) {
+            for (size_t k = 0; k < held.size(); ++k) held[k] = k < n ? picks[k] : -1;
+            add("selection, " + std::to_string(n) + " picks",
+                selection(l, std::vector<int>(picks.begin(), picks.begin() + static_cast<long>(n)), second), 1,
+                Situation::SENSYUTU);
+        }
+        add("selection end", selectionEnd(l), 1, Situation::BEFOREBATTLE);
+        add("battle start", battleStart(l), 1, Situation::BATTLE);
+        add("battle", battle(), 4, Situation::BATTLE);
+        add(second ? "surrender" : "result", second ? surrender(l) : result(l), 1, Situation::MATCHING);
+        add(second ? "loss" : "win", second ? loss(l) : win(l), 1, Situation::MATCHING);
     }
     return out;
 }

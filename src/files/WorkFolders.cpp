@@ -1,4 +1,7 @@
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
+
+#include <QFileInfo>
+#include <QString>
 
 #include "other/Const.h"
 
@@ -28,3 +31,6 @@ WorkFolders WorkFolders::withOutput(std::string outputDir) const {
 }
 std::string WorkFolders::screenshots() const { return resolve(Const::screenshotPath); }
 std::string WorkFolders::lockFile() const { return resolve("zekuToolSV.lock"); }
+std::string WorkFolders::history() const {
+    return QFileInfo(QString::fromStdString(output())).path().toStdString() + "/history";
+}

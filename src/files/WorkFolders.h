@@ -27,6 +27,14 @@ public:
     // The lock that keeps a second tool off this working folder (a second
     // tool would record every match twice).
     std::string lockFile() const;             // zekuToolSV.lock
+    // The match history: the folder "history" beside the output folder, so
+    // that it moves with the output folder (withOutput).
+    std::string history() const;              // ../history
+
+    // The local date and time that name a screenshot (followed by its
+    // microseconds) and a recording folder of the studio in the screenshot
+    // folder, in Qt's date format: 2024-05-01-093015.
+    static constexpr const char* screenshotStampFormat = "yyyy-MM-dd-HHmmss";
 
     // A path relative to the working folder, resolved against this one.
     std::string resolve(const std::string& relative) const;
