@@ -16,6 +16,9 @@ namespace MatchHistory {
 class CurrentStream {
 public:
     explicit CurrentStream(std::string historyFolder) : file_(std::move(historyFolder)) {}
+    // The reader it holds points into its contents.
+    CurrentStream(const CurrentStream&) = delete;
+    CurrentStream& operator=(const CurrentStream&) = delete;
 
     // Reads the end of the file afresh (at Start).
     void load();

@@ -580,7 +580,7 @@ std::string streamCause(const std::optional<MatchHistory::StreamCause>& cause) {
     if (!cause) return "間があいた後の対戦";
     switch (*cause) {
     case MatchHistory::StreamCause::Obs: return "OBSの配信開始";
-    case MatchHistory::StreamCause::Gap: return "4時間以上あいた後の起動";
+    case MatchHistory::StreamCause::Gap: return "4時間より長くあいた後の起動";
     case MatchHistory::StreamCause::Button: break;
     }
     return "「新しい配信」ボタン";

@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
         QStringLiteral("DIR"));
     const QCommandLineOption streamingOption(
         QStringLiteral("streaming"),
-        QStringLiteral("起動したときから配信中として答えます(GetStreamStatus)。配信の開始と終了は\n"
-                       "StartStream と StopStream の要求でも切り替わります。"));
+        QStringLiteral("起動したときから配信中として答えます(GetStreamStatus)。"
+                       "配信の開始と終了は StartStream と StopStream の要求でも切り替わります。"));
     parser.addOptions({configOption, portOption, passwordOption, sourceOption, folderOption, secondsOption,
                        demoFilesOption, demoShotsOption, streamingOption});
 
