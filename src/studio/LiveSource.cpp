@@ -11,7 +11,7 @@
 #include "studio/PictureSource.h"
 #include "texts/StudioTexts.h"
 
-LiveSource::LiveSource(LiveSettings settings, QObject* parent) : PictureSource(parent), settings_(std::move(settings)) {}
+LiveSource::LiveSource(Settings settings, QObject* parent) : PictureSource(parent), settings_(std::move(settings)) {}
 
 LiveSource::~LiveSource() { stop(); }
 

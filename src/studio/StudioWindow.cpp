@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "files/SettingsFile.h"
 #include "logic/PickRegions.h"
 #include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
@@ -224,9 +225,28 @@ StudioWindow::~StudioWindow() {
     source_.reset();
 }
 
+namespace {
+
+// A shortcut as the menu shows it: as Windows and the keyboard name the key
+// where Qt's own name differs, otherwise Qt's native text (Ctrl+O, Home).
+QString shortcutText(const QKeySequence& key) {
+    if (key == QKeySequence(Qt::Key_PageUp)) return q(T::keyPageUp);
+    if (key == QKeySequence(Qt::Key_PageDown)) return q(T::keyPageDown);
+    return key.toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
 template <typename Slot>
-QAction* StudioWindow::menuAction(QMenu* menu, const char* text, const QKeySequence& key, Slot slot) {
-    auto* action = new QAction(q(text), this);
+QAction* StudioWindow::menuAction(QMenu* menu, const char* text, char accessKey, const QKeySequence& key, Slot slot) {
+    // The menu's text carries the access key and the shortcut's name (after
+    // a tab, which the menu shows in place of its own); the tool bar and the
+    // tool tips show the name alone.
+    QString menuText = q(T::menuItem(text, accessKey));
+    if (!key.isEmpty()) menuText += QLatin1Char('\t') + shortcutText(key);
+    auto* action = new QAction(menuText, this);
+    action->setIconText(q(text));
+    action->setToolTip(q(text));
     // Every key works whichever panel has the focus; a text field still
     // takes the keys it types or moves with (Qt asks it first).
     action->setShortcutContext(Qt::WindowShortcut);
@@ -253,32 +273,32 @@ void StudioWindow::buildActions() {
 StudioWindow::Tools StudioWindow::buildFileMenu() {
     auto* file = menuBar()->addMenu(q(T::fileMenu));
     Tools tools;
-    tools.openFile = menuAction(file, T::openFile, QKeySequence::Open, [this] {
+    tools.openFile = menuAction(file, T::openFile, T::openFileKey, QKeySequence::Open, [this] {
         const QString path = QFileDialog::getOpenFileName(this, q(T::openFile), dialogFolder(), q(T::pictureFilter));
         if (!path.isEmpty()) openFile(path);
     });
-    tools.openFolder = menuAction(file, T::openFolder, QKeySequence(), [this] {
+    tools.openFolder = menuAction(file, T::openFolder, T::openFolderKey, QKeySequence(), [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, q(T::openFolder), dialogFolder());
         if (!dir.isEmpty()) openFolder(dir);
     });
-    tools.live = menuAction(file, T::live, QKeySequence(), [this] { startLive(); });
-    record_ = menuAction(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
+    tools.live = menuAction(file, T::live, T::liveKey, QKeySequence(), [this] { startLive(); });
+    record_ = menuAction(file, T::record, T::recordKey, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
     record_->setToolTip(q(T::recordTip(recordLimits.cap)));
     file->addSeparator();
-    save_ = menuAction(file, T::save, QKeySequence::Save, [this] { save(); });
+    save_ = menuAction(file, T::save, T::saveKey, QKeySequence::Save, [this] { save(); });
     file->addSeparator();
-    menuAction(file, T::quit, QKeySequence::Quit, [this] { close(); });
+    menuAction(file, T::quit, T::quitKey, QKeySequence::Quit, [this] { close(); });
     return tools;
 }
 
 void StudioWindow::buildEditMenu() {
     auto* edit = menuBar()->addMenu(q(T::editMenu));
-    undo_ = menuAction(edit, T::undo, QKeySequence::Undo, [this] {
+    undo_ = menuAction(edit, T::undo, T::undoKey, QKeySequence::Undo, [this] {
         doc_.undo();
         regionsChanged();
     });
-    redo_ = menuAction(edit, T::redo, QKeySequence::Redo, [this] {
+    redo_ = menuAction(edit, T::redo, T::redoKey, QKeySequence::Redo, [this] {
         doc_.redo();
         regionsChanged();
     });
@@ -291,18 +311,18 @@ StudioWindow::Tools StudioWindow::buildViewMenu() {
             if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) what(*folder);
         };
     };
-    previous_ = menuAction(viewMenu, T::previous, QKeySequence(Qt::Key_PageUp),
+    previous_ = menuAction(viewMenu, T::previous, T::previousKey, QKeySequence(Qt::Key_PageUp),
                           onFolder([](FolderSource& f) { f.previous(); }));
-    next_ = menuAction(viewMenu, T::next, QKeySequence(Qt::Key_PageDown), onFolder([](FolderSource& f) { f.next(); }));
-    first_ = menuAction(viewMenu, T::first, QKeySequence(Qt::Key_Home), onFolder([](FolderSource& f) { f.showAt(0); }));
-    last_ = menuAction(viewMenu, T::last, QKeySequence(Qt::Key_End),
+    next_ = menuAction(viewMenu, T::next, T::nextKey, QKeySequence(Qt::Key_PageDown), onFolder([](FolderSource& f) { f.next(); }));
+    first_ = menuAction(viewMenu, T::first, T::firstKey, QKeySequence(Qt::Key_Home), onFolder([](FolderSource& f) { f.showAt(0); }));
+    last_ = menuAction(viewMenu, T::last, T::lastKey, QKeySequence(Qt::Key_End),
                       onFolder([](FolderSource& f) { f.showAt(f.count() - 1); }));
-    pause_ = menuAction(viewMenu, T::pause, QKeySequence(), [this](bool on) {
+    pause_ = menuAction(viewMenu, T::pause, T::pauseKey, QKeySequence(), [this](bool on) {
         if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
     });
     pause_->setCheckable(true);
     Tools tools;
-    tools.fit = menuAction(viewMenu, T::fit, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
+    tools.fit = menuAction(viewMenu, T::fit, T::fitKey, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
     return tools;
 }
 
@@ -409,9 +429,9 @@ void StudioWindow::showInFolder(const QString& picture) {
 }
 
 void StudioWindow::startLive() {
-    LiveSettings settings;
+    Settings settings;
     try {
-        settings = LiveSettings::fromFile(folders_);
+        settings = SettingsFile::load(folders_.settingsFile());
     } catch (const Failure& failure) {
         showError(q(UserTexts::StudioPicture::settingsUnusable(failure)));
         return;

@@ -141,7 +141,7 @@ private:
     Tools buildViewMenu();
     // A menu's action with its key (working whichever panel has the focus).
     template <typename Slot>
-    QAction* menuAction(QMenu* menu, const char* text, const QKeySequence& key, Slot slot);
+    QAction* menuAction(QMenu* menu, const char* text, char accessKey, const QKeySequence& key, Slot slot);
     QDockWidget* addDock(QWidget* panel, const char* title, const char* name, Qt::DockWidgetArea area);
     void buildSideDocks();
     // The tabs of the right side: scores, templates, report.

@@ -311,6 +311,18 @@ std::string liveRate(const std::string& label, double picturesPerSecond) {
     return label + "　" + rate + " 枚/秒";
 }
 
+std::string menuItem(const char* name, char accessKey) {
+    // The key goes before a closing ellipsis: 「フォルダを開く(D)…」.
+    static const std::string ellipsis = "…";
+    std::string text = name;
+    std::string tail;
+    if (text.size() >= ellipsis.size() && text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+        text.resize(text.size() - ellipsis.size());
+        tail = ellipsis;
+    }
+    return text + "(&" + accessKey + ")" + tail;
+}
+
 std::string recordTip(int cap) {
     return "OBSの映像で画面が変わるたびに、スクリーンショットを screenshot フォルダの新しいフォルダ「記録-日付-時刻」に"
            "保存します（1秒に1枚まで、" +

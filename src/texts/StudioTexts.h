@@ -270,6 +270,18 @@ inline constexpr const char* save = "保存";
 inline constexpr const char* undo = "元に戻す";
 inline constexpr const char* redo = "やり直す";
 inline constexpr const char* quit = "終了";
+// The access key of each of them in its menu, one letter per menu, written
+// after the name as Japanese Windows programs write it: 「画像を開く(O)…」.
+inline constexpr char openFileKey = 'O', openFolderKey = 'D', liveKey = 'L', recordKey = 'R', saveKey = 'S',
+                      quitKey = 'X';
+inline constexpr char undoKey = 'U', redoKey = 'R';
+inline constexpr char previousKey = 'P', nextKey = 'N', firstKey = 'H', lastKey = 'E', pauseKey = 'A', fitKey = 'F';
+// A menu item's text with its access key.
+std::string menuItem(const char* name, char accessKey);
+// Keys as Windows and the keyboard name them, where Qt's own names differ
+// (Qt writes PgUp, PgDown).
+inline constexpr const char* keyPageUp = "Page Up";
+inline constexpr const char* keyPageDown = "Page Down";
 // The menus with their access keys, written as Japanese Windows programs
 // write them: Alt+F opens 「ファイル(F)」.
 inline constexpr const char* fileMenu = "ファイル(&F)";

@@ -56,10 +56,10 @@ protected:
     int answer = QMessageBox::Cancel;
 };
 
-// The window's action of that text.
+// The window's action of that name (as the tool bar shows it).
 inline QAction* action(const StudioWindow& w, const char* text) {
     for (QAction* a : w.findChildren<QAction*>())
-        if (a->text() == QString::fromUtf8(text)) return a;
+        if (a->iconText() == QString::fromUtf8(text)) return a;
     ADD_FAILURE() << "no action " << text;
     return nullptr;
 }

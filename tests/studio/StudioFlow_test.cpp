@@ -25,6 +25,7 @@
 #include <mutex>
 #include <set>
 
+#include "CalibrationFlow.h"
 #include "Programs.h"
 #include "StudioFixture.h"
 #include "TestTime.h"
@@ -389,62 +390,21 @@ TEST_F(StudioFlowTest, CalibratingTheDemoTakesTheActionsTheManualCounts) {
         ++actions;  // はい
         return true;
     };
-    const int pitch = ScreenLayout::slotPitch;
-    const cv::Rect mark(DemoScreens::markLeft - 4, DemoScreens::partyTop + DemoScreens::markTopInTile - 4,
-                        DemoScreens::markSize + 8, DemoScreens::markSize + 8);
-    struct Step {
-        const char* file;
-        cv::Mat screen;
-        cv::Rect rect;
-        bool chosenByPlace;
-    };
-    const cv::Mat picks = DemoScreens::selection({0, 1, 2, 3});
-    const Step steps[] = {
-        {"sensyutu.jpg", DemoScreens::selection({0}), {70, 46, 690, 68}, false},
-        {"sensyutu2.jpg", DemoScreens::selection({}, true), {70, 46, 690, 68}, false},
-        {"sensyutuowari.jpg", DemoScreens::selection({0}), {1410, 905, 460, 110}, true},
-        {"aitewomiru.jpg", DemoScreens::battleStart(), {810, 390, 300, 300}, true},
-        {"katimake.jpg", DemoScreens::result(), {450, 420, 1020, 100}, true},
-        {"kousan.jpg", DemoScreens::surrender(), {340, 640, 1240, 100}, true},
-        {"banme1.jpg", picks, mark, false},
-        {"banme2.jpg", picks, mark + cv::Point(0, pitch), false},
-        {"banme3.jpg", picks, mark + cv::Point(0, 2 * pitch), false},
-        {"banme4.jpg", picks, mark + cv::Point(0, 3 * pitch), false},
-    };
-    int fits = 0, chosen = 0;
+    // Each cut on the demo match's picture of its screen.
+    const auto match = DemoScreens::match();
+    CalibrationFlow::Counts counts;
     std::set<std::string> fitted;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.file);
+    for (const CalibrationFlow::Cut& cut : CalibrationFlow::demoCuts({2, 0, 5, 3})) {
+        SCOPED_TRACE(cut.file);
+        const int screen = CalibrationFlow::screenOf(match, cut);
+        ASSERT_GE(screen, 0);
         QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
-        w->openFile(q(shot(std::string("step-") + step.file, DemoScreens::jpegRoundTrip(step.screen))));
+        w->openFile(q(shot(std::string("step-") + cut.file, DemoScreens::jpegRoundTrip(match[size_t(screen)].picture))));
         ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
-        const cv::Rect& r = step.rect;
-        dragOnPicture(*w, QPointF(r.x + 0.5, r.y + 0.5), QPointF(r.x + r.width - 0.5, r.y + r.height - 0.5),
-                      Qt::ShiftModifier);
-        ++actions;
-        ASSERT_TRUE(w->cut().has_value());
-        if (step.chosenByPlace) {
-            ASSERT_NE(panel->chosenTest(), nullptr);
-            EXPECT_EQ(panel->chosenTest()->file, step.file);
-        } else {
-            EXPECT_EQ(panel->chosenTest(), nullptr);
-            ASSERT_TRUE(panel->selectTemplate(step.file));  // chosen from the list
-            ++actions;
-            ++chosen;
-        }
-        ASSERT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
-        QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
-        ++actions;
-        // Each region is fitted once, from its first template's cut (a later
-        // cut of the same region, a pixel off by the hand, offers a fit too).
-        const auto& test = *TemplateCatalogue::find(step.file);
-        if (fitted.insert(test.regions.front()).second) {
-            ASSERT_TRUE(panel->fitButton()->isEnabled());
-            QTest::mouseClick(panel->fitButton(), Qt::LeftButton);
-            ++actions;
-            ++fits;
-        }
+        CalibrationFlow::cutChooseSaveFit(*w, cut, fitted, counts);
+        ASSERT_FALSE(HasFatalFailure());
         // Saved and fitted: the template matches on its screen.
+        const auto& test = *TemplateCatalogue::find(cut.file);
         TemplateReader reader;
         const cv::Mat grey = reader.grey(TemplateCatalogue::path(test, tree.folders()));
         bool matched = false;
@@ -453,6 +413,8 @@ TEST_F(StudioFlowTest, CalibratingTheDemoTakesTheActionsTheManualCounts) {
                       TemplateScore::judge(w->frame(), w->document().table(), test, region, grey).matched(test.accuracy);
         EXPECT_TRUE(matched);
     }
+    actions += counts.actions();
+    const int fits = counts.fits, chosen = counts.chosen;
     EXPECT_EQ(fits, 6);
     EXPECT_EQ(chosen, 6);
     EXPECT_EQ(actions, 42);
