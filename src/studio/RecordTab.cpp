@@ -119,10 +119,6 @@ RecordTab::RecordTab(const WorkFolders& folders, QWidget* parent)
     reload();
 }
 
-RecordTab::~RecordTab() {
-    if (worker_.joinable()) worker_.join();
-}
-
 QPushButton* RecordTab::correctButton(MatchRecord::Result r) const {
     return r == MatchRecord::Result::Win ? win_ : r == MatchRecord::Result::Loss ? loss_ : unknown_;
 }
@@ -161,15 +157,15 @@ void RecordTab::read(MatchHistory::View view) {
         again_ = std::make_unique<MatchHistory::View>(view);  // the latest wish runs next
         return;
     }
-    if (worker_.joinable()) worker_.join();  // the last reading has handed over and ended
     loading_ = true;
     if (shown_.empty()) totals_->setText(q(T::loading));
     const MatchHistory::File file = history_;
-    worker_ = std::thread([this, file, view] {
+    const bool started = job_.start([this, file, view] {
         auto o = std::make_shared<MatchHistory::Overview>(MatchHistory::overview(file, view));
         QMetaObject::invokeMethod(
             this,
             [this, o] {
+                job_.finished();
                 loading_ = false;
                 if (again_) {
                     const MatchHistory::View next = *again_;
@@ -182,6 +178,12 @@ void RecordTab::read(MatchHistory::View view) {
             },
             Qt::QueuedConnection);
     });
+    if (!started) {
+        // No thread to be had: read here, once, rather than show nothing.
+        loading_ = false;
+        showOverview(MatchHistory::overview(file, view));
+        emit loaded();
+    }
 }
 
 void RecordTab::showOverview(const MatchHistory::Overview& o) {

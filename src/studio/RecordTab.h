@@ -3,13 +3,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include <QWidget>
 
 #include "logic/HistoryOverview.h"
 #include "logic/MatchHistory.h"
 #include "files/WorkFolders.h"
+#include "studio/BackgroundJob.h"
 
 class QComboBox;
 class QLabel;
@@ -27,7 +27,6 @@ class RecordTab : public QWidget {
     Q_OBJECT
 public:
     explicit RecordTab(const WorkFolders& folders, QWidget* parent = nullptr);
-    ~RecordTab() override;  // joins the reading
 
     // Reads the history again (on the worker) and shows `day` (the latest
     // day with matches, or today, when invalid), or with the stream view
@@ -78,7 +77,7 @@ private:
     QPushButton* newStream_ = nullptr;
 
     // The reading: one at a time; a reload asked meanwhile runs after it.
-    std::thread worker_;
     std::atomic<bool> loading_{false};
     std::unique_ptr<MatchHistory::View> again_;
+    BackgroundJob job_;  // last: destroyed first, it joins the reading's thread
 };
