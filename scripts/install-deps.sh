@@ -13,7 +13,7 @@ BUILD_PKGS=(
   libopencv-dev
   nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev
-  fonts-noto-cjk qttranslations5-l10n
+  fonts-noto-cjk fontconfig qttranslations5-l10n
 )
 # ffmpeg: the RTMP listener on loopback that the real-OBS test streams to.
 TEST_PKGS=(

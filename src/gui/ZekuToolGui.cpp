@@ -9,6 +9,7 @@
 #include "other/Const.h"
 #include "program/LogCategories.h"
 #include "files/SettingsFile.h"
+#include "texts/SetupTexts.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -102,15 +103,21 @@ QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     row->addWidget(butSave);
     grid->addLayout(row, grid->rowCount(), 1, 1, 3);
 
-    // Beside the form, in the column the boxes leave free: 新しい配信, and
-    // under the buttons the record's message, shown only when there is one
-    // (the window keeps its size until then).
+    // Beside the port and the password, which it fills in.
+    butObsSetup = new QPushButton(QString::fromUtf8(UserTexts::Setup::openButton), this);
+    butObsSetup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(butObsSetup, &QPushButton::clicked, this, &ZekuToolGui::clickObsSetup);
+    grid->addWidget(butObsSetup, 1, 3, 2, 1, Qt::AlignCenter);
+
+    // Beside the match settings, in the column the boxes leave free:
+    // 新しい配信, and under the buttons the record's message, shown only when
+    // there is one (the window keeps its size until then).
     butNewStream = new QPushButton(q(UserTexts::newStreamButton), this);
     butNewStream->setToolTip(q(UserTexts::newStreamTip));
     // It takes the width the column has, so the window keeps its size.
     butNewStream->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(butNewStream, &QPushButton::clicked, this, &ZekuToolGui::clickNewStream);
-    grid->addWidget(butNewStream, 1, 3);
+    grid->addWidget(butNewStream, 3, 3, 2, 1, Qt::AlignVCenter);
     labelRecord = new QLabel(QString(), this);
     labelRecord->setObjectName(QStringLiteral("recordMessage"));
     labelRecord->setWordWrap(true);
@@ -205,6 +212,28 @@ void ZekuToolGui::showRecordMessage(const QString& text, bool problem) {
     layout()->activate();
     const int needed = layout()->totalHeightForWidth(width());
     if (needed > height()) resize(width(), needed);
+}
+
+void ZekuToolGui::clickObsSetup() {
+    if (setupDialog_) {
+        setupDialog_->raise();
+        setupDialog_->activateWindow();
+        return;
+    }
+    const SettingsMap now = convertTxtBoxDicToTxtDic(dicTxtBox);
+    ObsSetupDialog::Form current{now[0].second, now[1].second, now[2].second};
+    // The chosen link and source go into the boxes as if typed, and Save
+    // writes them with the match time as it stands in its box.
+    auto fill = [this](const ObsSetupDialog::Form& f) {
+        dicTxtBox[0].second->setText(q(f.port));
+        dicTxtBox[1].second->setText(q(f.password));
+        dicTxtBox[2].second->setText(q(f.source));
+        clickSave();
+        return std::string();
+    };
+    setupDialog_ = new ObsSetupDialog(folders_, current, fill, this, obsConfigFolders);
+    setupDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    setupDialog_->show();
 }
 
 void ZekuToolGui::showError(const QString& title, const QString& text) {

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gui/ObsSetupDialog.h"
 #include "logic/Logic.h"
 #include "files/WorkFolders.h"
 
@@ -46,6 +48,12 @@ public:
     // that cannot be written, a new stream begun).
     QPushButton* butNewStream = nullptr;
     QLabel* labelRecord = nullptr;
+    // Beside the form: opens the OBS set-up, which fills the port, the
+    // password and the recognition source as if typed, and saves them.
+    QPushButton* butObsSetup = nullptr;
+    // OBS's configuration folders the set-up reads (empty: this user's).
+    std::vector<std::string> obsConfigFolders;
+    ObsSetupDialog* obsSetupDialog() const { return setupDialog_; }
 
 public slots:
     void clickJikko();
@@ -53,6 +61,7 @@ public slots:
     void clickScreenShot();
     void clickSave();
     void clickNewStream();
+    void clickObsSetup();
     // Shows an error box; messages arriving while a box is open wait their turn.
     void showError(const QString& title, const QString& text);
 
@@ -66,4 +75,5 @@ private:
     std::atomic<unsigned> runNumber_{0};
     bool recordProblem_ = false;  // the record's message tells a problem of this run
     bool showingError_ = false;
+    QPointer<ObsSetupDialog> setupDialog_;
 };

@@ -52,6 +52,7 @@ cv::Mat ImageRecognition::cutRegion(const cv::Mat& frame, const std::string& coo
 bool ImageRecognition::testRegion(const cv::Mat& frame, const std::string& path, double accuracy,
                                   const std::string& coordName, bool thresholded) {
     const cv::Mat crop = cutRegion(frame, coordName);
+    if (testSeen) testSeen(path, coordName, thresholded, crop);
     const TemplateScore::Judgement j = TemplateScore::judge(crop, templates_.grey(path), thresholded);
     if (j.status == TemplateScore::Status::Missing) {
         std::cout << path << CoreTexts::templateMissing << std::endl;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -72,6 +73,13 @@ public:
 
     // The working folder whose templates and output folder are used.
     const WorkFolders& folders() const { return folders_; }
+
+    // Told of every template test before it is judged: the template file,
+    // the region, whether the test is thresholded, and the crop (a view into
+    // the frame). The benchmark records the step's own tests this way, to
+    // time them one by one; empty, nobody is told.
+    std::function<void(const std::string& path, const std::string& region, bool thresholded, const cv::Mat& crop)>
+        testSeen;
 
     ConfCoordinate coords;
     int beforeBanmeCount = 0;

@@ -122,6 +122,10 @@ std::optional<Obs::StreamStatus> Obs::getStreamStatus() {
     return s;
 }
 
+ObsResponse Obs::call(const std::string& requestType, const nlohmann::ordered_json& requestData) {
+    return linkCall([&] { return ws->request(requestType, requestData); });
+}
+
 void Obs::breakRequest() {
     linkCall([&] { ws->close(); });
 }

@@ -45,6 +45,9 @@ public:
         long long durationMs = 0;
     };
     std::optional<StreamStatus> getStreamStatus();
+    // Any other request of the protocol, for the OBS set-up: the response as
+    // it came, whatever its status; the link's errors as the three above.
+    ObsResponse call(const std::string& requestType, const nlohmann::ordered_json& requestData);
     void breakRequest();
     // Any thread, any time: wakes the request in flight at once and makes
     // every later request fail fast (a link failure of kind Cancelled), so that

@@ -95,8 +95,10 @@ TEST_F(WindowFixture, FormLayoutAndInitialState) {
     EXPECT_TRUE(w.butSave->isEnabled());
     for (QPushButton* b : {w.butJikko, w.butTeisi, w.butScreenShot, w.butSave})
         EXPECT_EQ(b->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
-    // Beside the form: 新しい配信 in the column the boxes leave free.
-    EXPECT_EQ(grid->itemAtPosition(1, 3)->widget(), w.butNewStream);
+    // Beside the match settings: 新しい配信, in the column the boxes leave free
+    // (the OBS set-up sits beside the port and the password).
+    EXPECT_EQ(grid->itemAtPosition(3, 3)->widget(), w.butNewStream);
+    EXPECT_EQ(grid->itemAtPosition(4, 3)->widget(), w.butNewStream);
     EXPECT_EQ(w.butNewStream->text(), QStringLiteral("新しい配信"));
     EXPECT_EQ(grid->itemAtPosition(6, 1)->widget(), w.labelRecord);
     EXPECT_FALSE(w.labelRecord->isVisible());

@@ -1,5 +1,6 @@
 // Faults while a run is under way: the user sees a message or nothing, the
 // run either goes on or ends, and the next Start works.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -78,6 +79,26 @@ TEST_F(FaultFixture, OutputFolderRemovedDuringSelectionCapturesAreSkipped) {
     logic->disconnectOBS();
     EXPECT_EQ(errors.messages().size(), 1u);
     EXPECT_TRUE(fs::exists(tree.path("outputImg/outputSensyutu.jpg")));
+}
+
+// An answer that cannot be read ends the run at once with the protocol
+// message, well before the request's own time limit; the next Start works.
+TEST_F(FaultFixture, UnreadableAnswerMidRunEndsTheRunAtOnceAndRestartWorks) {
+    server.setScreenshotSource("cap", jpegBytes(DemoScreens::menu()));
+    start();
+    ASSERT_TRUE(passes(2));
+    const auto t0 = std::chrono::steady_clock::now();
+    server.setFaults(faultsWith([](SimObsFaults& f) { f.answerGarbage = true; }));
+    ASSERT_TRUE(errors.waitFor(1, 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(logic->timeouts.requestMs));
+    EXPECT_EQ(errors.messages()[0].second, UserTexts::recognitionStopped(Failure(FailureKind::ObsProtocol, "")));
+    logic->disconnectOBS();
+
+    server.setFaults({});
+    start();
+    ASSERT_TRUE(passes(3));
+    logic->disconnectOBS();
+    EXPECT_EQ(errors.messages().size(), 1u);
 }
 
 TEST_F(FaultFixture, ServerGoneMidRunShowsTheConnectionMessageAndRestartWorks) {
