@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QTime>
 
 #include "logic/Obs.h"
 #include "other/Const.h"
@@ -158,8 +159,15 @@ void ZekuToolGui::clickSave() {
         SettingsFile::save(texts, folders_.settingsFile());
     } catch (const Failure& e) {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
+        // No earlier "saved" stays beside a save that failed.
+        labelKidou->setText(butTeisi->isEnabled() ? QStringLiteral("起動中") : QString());
         showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));
+        return;
     }
+    // The status line says that the file was written, and when, so that a
+    // second save shows too; Start and Stop put the run's own status back.
+    const std::string clock = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    labelKidou->setText(q(UserTexts::settingsSaved(clock, butTeisi->isEnabled())));
 }
 
 void ZekuToolGui::showError(const QString& title, const QString& text) {
