@@ -171,9 +171,13 @@ TEST_F(CalibrateRecordedTest, ARecordedMatchCalibratesTheDemoAndReplaysAsTheShip
             ++chosen;
         }
         ASSERT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
+        const QPoint fitAt = panel->fitButton()->mapTo(panel, QPoint());
         QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
         ++actions;
         ++saves;
+        // The line saying what was saved moves no button.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->fitButton()->mapTo(panel, QPoint()), fitAt);
         const auto& test = *TemplateCatalogue::find(step.file);
         if (fitted.insert(test.regions.front()).second) {
             ASSERT_TRUE(panel->fitButton()->isEnabled());
