@@ -27,6 +27,7 @@
 #include "logic/Crop.h"
 #include "other/Failure.h"
 #include "studio/ChecklistPanel.h"
+#include "studio/GuidePanel.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
 #include "studio/ReadoutWorker.h"
@@ -38,6 +39,7 @@
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
+#include "texts/GuideTexts.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
 
@@ -68,6 +70,7 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     buildTabs();
     buildStatusBar();
     buildThumbnails();
+    buildGuide();
     connectPanels();
     buildActions();
     regionsChanged();
@@ -247,6 +250,8 @@ void StudioWindow::buildActions() {
         bar->addAction(a);
     bar->addSeparator();
     for (QAction* a : {viewTools.fit, undo_, redo_, save_}) bar->addAction(a);
+    bar->addSeparator();
+    bar->addAction(guideAction_);
     setSource(nullptr);
 }
 
@@ -262,6 +267,15 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
         if (!dir.isEmpty()) openFolder(dir);
     });
     tools.live = menuAction(file, T::live, QKeySequence(), [this] { startLive(); });
+    guideAction_ = menuAction(file, UserTexts::Guide::action, QKeySequence(), [this](bool on) { setGuided(on); });
+    guideAction_->setCheckable(true);
+    guideAction_->setToolTip(q(UserTexts::Guide::actionTip));
+    guideConfirm_ = new QAction(this);
+    guideConfirm_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    guideConfirm_->setShortcutContext(Qt::WindowShortcut);
+    guideConfirm_->setEnabled(false);
+    connect(guideConfirm_, &QAction::triggered, this, [this] { guide_->confirm(); });
+    addAction(guideConfirm_);
     record_ = menuAction(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
     record_->setToolTip(q(T::recordTip(recordLimits.cap)));
@@ -282,6 +296,9 @@ void StudioWindow::buildEditMenu() {
         doc_.redo();
         regionsChanged();
     });
+    // Every key the platform redoes with (Ctrl+Shift+Z, and Ctrl+Y where
+    // that is the custom), not its first only.
+    redo_->setShortcuts(QKeySequence::keyBindings(QKeySequence::Redo));
 }
 
 StudioWindow::Tools StudioWindow::buildViewMenu() {
@@ -508,6 +525,7 @@ void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, cons
         sourceLabel_->setText(label);
     }
     readScores();
+    if (guided_) guide_->pictureShown();
 }
 
 void StudioWindow::readScores() {
@@ -517,12 +535,14 @@ void StudioWindow::readScores() {
 
 void StudioWindow::regionsChanged() {
     QVector<Overlay> overlays;
-    for (const auto& region : doc_.regions()) {
+    // In the guided mode the picture shows no region: every drag draws the
+    // box round a sign, and no label covers the picture.
+    for (const auto& region : guided_ ? std::vector<RegionDocument::Region>() : doc_.regions()) {
         if (region.unset) continue;
         const Coordinate rect = doc_.inFrame(region.name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
         overlays.push_back(Overlay{q(region.name), toQRect(rect), region.derived ? Overlay::Kind::Derived : Overlay::Kind::Region});
     }
-    for (int n = 0; n < ScreenLayout::slotCount; ++n)
+    for (int n = 0; n < ScreenLayout::slotCount && !guided_; ++n)
         overlays.push_back(Overlay{q(T::probeLabel(n)), toQRect(ScreenLayout::probeWindow(n)), Overlay::Kind::Probe});
     view_->setOverlays(overlays);
     regions_->setRegions(doc_.regions());
@@ -563,6 +583,10 @@ void StudioWindow::nudge(int dx, int dy, bool resize) {
 }
 
 void StudioWindow::rectangleDrawn(const Coordinate& frameRect) {
+    if (guided_) {
+        guideCut(frameRect);
+        return;
+    }
     const QString selected = regions_->selected();
     if (!selected.isEmpty() && doc_.isUnset(selected.toStdString())) {
         placeRegion(selected, frameRect);
