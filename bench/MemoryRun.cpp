@@ -8,6 +8,7 @@
 #include "Report.h"
 #include "Rig.h"
 #include "logic/Logic.h"
+#include "logic/ScreenLayout.h"
 
 using Measure::Stamp;
 
@@ -116,8 +117,8 @@ std::vector<Segment> matchScript(bool surrender) {
                           return l.step().situation == Situation::FLAT || l.step().situation == Situation::MATCHING;
                       }});
     script.push_back({Rig::selectionSource(0), 3, in(Situation::SENSYUTU)});
-    for (int n = 1; n <= 4; ++n) {
-        std::array<int, 4> want{-1, -1, -1, -1};
+    for (int n = 1; n <= ScreenLayout::pickCount; ++n) {
+        ScreenLayout::PickList want = ScreenLayout::noPicks();
         for (int k = 0; k < n; ++k) want[k] = Rig::kPicks[k];
         script.push_back({Rig::selectionSource(n), 3, [want](const Logic& l) {
                               return l.step().situation == Situation::SENSYUTU && l.step().sensyutuPoke == want;

@@ -8,6 +8,7 @@
 
 #include "DemoScreens.h"
 #include "logic/Logic.h"
+#include "logic/ScreenLayout.h"
 #include "other/Const.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 namespace Rig {
 
 const char* const kPassword = "bench-password";
-const std::array<int, 4> kPicks = {2, 0, 5, 3};
+const ScreenLayout::PickList kPicks = {2, 0, 5, 3};
 
 std::string selectionSource(int picks) { return "selection-" + std::to_string(picks); }
 

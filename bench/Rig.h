@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "ServerProcess.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
+#include "logic/ScreenLayout.h"
 
 class Logic;
 
@@ -16,7 +17,7 @@ namespace Rig {
 
 extern const char* const kPassword;
 // Party slots in pick order, as in the demo match.
-extern const std::array<int, 4> kPicks;
+extern const ScreenLayout::PickList kPicks;
 
 // The source that shows the selection screen with the first `picks` picks.
 std::string selectionSource(int picks);

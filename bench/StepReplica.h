@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/ScreenLayout.h"
 #include "other/Situation.h"
 
 class Logic;
@@ -29,7 +30,7 @@ struct TestCall {
 struct Replica {
     std::vector<TestCall> calls;
     Situation endState = Situation::FLAT;
-    std::array<int, 4> picks{-1, -1, -1, -1};
+    ScreenLayout::PickList picks = ScreenLayout::noPicks();
     bool picksRead = false;
     int otherActions = 0;  // actions other than reading picks: the state is not steady
 };

@@ -15,6 +15,7 @@
 #include "Report.h"
 #include "Rig.h"
 #include "StepReplica.h"
+#include "logic/FrameGrab.h"
 #include "logic/Logic.h"
 #include "logic/TemplateScore.h"
 #include "obsws/Base64.h"
@@ -33,10 +34,7 @@ long minorFaults() {
     return u.ru_minflt;
 }
 
-std::string_view base64Text(const ObsResponse& r) {
-    std::string_view b64 = r.imageData.substr(r.imageData.find(',') + 1);
-    return b64.substr(0, b64.find(','));
-}
+std::string_view base64Text(const ObsResponse& r) { return FrameGrab::dataUriBase64(r.imageData).value_or(""); }
 
 // Splits a timed span into the interposed OpenCV calls made in it.
 void split(const Series& whole, const Interpose::Totals& t, Series& decode, Series& match, Series& read, Series& conv,
@@ -272,7 +270,7 @@ std::vector<StateSetup> timedStates() {
              // image, strip; later passes only read the picks.
              l.step().situation = Situation::FLAT;
              l.step().blCountDown = false;
-             l.step().sensyutuPoke = {-1, -1, -1, -1};
+             l.step().sensyutuPoke = ScreenLayout::noPicks();
              l.recognition().setBeforeBanmeCount(0);
          },
          Situation::SENSYUTU},

@@ -32,7 +32,7 @@
 #include "TimingRun.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
-#include "other/ProcessSetup.h"
+#include "program/ProcessSetup.h"
 #include "texts/ToolTexts.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # (FUZZ_SECONDS, default 60) from the corpus kept in fuzz/corpus, two at a
-# time.
+# time. Every input a target has ever failed on (fuzz/regressions/<target>/)
+# is run first, as part of the corpus: a fault that comes back fails the
+# script at once.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -16,9 +18,11 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 run() {  # run TARGET: one target for its time, in its own work folder
   local t="$1"
+  local kept=()
   mkdir -p "$out/$t.work"
+  [[ -d "$here/fuzz/regressions/$t" ]] && kept=("$here/fuzz/regressions/$t")
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-    "$out/$t.work" "$here/fuzz/corpus/$t" > "$out/$t.log" 2>&1
+    "$out/$t.work" "$here/fuzz/corpus/$t" "${kept[@]}" > "$out/$t.log" 2>&1
 }
 failed=0
 targets=(settings regions messages msgpack websocket)

@@ -9,12 +9,12 @@
 #include <iostream>
 #include <memory>
 
-#include "other/CommandLine.h"
-#include "other/Failure.h"
-#include "other/LogCategories.h"
-#include "other/ProcessSetup.h"
-#include "other/ProgramStart.h"
-#include "other/WorkFolders.h"
+#include "program/CommandLine.h"
+#include "program/Failure.h"
+#include "program/LogCategories.h"
+#include "program/ProcessSetup.h"
+#include "program/ProgramStart.h"
+#include "files/WorkFolders.h"
 #include "studio/ReportCommand.h"
 #include "studio/StudioWindow.h"
 #include "texts/StudioTexts.h"

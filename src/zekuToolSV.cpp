@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "gui/ZekuToolGui.h"
-#include "other/CommandLine.h"
-#include "other/Failure.h"
-#include "other/LogCategories.h"
-#include "other/ProcessSetup.h"
-#include "other/ProgramStart.h"
+#include "program/CommandLine.h"
+#include "program/Failure.h"
+#include "program/LogCategories.h"
+#include "program/ProcessSetup.h"
+#include "program/ProgramStart.h"
 #include "texts/ToolTexts.h"
 
 namespace {

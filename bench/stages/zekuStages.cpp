@@ -40,8 +40,8 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "obsws/Base64.h"
-#include "other/ProcessSetup.h"
-#include "other/WorkFolders.h"
+#include "program/ProcessSetup.h"
+#include "files/WorkFolders.h"
 
 namespace {
 
@@ -63,12 +63,7 @@ std::string argument(const QStringList& args, const QString& name, const std::st
 }
 
 // The base64 text of a data URI, as FrameGrab::fetch takes it.
-std::string_view base64Of(std::string_view uri) {
-    const size_t comma = uri.find(',');
-    if (comma == std::string_view::npos) return {};
-    std::string_view b64 = uri.substr(comma + 1);
-    return b64.substr(0, b64.find(','));
-}
+std::string_view base64Of(std::string_view uri) { return FrameGrab::dataUriBase64(uri).value_or(""); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "logic/PickDecision.h"
 #include "logic/PickStrip.h"
 #include "logic/Crop.h"
+#include "logic/ScreenLayout.h"
 
 namespace CalibrationReadout {
 
@@ -75,7 +76,7 @@ bool readPicks(Readout& r, const cv::Mat& frame, const ConfCoordinate& table) {
         const TestRow* row = r.row(t, region);
         return row && row->passed;
     };
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < ScreenLayout::pickCount; ++k) {
         const int slot = PickDecision::slotOfPick(k, passesOrNot);
         if (slot >= 0 && r.slotPick[slot] == 0) r.slotPick[slot] = k + 1;
     }

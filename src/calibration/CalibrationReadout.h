@@ -14,7 +14,7 @@
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
 #include "other/Situation.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Everything the calibration studio reads off one frame, by the tool's own
 // rules: the score of every template test, what one step of the screen state
@@ -55,7 +55,7 @@ struct Readout {
     std::vector<StateRow> states;  // one per Situation value, in the order of the values
     bool probesLit = false;        // ImageRecognition::probesLit: a dialog covers the slots
     std::array<int, ScreenLayout::slotCount> slotPick{};  // pick number (1..4) read in each slot, 0 none
-    std::array<int, 4> picks{-1, -1, -1, -1};             // the pick list the tool would build
+    ScreenLayout::PickList picks = ScreenLayout::noPicks();  // the pick list the tool would build
     int pickCount = 0;
     cv::Mat strip;  // PickStrip::compose preview (empty when nothing picked / no party)
     CaptureHealth::Health health;  // the frame's levels and colour range

@@ -67,7 +67,7 @@ std::optional<Selection> measure(const std::vector<std::string>& pictures, const
     for (const std::string& path : pictures) {
         if (stopped(cancel)) return std::nullopt;
         const cv::Mat frame = FrameGrab::readPicture(path);
-        if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight) continue;
+        if (!ScreenLayout::isFrameSize(frame.cols, frame.rows)) continue;
         if (!isSelection(frame, table, folders, reader)) continue;
         const CalibrationReadout::Readout readout = CalibrationReadout::read(frame, table, folders, reader);
         ++selections;
@@ -86,7 +86,7 @@ std::optional<Selection> measure(const std::vector<std::string>& pictures, const
         // The numbers shown, in pick order: the game shows number k + 1 only
         // once number k is there.
         const cv::Rect area = PickSlotCheck::searchArea(*cards, frame.size());
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < ScreenLayout::pickCount; ++k) {
             const auto& t = TemplateCatalogue::pick(k);
             const auto shown =
                 PickSlotCheck::find(frame, area, reader.grey(TemplateCatalogue::path(t, folders)), t.accuracy, *cards);

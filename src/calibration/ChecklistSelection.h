@@ -7,7 +7,7 @@
 
 #include "calibration/Checklist.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Measures what the checklist says about the selection screenshots of a
 // folder: how the party regions frame the party (PartyFrame) on the first

@@ -8,10 +8,10 @@
 #include "logic/PickRegions.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
-#include "other/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "logic/Crop.h"
-#include "other/JsonText.h"
-#include "other/Platform.h"
+#include "files/JsonText.h"
+#include "program/Platform.h"
 
 using nlohmann::ordered_json;
 

@@ -67,7 +67,7 @@ cv::Mat readFrame(const std::string& path, Skipped& skipped) {
     skipped.picture = path;
     cv::Mat frame = FrameGrab::readPicture(path);
     if (frame.empty()) return frame;
-    if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight) {
+    if (!ScreenLayout::isFrameSize(frame.cols, frame.rows)) {
         // The tool refuses frames of any other size, so their scores would
         // say nothing about it.
         skipped.why = Skipped::Why::WrongSize;

@@ -9,7 +9,7 @@
 #include "calibration/ReportPerturbations.h"
 #include "calibration/ReportTally.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // How safely every template of the catalogue recognises its screen, measured
 // over a folder of the user's own screenshots before going live.

@@ -9,7 +9,7 @@
 
 #include "logic/TemplateScore.h"
 #include "logic/Crop.h"
-#include "other/ImageFile.h"
+#include "files/ImageFile.h"
 
 namespace TemplateCut {
 
@@ -51,14 +51,15 @@ bool exists(const TemplateCatalogue::TemplateTest& test, const WorkFolders& fold
 }
 
 void save(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test, const WorkFolders& folders) {
-    ImageFile::writeJpeg(TemplateCatalogue::path(test, folders), templatePicture(bgrCrop, test), jpegQuality);
+    ImageFile::writeJpeg(TemplateCatalogue::path(test, folders), templatePicture(bgrCrop, test),
+                         ImageFile::jpegQuality);
 }
 
 cv::Mat greyAsSaved(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTest& test) {
     const cv::Mat picture = templatePicture(bgrCrop, test);
     if (picture.empty()) return cv::Mat();
     std::vector<unsigned char> bytes;
-    if (!cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, jpegQuality})) return cv::Mat();
+    if (!cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, ImageFile::jpegQuality})) return cv::Mat();
     const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
     return decoded.empty() ? cv::Mat() : TemplateScore::plainGrey(decoded);
 }

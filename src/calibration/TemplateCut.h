@@ -7,7 +7,7 @@
 
 #include "logic/TemplateCatalogue.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Making a template picture from a rectangle of a screenshot: the rectangle
 // itself, the picture that the template's test compares, the template file
@@ -15,9 +15,6 @@
 // template is tested in. Shared by the template cutter program and the
 // calibration studio.
 namespace TemplateCut {
-
-// The JPEG quality of every template file written.
-inline constexpr int jpegQuality = 95;
 
 // Where a rectangle (left, top, width, height) lies in a picture.
 enum class Fit {
@@ -51,7 +48,7 @@ cv::Mat templatePicture(const cv::Mat& bgrCrop, const TemplateCatalogue::Templat
 bool exists(const TemplateCatalogue::TemplateTest& test, const WorkFolders& folders);
 
 // Writes templatePicture(bgrCrop, test) as the template file of `test`
-// (TemplateCatalogue::path) as a JPEG of jpegQuality, whole: a reader sees
+// (TemplateCatalogue::path) as a JPEG of ImageFile::jpegQuality, whole: a reader sees
 // the old file or the new one, and a failed save leaves the old file (or
 // none). The folder is not made. Throws Failure: OutputFolderMissing when the
 // template folder does not exist, DiskFull, or FileWriteFailed (an empty

@@ -8,8 +8,8 @@
 
 #include "logic/Obs.h"
 #include "other/Const.h"
-#include "other/LogCategories.h"
-#include "other/SettingsFile.h"
+#include "program/LogCategories.h"
+#include "files/SettingsFile.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -27,7 +27,7 @@ public:
 
 ZekuToolGui::ZekuToolGui(const WorkFolders& folders, QWidget* parent) : QWidget(parent), folders_(folders) {
     setGeometry(300, 50, 400, 200);
-    setWindowTitle(QStringLiteral("ぜくぜくツールSV Ver0.1"));
+    setWindowTitle(QString::fromUtf8(UserTexts::windowTitle));
     dicTxtBox.clear();
     nlohmann::ordered_json config = readConfig();
     setLayout(initUI(config));
@@ -76,11 +76,11 @@ QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     for (const auto& f : SettingsFile::fields) addTxtBox(f.label, grid, SettingsFile::settingText(config, f.member));
 
     auto* row = new QHBoxLayout();
-    butJikko = new QPushButton(QStringLiteral("起動"), this);
-    butTeisi = new QPushButton(QStringLiteral("停止"), this);
+    butJikko = new QPushButton(QString::fromUtf8(UserTexts::startButton), this);
+    butTeisi = new QPushButton(QString::fromUtf8(UserTexts::stopButton), this);
     labelKidou = new QLabel(QString(), this);
-    butScreenShot = new QPushButton(QStringLiteral("スクショ"), this);
-    butSave = new QPushButton(QStringLiteral("設定保存"), this);
+    butScreenShot = new QPushButton(QString::fromUtf8(UserTexts::screenshotButton), this);
+    butSave = new QPushButton(QString::fromUtf8(UserTexts::saveButton), this);
     connect(butJikko, &QPushButton::clicked, this, &ZekuToolGui::clickJikko);
     connect(butTeisi, &QPushButton::clicked, this, &ZekuToolGui::clickTeisi);
     connect(butScreenShot, &QPushButton::clicked, this, &ZekuToolGui::clickScreenShot);
@@ -110,7 +110,7 @@ SettingsMap ZekuToolGui::convertTxtBoxDicToTxtDic(const TxtBoxDic& dic) {
 
 void ZekuToolGui::clickJikko() {
     SettingsMap settings = convertTxtBoxDicToTxtDic(dicTxtBox);
-    labelKidou->setText(QStringLiteral("起動中"));
+    labelKidou->setText(QString::fromUtf8(UserTexts::runningStatus));
     butTeisi->setEnabled(true);
     butJikko->setEnabled(false);
     std::string failed;
@@ -160,7 +160,7 @@ void ZekuToolGui::clickSave() {
     } catch (const Failure& e) {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
         // No earlier "saved" stays beside a save that failed.
-        labelKidou->setText(butTeisi->isEnabled() ? QStringLiteral("起動中") : QString());
+        labelKidou->setText(butTeisi->isEnabled() ? QString::fromUtf8(UserTexts::runningStatus) : QString());
         showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));
         return;
     }

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "logic/Logic.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Label text -> text box, in form order.
 using TxtBoxDic = std::vector<std::pair<std::string, QLineEdit*>>;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "texts/LauncherTexts.h"
+
 namespace UserFolder {
 
 namespace {
@@ -30,11 +32,11 @@ CopyResult copyMissing(const QString& templateDir, const QString& userDir) {
     CopyResult result;
     const QDir from(templateDir);
     if (!from.exists()) {
-        result.error = QStringLiteral("同梱の作業フォルダのひな形が見つかりません: ") + QDir::toNativeSeparators(templateDir);
+        result.error = QString::fromUtf8(LauncherTexts::templateFolderMissing) + QDir::toNativeSeparators(templateDir);
         return result;
     }
     if (!QDir().mkpath(userDir)) {
-        result.error = QStringLiteral("フォルダを作れません: ") + QDir::toNativeSeparators(userDir);
+        result.error = QString::fromUtf8(LauncherTexts::cannotMakeFolder) + QDir::toNativeSeparators(userDir);
         return result;
     }
     const QDir to(userDir);
@@ -49,14 +51,14 @@ CopyResult copyMissing(const QString& templateDir, const QString& userDir) {
         const QString folder = source.isDir() ? relative : QFileInfo(relative).path();
         if (blockedByUserFile(to, folder)) continue;
         if (!to.mkpath(folder)) {
-            result.error = QStringLiteral("フォルダを作れません: ") + QDir::toNativeSeparators(to.filePath(folder));
+            result.error = QString::fromUtf8(LauncherTexts::cannotMakeFolder) + QDir::toNativeSeparators(to.filePath(folder));
             return result;
         }
         if (source.isDir()) continue;
         // QFile::copy writes to a temporary file beside the target and
         // renames it, and refuses to replace a file that exists meanwhile.
         if (!QFile::copy(source.filePath(), target)) {
-            result.error = QStringLiteral("ファイルをコピーできません: ") + QDir::toNativeSeparators(target);
+            result.error = QString::fromUtf8(LauncherTexts::cannotCopyFile) + QDir::toNativeSeparators(target);
             return result;
         }
         const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -20,8 +20,8 @@
 
 #include "launcher/DemoServer.h"
 #include "launcher/UserFolder.h"
-#include "other/BundledTemplate.h"
-#include "other/ProgramStart.h"
+#include "program/BundledTemplate.h"
+#include "program/ProgramStart.h"
 #include "texts/LauncherTexts.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 #include "obsws/Base64.h"
-#include "other/Failure.h"
-#include "other/JpegHeader.h"
+#include "program/Failure.h"
+#include "files/JpegHeader.h"
 
 namespace FrameGrab {
 
@@ -27,6 +27,13 @@ bool hasInput(Obs& obs, const std::string& source) {
     return false;
 }
 
+std::optional<std::string_view> dataUriBase64(std::string_view uri) {
+    const size_t comma = uri.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::string_view b64 = uri.substr(comma + 1);
+    return b64.substr(0, b64.find(','));
+}
+
 cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer) {
     int status = 0;
     std::optional<ObsResponse> r = obs.getScreenshot(source, &status);
@@ -35,15 +42,10 @@ cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& b
                       "GetSourceScreenshot of \"" + source + "\" failed with status " + std::to_string(status), source,
                       status);
     if (!r->hasImageData) throw Failure(FailureKind::FrameNoImageData, "GetSourceScreenshot: no imageData");
-    // The text after the first comma, up to a further comma.
-    std::string_view uri = r->imageData;
-    size_t comma = uri.find(',');
-    if (comma == std::string_view::npos)
-        throw Failure(FailureKind::FrameNoImageData, "GetSourceScreenshot: imageData is not a data URI");
-    std::string_view b64 = uri.substr(comma + 1);
-    b64 = b64.substr(0, b64.find(','));
+    const std::optional<std::string_view> b64 = dataUriBase64(r->imageData);
+    if (!b64) throw Failure(FailureKind::FrameNoImageData, "GetSourceScreenshot: imageData is not a data URI");
     try {
-        Base64::decodeInto(b64, buffer);
+        Base64::decodeInto(*b64, buffer);
     } catch (const Base64Error& e) {
         throw Failure(FailureKind::FrameNotJpeg, std::string("GetSourceScreenshot: imageData: ") + e.what());
     }
@@ -67,7 +69,7 @@ cv::Mat decode(const std::vector<unsigned char>& jpeg) {
                                                         std::to_string(ScreenLayout::frameWidth) + " x " +
                                                         std::to_string(ScreenLayout::frameHeight));
     };
-    if (header->width != ScreenLayout::frameWidth || header->height != ScreenLayout::frameHeight)
+    if (!ScreenLayout::isFrameSize(header->width, header->height))
         throw wrongSize(header->width, header->height);
     cv::Mat frame;
     try {
@@ -76,7 +78,7 @@ cv::Mat decode(const std::vector<unsigned char>& jpeg) {
         throw Failure(FailureKind::FrameNotJpeg, std::string("the JPEG cannot be decoded: ") + e.what());
     }
     if (frame.empty()) throw Failure(FailureKind::FrameNotJpeg, "the JPEG cannot be decoded");
-    if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight || frame.type() != CV_8UC3)
+    if (!ScreenLayout::isFrameSize(frame.cols, frame.rows) || frame.type() != CV_8UC3)
         throw wrongSize(frame.cols, frame.rows);
     return frame;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -16,6 +18,11 @@ namespace FrameGrab {
 // ObsWsError when the request fails, ObsProtocolError when the list is not
 // a list.
 bool hasInput(Obs& obs, const std::string& source);
+
+// The base64 text of a screenshot's data URI ("data:image/jpg;base64,..."):
+// the text after the first comma, up to a further comma. Nothing when the
+// text holds no comma. A view into `uri`.
+std::optional<std::string_view> dataUriBase64(std::string_view uri);
 
 // The current picture of `source` as a checked 1920 x 1080 frame (8-bit
 // blue-green-red). `buffer` holds the JPEG bytes and is reused between calls;

@@ -2,7 +2,7 @@
 
 #include "logic/FrameGrab.h"
 #include "logic/Obs.h"
-#include "other/LogCategories.h"
+#include "program/LogCategories.h"
 
 // What one run of the thread keeps: the settings, the handler, the links.
 struct FrameLoop::Run {

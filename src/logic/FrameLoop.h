@@ -14,7 +14,7 @@
 
 #include "logic/ObsSettings.h"
 #include "obsws/ObsWsClient.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 class Obs;
 

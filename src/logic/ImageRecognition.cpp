@@ -15,7 +15,8 @@
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
 #include "logic/Crop.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
+#include "texts/CoreTexts.h"
 
 using namespace ScreenLayout;
 
@@ -53,7 +54,7 @@ bool ImageRecognition::testRegion(const cv::Mat& frame, const std::string& path,
     const cv::Mat crop = cutRegion(frame, coordName);
     const TemplateScore::Judgement j = TemplateScore::judge(crop, templates_.grey(path), thresholded);
     if (j.status == TemplateScore::Status::Missing) {
-        std::cout << path << "が見つかりません" << std::endl;
+        std::cout << path << CoreTexts::templateMissing << std::endl;
         return false;
     }
     if (j.failure) std::rethrow_exception(j.failure);
@@ -132,9 +133,9 @@ bool ImageRecognition::isExistTemplate(const cv::Mat& frame, const TemplateCatal
     return testRegion(frame, TemplateCatalogue::path(t, folders_), t.accuracy, coordName, t.thresholded);
 }
 
-bool ImageRecognition::createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count) {
+bool ImageRecognition::createMyPokeImage(const ScreenLayout::PickList& sensyutuPoke, int count) {
     if (beforeBanmeCount == count) return true;
-    if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
+    if (count < 0 || count > ScreenLayout::pickCount) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
     if (myPartyImg.empty()) throw Failure(FailureKind::EmptyCrop, "the party image is empty; no pick strip made", partyRegion);
 
     const cv::Mat canvas = PickStrip::compose(myPartyImg, sensyutuPoke, count);

@@ -6,10 +6,11 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Template matcher and pick-strip writer. Holds the region table and the
 // current frame. Everything except setImg/getImg runs on the worker thread.
@@ -65,7 +66,7 @@ public:
     // Throws when the strip cannot be written; false (nothing written, one
     // line on standard error) when another program kept the old strip open
     // through every retry, so that the caller tries again on its next pass.
-    bool createMyPokeImage(const std::array<int, 4>& sensyutuPoke, int count);
+    bool createMyPokeImage(const ScreenLayout::PickList& sensyutuPoke, int count);
     void initMyPokeImage();
     void setBeforeBanmeCount(int num);
 

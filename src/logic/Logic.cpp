@@ -5,14 +5,9 @@
 
 #include "logic/FrameGrab.h"
 #include "logic/MatchTime.h"
-#include "other/LogCategories.h"
-#include "other/Failure.h"
-#include "other/ImageFile.h"
-
-namespace {
-// OpenCV's default JPEG quality, which screenshots have always used.
-constexpr int kScreenshotQuality = 95;
-}  // namespace
+#include "program/LogCategories.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 
 Logic::Logic(ErrorSink onError, const WorkFolders& folders)
     : imgRecog(std::make_unique<ImageRecognition>(folders)),
@@ -119,7 +114,7 @@ bool Logic::takeScreenShot(std::string* failedPath) {
 }
 
 void Logic::writeScreenshot(const std::string& path, const cv::Mat& frame) {
-    ImageFile::writeJpeg(path, frame, kScreenshotQuality);
+    ImageFile::writeJpeg(path, frame, ImageFile::jpegQuality);
 }
 
 std::string Logic::screenshotStamp(std::chrono::system_clock::time_point when) {
@@ -129,7 +124,7 @@ std::string Logic::screenshotStamp(std::chrono::system_clock::time_point when) {
     if (seconds > sinceEpoch) seconds -= std::chrono::seconds(1);  // floor for times before 1970
     const long long micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch - seconds).count();
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds.count(), Qt::LocalTime);
-    return local.toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString() +
+    return local.toString(QString::fromLatin1(WorkFolders::screenshotStampFormat)).toStdString() +
            QStringLiteral("%1").arg(micros, 6, 10, QLatin1Char('0')).toStdString();
 }
 

@@ -20,8 +20,8 @@
 #include "logic/Obs.h"
 #include "logic/ObsSettings.h"
 #include "logic/RecognitionStep.h"
-#include "other/Failure.h"
-#include "other/WorkFolders.h"
+#include "program/Failure.h"
+#include "files/WorkFolders.h"
 #include "other/Situation.h"
 
 // Receives the failure that ended a run on the worker thread (UserTexts::runEnded

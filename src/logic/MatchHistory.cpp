@@ -16,8 +16,9 @@
 #include <unistd.h>
 #endif
 
-#include "other/AtomicFile.h"
-#include "other/Failure.h"
+#include "files/AtomicFile.h"
+#include "logic/TemplateCatalogue.h"
+#include "program/Failure.h"
 
 namespace MatchHistory {
 
@@ -77,9 +78,7 @@ bool plainId(const std::string& id) {
 
 }  // namespace
 
-std::string folderOf(const WorkFolders& folders) {
-    return QFileInfo(QString::fromStdString(folders.output())).path().toStdString() + "/history";
-}
+std::string folderOf(const WorkFolders& folders) { return folders.history(); }
 
 QDate Row::day() const { return local(end).date(); }
 
@@ -155,8 +154,11 @@ void File::copyPictures(const std::string& outputFolder, const std::string& id) 
     const QString dayFolder = QFileInfo(QString::fromStdString(picturePath(id, opponentSuffix))).path();
     if (!QDir().mkpath(dayFolder))
         throw Failure(FailureKind::OutputFolderMissing, "history: cannot create the day folder", dayFolder.toStdString());
-    const std::pair<const char*, const char*> pictures[] = {
-        {"opoPokemon.jpg", opponentSuffix}, {"myPokemon.jpg", mineSuffix}, {"outputSensyutu.jpg", picksSuffix}};
+    using TemplateCatalogue::capture;
+    const std::pair<std::string, const char*> pictures[] = {
+        {capture(ScreenStep::Action::CaptureOpponent).file, opponentSuffix},
+        {capture(ScreenStep::Action::CaptureMine).file, mineSuffix},
+        {TemplateCatalogue::stripFile, picksSuffix}};
     for (const auto& [source, suffix] : pictures) {
         QFile in(QString::fromStdString(outputFolder + "/" + source));
         if (!in.open(QIODevice::ReadOnly)) continue;

@@ -7,7 +7,7 @@
 #include <QDate>
 
 #include "logic/MatchRecord.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // The match history: one CSV file of records and, per day, a folder with the
 // pictures of each match, all in the folder "history" beside the output
@@ -27,7 +27,7 @@ namespace MatchHistory {
 
 using MatchRecord::Clock;
 
-// "history" beside the output folder of `folders`.
+// The history folder of `folders` (WorkFolders::history).
 std::string folderOf(const WorkFolders& folders);
 
 // The name of the file in the history folder.

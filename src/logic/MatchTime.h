@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 // The match-time setting and the countdown text.
 namespace MatchTime {

@@ -6,7 +6,7 @@
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
 #include "logic/TemplateCatalogue.h"
-#include "other/LogCategories.h"
+#include "program/LogCategories.h"
 
 const char* const MatchWatcher::recordInput = "record";
 

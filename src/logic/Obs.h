@@ -8,7 +8,7 @@
 
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 // The link's failures, as the tool reports them: Obs turns every error of the
 // client (obsws::Error) into one of these, of the same class and with the

@@ -2,7 +2,7 @@
 
 #include "logic/MatchTime.h"
 #include "other/Const.h"
-#include "other/SettingsFile.h"
+#include "files/SettingsFile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Settings map: form label text -> text typed, in form order.
 using SettingsMap = std::vector<std::pair<std::string, std::string>>;

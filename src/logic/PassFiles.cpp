@@ -1,19 +1,15 @@
 #include "logic/PassFiles.h"
 
 #include "logic/TemplateCatalogue.h"
-#include "other/Failure.h"
-#include "other/ImageFile.h"
-#include "other/LogCategories.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
+#include "program/LogCategories.h"
 
 namespace PassFiles {
 
-namespace {
-constexpr int kJpegQuality = 95;
-}  // namespace
-
 void writeCapture(const std::string& path, const cv::Mat& crop) {
     try {
-        ImageFile::writeJpeg(path, crop, kJpegQuality);
+        ImageFile::writeJpeg(path, crop, ImageFile::jpegQuality);
     } catch (const Failure& e) {
         qCWarning(zekuRecognition, "%s", e.what());
     }
@@ -22,7 +18,7 @@ void writeCapture(const std::string& path, const cv::Mat& crop) {
 bool writeStrip(const WorkFolders& folders, const cv::Mat& canvas) {
     try {
         ImageFile::writeJpeg(TemplateCatalogue::outputPath(TemplateCatalogue::stripFile, folders), canvas,
-                             kJpegQuality);
+                             ImageFile::jpegQuality);
         return true;
     } catch (const Failure& e) {
         if (e.kind() != FailureKind::FileBusy) throw;

@@ -4,7 +4,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // The files one pass writes, all through here: the captures of the selection
 // screen and the pick strip, JPEG quality 95, each written whole.

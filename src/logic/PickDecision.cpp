@@ -4,7 +4,7 @@ namespace PickDecision {
 
 PickReading readPicks(const std::function<int(int)>& readOne) {
     PickReading r;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < ScreenLayout::pickCount; ++k) {
         int slot = readOne(k);
         if (slot < 0) break;
         r.list[k] = slot;
@@ -26,8 +26,8 @@ std::optional<PickReading> readFrame(const std::function<bool()>& probesLit, con
     return readPicks(readOne);
 }
 
-PickAction decidePicks(const PickReading& reading, int recordedCount, const std::array<int, 4>& stored) {
-    if ((recordedCount == 3 || recordedCount == 4) && reading.count == 0) return PickAction::Skip;
+PickAction decidePicks(const PickReading& reading, int recordedCount, const ScreenLayout::PickList& stored) {
+    if ((recordedCount == ScreenLayout::pickCount - 1 || recordedCount == ScreenLayout::pickCount) && reading.count == 0) return PickAction::Skip;
     if (reading.list == stored) return PickAction::Skip;
     return PickAction::Store;
 }

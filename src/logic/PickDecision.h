@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 
 // The decisions of the pick-order reader, free of images and files, so that
@@ -16,7 +17,7 @@ namespace PickDecision {
 // One reading of the pick numbers: entry k is the party slot that shows pick
 // number k + 1, or -1; the slots fill the list from the front.
 struct PickReading {
-    std::array<int, 4> list{-1, -1, -1, -1};
+    ScreenLayout::PickList list = ScreenLayout::noPicks();
     int count = 0;
 };
 
@@ -43,6 +44,6 @@ enum class PickAction {
 // Whether a new reading replaces the stored pick list. A reading of no picks
 // after 3 or 4 recorded picks is ignored (the numbers vanish when the
 // selection is confirmed); an unchanged list is ignored too.
-PickAction decidePicks(const PickReading& reading, int recordedCount, const std::array<int, 4>& stored);
+PickAction decidePicks(const PickReading& reading, int recordedCount, const ScreenLayout::PickList& stored);
 
 }  // namespace PickDecision

@@ -1,7 +1,8 @@
 #include "logic/PickRegions.h"
 
 #include "logic/ScreenLayout.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
+#include "texts/CoreTexts.h"
 
 using namespace ScreenLayout;
 
@@ -22,7 +23,7 @@ void addDerivedPickRegions(ConfCoordinate& table, const std::string& path) {
     const std::string baseName = pickRegion(0);
     auto it = table.dicCoord.find(baseName);
     if (it == table.dicCoord.end())
-        throw DataFileError(path, "領域 \"" + baseName + "\" がありません", FailureKind::RegionFileUnusable);
+        throw DataFileError(path, CoreTexts::regionMissing(baseName), FailureKind::RegionFileUnusable);
     // Every derived region is computed from the top slot's region as stored,
     // before the crop rule.
     const Coordinate base = it->second;

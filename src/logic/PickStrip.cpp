@@ -10,8 +10,8 @@ namespace PickStrip {
 
 using namespace ScreenLayout;
 
-cv::Mat compose(const cv::Mat& partyImg, const std::array<int, 4>& picks, int count) {
-    if (count < 0 || count > 4) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
+cv::Mat compose(const cv::Mat& partyImg, const ScreenLayout::PickList& picks, int count) {
+    if (count < 0 || count > ScreenLayout::pickCount) throw std::invalid_argument("pick count out of range: " + std::to_string(count));
     // OpenCV's encoder takes blue-green-red, the order of the party image,
     // so the tiles are pasted as they are and the file shows true colours.
     cv::Mat canvas(stripHeight, stripPitch * count + 1, CV_8UC3, cv::Scalar::all(0));

@@ -8,6 +8,7 @@
 
 #include "logic/ImageRecognition.h"
 #include "logic/MatchObserver.h"
+#include "logic/ScreenLayout.h"
 #include "other/Situation.h"
 
 // One frame in, the screen state's change and the files it writes out: the
@@ -48,7 +49,7 @@ public:
 
     Situation situation = Situation::FLAT;
     bool blCountDown = false;
-    std::array<int, 4> sensyutuPoke{-1, -1, -1, -1};
+    ScreenLayout::PickList sensyutuPoke = ScreenLayout::noPicks();
     std::chrono::system_clock::time_point startTime;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <climits>
 #include <string>
 
@@ -16,10 +17,22 @@ namespace ScreenLayout {
 // The frame as the recognition source delivers it.
 inline constexpr int frameWidth = 1920;
 inline constexpr int frameHeight = 1080;
+// Whether a picture of `cols` x `rows` pixels has the frame's size: the one
+// size that the recognition, the calibration and the replay accept.
+constexpr bool isFrameSize(long long cols, long long rows) { return cols == frameWidth && rows == frameHeight; }
 
 // The player's party: six slots one above the other, 115 rows apart.
 inline constexpr int slotCount = 6;
 inline constexpr int slotPitch = 115;
+// The picks: four of the six party members, in pick order. A pick list holds
+// in entry k the party slot that shows pick number k + 1, or -1 for none.
+inline constexpr int pickCount = 4;
+using PickList = std::array<int, pickCount>;
+constexpr PickList noPicks() {
+    PickList list{};
+    for (int& slot : list) slot = -1;
+    return list;
+}
 // A slot's tile in the party image (region "mySensyutu").
 inline constexpr int tileWidth = 570;
 inline constexpr int tileHeight = 105;

@@ -34,7 +34,7 @@ const std::vector<TemplateTest>& all() {
             {"make.jpg", situation, {"make"}, false, acc, Test::Loss, 0, true},
         };
         // "banme1.jpg" .. "banme4.jpg": the mark of pick number 1 to 4.
-        for (int number = 1; number <= 4; ++number)
+        for (int number = 1; number <= ScreenLayout::pickCount; ++number)
             t.push_back({"banme" + std::to_string(number) + ".jpg", Folder::PickNumber, pickRegions(), false,
                          pickAccuracy, Test{}, number});
         return t;

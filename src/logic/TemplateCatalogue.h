@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "logic/ScreenStep.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // The one table of the recognition's template tests and of the images it
 // writes. For each template: its file, the kind of folder it lies in, the

@@ -20,13 +20,260 @@ struct ResponseParser::Impl {
 };
 
 namespace {
+
 // The parser's buffers grow with the largest message it has read; after a
 // message beyond this size they are given back (ordinary answers, a frame of
 // a few MiB included, stay below it and keep their buffers).
 constexpr std::size_t kKeptParserCapacity = std::size_t(16) << 20;
-}  // namespace
 
-namespace {
+// How deep a JSON message may nest where no value tree is built (an event's
+// data, a response nobody waits for): each level is checked on the way, one
+// call deeper. The same bound as simdjson's own default.
+constexpr int kMaxCheckedDepth = int(simdjson::DEFAULT_MAX_DEPTH);
+
+int toInt(int64_t v, const char* what) {
+    if (v < INT32_MIN || v > INT32_MAX) throw obsws::ProtocolError(std::string(what) + " out of range");
+    return int(v);
+}
+
+void require(bool found, const char* what) {
+    if (!found) throw obsws::ProtocolError(std::string("OBS message: no ") + what);
+}
+
+// Marks a member the client reads as met; a second one makes the message
+// ambiguous, and it is refused.
+void once(bool& seen, const char* name) {
+    if (seen) throw obsws::ProtocolError(std::string("OBS message: \"") + name + "\" is given twice");
+    seen = true;
+}
+
+std::string describe(const std::string& buf) {
+    std::string head = buf.substr(0, 80);
+    for (char& c : head)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return "\"" + head + (buf.size() > 80 ? "...\"" : "\"") + " (" + std::to_string(buf.size()) + " bytes)";
+}
+
+// Reads one server message in one pass, taking the members as they come in
+// whatever order: every value is read or checked once, in document order,
+// and nothing is looked up a second time. The same for both formats, through
+// a `Value` of the format (JsonValue, PackedValue) that stands at one value:
+//   integer(), boolean(), text()   read a value of that kind;
+//   isNull()                       reads a null and says true, or reads nothing;
+//   isObject()                     whether an object comes, reading nothing;
+//   skip()                         reads and drops any value, refusing a malformed one;
+//   members(f)                     reads an object, f(key, value) for each member
+//                                  (f reads or skips each value);
+//   readData(response)             reads the response data (see ObsResponse);
+//   kCanComeBack, keep(), readKept()  whether a value can be left for later.
+// Which members each op code needs is checked once the message is read: a
+// member of a name the client reads is read whatever the op code (those
+// names mean the same in every obs-websocket 5 message).
+template <typename Value>
+class MessageReader {
+public:
+    MessageReader(ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) : msg_(msg), wanted_(wanted) {}
+
+    template <typename Top>
+    void read(Top& top) {
+        top.members([&](std::string_view key, Value& v) {
+            if (key == "op") {
+                once(seen_.op, "op");
+                msg_.op = OpCode(toInt(v.integer(), "op"));
+            } else if (key == "d") {
+                once(seen_.d, "d");
+                body(v);
+            } else {
+                v.skip();
+            }
+        });
+        finish();
+    }
+
+private:
+    void body(Value& d) {
+        d.members([&](std::string_view key, Value& v) {
+            if (key == "rpcVersion") {
+                once(seen_.rpcVersion, "rpcVersion");
+                msg_.rpcVersion = toInt(v.integer(), "rpcVersion");
+            } else if (key == "authentication") {
+                once(seen_.authentication, "authentication");
+                authentication(v);
+            } else if (key == "negotiatedRpcVersion") {
+                once(seen_.negotiatedRpcVersion, "negotiatedRpcVersion");
+                msg_.negotiatedRpcVersion = toInt(v.integer(), "negotiatedRpcVersion");
+            } else if (key == "requestId") {
+                once(seen_.requestId, "requestId");
+                msg_.requestId = std::string(v.text());
+            } else if (key == "requestType") {
+                once(seen_.requestType, "requestType");
+                msg_.requestType = std::string(v.text());
+            } else if (key == "requestStatus") {
+                once(seen_.requestStatus, "requestStatus");
+                status(v);
+            } else if (key == "responseData") {
+                once(seen_.responseData, "responseData");
+                data(v);
+            } else {
+                v.skip();
+            }
+        });
+    }
+
+    void authentication(Value& a) {
+        bool challenge = false, salt = false;
+        a.members([&](std::string_view key, Value& v) {
+            if (key == "challenge") {
+                once(challenge, "challenge");
+                msg_.challenge = std::string(v.text());
+            } else if (key == "salt") {
+                once(salt, "salt");
+                msg_.salt = std::string(v.text());
+            } else {
+                v.skip();
+            }
+        });
+        require(challenge && salt, "authentication challenge or salt");
+        msg_.authRequired = true;
+    }
+
+    void status(Value& s) {
+        bool code = false, result = false, comment = false;
+        ObsResponse& r = msg_.response;
+        s.members([&](std::string_view key, Value& v) {
+            if (key == "code") {
+                once(code, "code");
+                r.code = toInt(v.integer(), "requestStatus.code");
+            } else if (key == "result") {
+                once(result, "result");
+                r.result = v.boolean();
+            } else if (key == "comment") {
+                once(comment, "comment");
+                r.comment = std::string(v.text());
+            } else {
+                v.skip();
+            }
+        });
+        require(code && result, "requestStatus.code or requestStatus.result");
+    }
+
+    // The data is read once the request identifier shows that someone waits
+    // for it. Met before the identifier, it is left for later where the
+    // format allows, otherwise read now (and dropped at the end if unwanted).
+    void data(Value& v) {
+        if (v.isNull()) return;
+        // An object, whether or not it is read: the verdict on a message
+        // does not hang on who waits for it (beyond TreeBudget's bounds).
+        if (!v.isObject()) throw obsws::ProtocolError("OBS message: responseData is not an object");
+        if (seen_.requestId) {
+            if (isWanted())
+                v.readData(msg_.response);
+            else
+                v.skip();
+            return;
+        }
+        if constexpr (Value::kCanComeBack) {
+            kept_ = v.keep();
+        } else {
+            v.readData(msg_.response);
+        }
+    }
+
+    bool isWanted() {
+        if (!wanted_) return true;
+        if (!wantedKnown_) {
+            wantedValue_ = wanted_(msg_.requestId);
+            wantedKnown_ = true;
+        }
+        return wantedValue_;
+    }
+
+    void finish() {
+        require(seen_.op, "op");
+        switch (msg_.op) {
+        case OpCode::Hello:
+            require(seen_.rpcVersion, "rpcVersion");
+            break;
+        case OpCode::Identified:
+            require(seen_.negotiatedRpcVersion, "negotiatedRpcVersion");
+            break;
+        case OpCode::RequestResponse:
+            require(seen_.requestId && seen_.requestStatus, "requestId or requestStatus");
+            if (!isWanted()) {
+                // A response that nobody waits for is dropped unread.
+                msg_.unwanted = true;
+                msg_.response = ObsResponse();
+            } else if (kept_) {
+                Value::readKept(*kept_, msg_.response);
+            }
+            break;
+        default:
+            // Events and anything else: only the op code matters.
+            break;
+        }
+    }
+
+    struct Seen {
+        bool op = false, d = false, rpcVersion = false, authentication = false, negotiatedRpcVersion = false,
+             requestId = false, requestType = false, requestStatus = false, responseData = false;
+    };
+
+    ObsServerMessage& msg_;
+    const ResponseParser::WantedResponse& wanted_;
+    Seen seen_;
+    bool wantedKnown_ = false;
+    bool wantedValue_ = false;
+    std::optional<typename Value::Kept> kept_;
+};
+
+// Whether a JSON string's text (between its quotes) needs simdjson's reading:
+// it holds an escape, or a control character that JSON does not allow
+// unescaped (which that reading refuses). The rest of a string simdjson has
+// checked already: the whole message is valid UTF-8, and its quotes delimit
+// the text.
+bool needsUnescape(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size(), i = 0;
+#ifdef __SSE2__
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i below = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // A byte b < 0x20 is one with min(b, 0x1F) == b.
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, below), b);
+        if (_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(b, backslash)))) return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] == '\\' || p[i] < 0x20) return true;
+    return false;
+}
+
+std::string_view trimTrailingSpace(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The text of a string value, between its quotes, as it lies in the message.
+std::string_view rawText(od::value& v) {
+    const std::string_view token = trimTrailingSpace(v.raw_json_token());
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+        throw obsws::ProtocolError("OBS message: a string is not a string token");
+    return token.substr(1, token.size() - 2);
+}
+
+// A JSON number, as nlohmann's reader would hold it.
+nlohmann::json readNumber(od::value& v) {
+    switch (od::number_type(v.get_number_type())) {
+    case od::number_type::signed_integer:
+        return int64_t(v.get_int64());
+    case od::number_type::unsigned_integer:
+        return uint64_t(v.get_uint64());
+    default:
+        return double(v.get_double());
+    }
+}
 
 nlohmann::json toJson(od::value v, TreeBudget& budget, int depth) {
     budget.value(depth);
@@ -51,14 +298,7 @@ nlohmann::json toJson(od::value v, TreeBudget& budget, int depth) {
         return std::string(text);
     }
     case od::json_type::number:
-        switch (od::number_type(v.get_number_type())) {
-        case od::number_type::signed_integer:
-            return int64_t(v.get_int64());
-        case od::number_type::unsigned_integer:
-            return uint64_t(v.get_uint64());
-        default:
-            return double(v.get_double());
-        }
+        return readNumber(v);
     case od::json_type::boolean:
         return bool(v.get_bool());
     case od::json_type::null:
@@ -68,121 +308,101 @@ nlohmann::json toJson(od::value v, TreeBudget& budget, int depth) {
     throw simdjson::simdjson_error(simdjson::INCORRECT_TYPE);
 }
 
-std::string_view trimTrailingSpace(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-int toInt(int64_t v, const char* what) {
-    if (v < INT32_MIN || v > INT32_MAX) throw obsws::ProtocolError(std::string(what) + " out of range");
-    return int(v);
-}
-
-std::string describe(const std::string& buf) {
-    std::string head = buf.substr(0, 80);
-    for (char& c : head)
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    return "\"" + head + (buf.size() > 80 ? "...\"" : "\"") + " (" + std::to_string(buf.size()) + " bytes)";
-}
-
-// The one dispatch on the op code, the same for both formats: which members
-// of "d" the client reads for each message. `Body` reads them in its format
-// (JsonBody, PackedBody) into the message value.
-template <typename Body>
-void readBody(Body& body, ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
-    switch (msg.op) {
-    case OpCode::Hello:
-        body.hello(msg);
-        break;
-    case OpCode::Identified:
-        body.identified(msg);
-        break;
-    case OpCode::RequestResponse:
-        body.requestResponse(msg, wanted);
-        break;
-    default:
-        // Events and anything else: only the op code matters.
-        break;
-    }
-}
-
-// Reads a JSON text's "d" with simdjson on demand; a malformed or missing
-// member throws simdjson_error. A top-level "imageData" string of the
-// response data stays in the message buffer: the view is set at once when
-// the text has no escapes, otherwise placeImage() writes its unescaped form
-// over the escaped one after the parse.
-class JsonBody {
-public:
-    JsonBody(od::object& top, const std::string& buf) : top_(top), buf_(buf) {}
-
-    void hello(ObsServerMessage& msg) {
-        od::object d = top_.find_field_unordered("d").get_object();
-        msg.rpcVersion = toInt(int64_t(d.find_field_unordered("rpcVersion")), "rpcVersion");
-        auto auth = d.find_field_unordered("authentication");
-        if (auth.error() == simdjson::SUCCESS) {
-            od::object a = auth.get_object();
-            msg.challenge = std::string(std::string_view(a.find_field_unordered("challenge")));
-            msg.salt = std::string(std::string_view(a.find_field_unordered("salt")));
-            msg.authRequired = true;
-        } else if (auth.error() != simdjson::NO_SUCH_FIELD) {
-            throw simdjson::simdjson_error(auth.error());
+// Reads a value as toJson would and builds nothing: a message is refused
+// for the same faults whether or not its data becomes a tree. A string's
+// text is only looked at (a screenshot's text is megabytes) unless it
+// needs simdjson's reading.
+void check(od::value v, int depth) {
+    if (depth > kMaxCheckedDepth)
+        throw obsws::ProtocolError("OBS message nests deeper than " + std::to_string(kMaxCheckedDepth) + " levels");
+    switch (od::json_type(v.type())) {
+    case od::json_type::object:
+        for (auto field : v.get_object()) {
+            (void)std::string_view(field.unescaped_key());
+            check(field.value(), depth + 1);
         }
+        return;
+    case od::json_type::array:
+        for (auto element : v.get_array()) check(element.value(), depth + 1);
+        return;
+    case od::json_type::string:
+        if (needsUnescape(rawText(v))) (void)std::string_view(v.get_string());
+        return;
+    case od::json_type::number:
+        readNumber(v);
+        return;
+    case od::json_type::boolean:
+        (void)bool(v.get_bool());
+        return;
+    case od::json_type::null:
+        if (!v.is_null()) throw simdjson::simdjson_error(simdjson::INCORRECT_TYPE);
+        return;
     }
+    throw simdjson::simdjson_error(simdjson::INCORRECT_TYPE);
+}
 
-    void identified(ObsServerMessage& msg) {
-        od::object d = top_.find_field_unordered("d").get_object();
-        msg.negotiatedRpcVersion =
-            toInt(int64_t(d.find_field_unordered("negotiatedRpcVersion")), "negotiatedRpcVersion");
-    }
+// What a JSON message's reading needs beside the value it stands at: the
+// message buffer, and where a top-level "imageData" string of the response
+// data lies in it. That text stays in the buffer: the view is set at once
+// when it needs no unescaping, otherwise placeImage() writes its unescaped
+// form over the escaped one after the parse.
+struct JsonMessage {
+    explicit JsonMessage(const std::string& b) : buf(b) {}
 
-    void requestResponse(ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
-        od::object d = top_.find_field_unordered("d").get_object();
-        // Asked for in the server's (alphabetical) member order to avoid rescans.
-        msg.requestId = std::string(std::string_view(d.find_field_unordered("requestId")));
-        // A response that nobody waits for is dropped unread.
-        if (wanted && !wanted(msg.requestId)) {
-            msg.unwanted = true;
-            return;
-        }
-        readStatus(d.find_field_unordered("requestStatus").get_object(), msg.response);
-        auto type = d.find_field_unordered("requestType");
-        if (type.error() == simdjson::SUCCESS)
-            msg.requestType = std::string(std::string_view(type.get_string()));
-        else if (type.error() != simdjson::NO_SUCH_FIELD)
-            throw simdjson::simdjson_error(type.error());
-        auto data = d.find_field_unordered("responseData");
-        if (data.error() == simdjson::NO_SUCH_FIELD) return;
-        od::value dataValue = data.value();
-        if (od::json_type(dataValue.type()) == od::json_type::null) return;
-        readData(dataValue, msg.response);
-    }
+    const std::string& buf;
+    std::size_t imageOffset = 0;
+    std::string_view unescapedImage;
+    bool imageNeedsCopy = false;
 
     // Once the parse is over (the unescaped text lives in the parser's string
-    // area until the next parse): an "imageData" text with escapes goes where
-    // its escaped form was, which is never shorter.
-    void placeImage(std::string& buf, ObsResponse& r) const {
-        if (!imageNeedsCopy_) return;
-        std::memcpy(buf.data() + imageOffset_, unescapedImage_.data(), unescapedImage_.size());
-        r.imageData = std::string_view(buf.data() + imageOffset_, unescapedImage_.size());
+    // area until the next parse): the text goes where its escaped form was,
+    // which is never shorter.
+    void placeImage(std::string& b, ObsResponse& r) const {
+        if (!imageNeedsCopy) return;
+        std::memcpy(b.data() + imageOffset, unescapedImage.data(), unescapedImage.size());
+        r.imageData = std::string_view(b.data() + imageOffset, unescapedImage.size());
+    }
+};
+
+// A JSON value for MessageReader, read with simdjson on demand: every value
+// is read or checked as it comes, never looked up. A malformed value throws
+// simdjson_error.
+class JsonValue {
+public:
+    static constexpr bool kCanComeBack = false;  // on demand reads forward only
+    struct Kept {};
+
+    JsonValue(od::value v, JsonMessage& m, int depth) : v_(v), m_(m), depth_(depth) {}
+
+    int64_t integer() { return int64_t(v_.get_int64()); }
+    bool boolean() { return bool(v_.get_bool()); }
+    std::string_view text() { return v_.get_string(); }
+    bool isNull() {
+        if (od::json_type(v_.type()) != od::json_type::null) return false;
+        if (!v_.is_null()) throw simdjson::simdjson_error(simdjson::INCORRECT_TYPE);
+        return true;
+    }
+    bool isObject() { return od::json_type(v_.type()) == od::json_type::object; }
+    void skip() { check(v_, depth_); }
+
+    template <typename F>
+    void members(F&& f) {
+        eachMember(v_.get_object(), m_, depth_, f);
+    }
+    template <typename F>
+    static void eachMember(od::object o, JsonMessage& m, int depth, F& f) {
+        for (auto field : o) {
+            const std::string_view key = field.unescaped_key();
+            JsonValue v(field.value(), m, depth + 1);
+            f(key, v);
+        }
     }
 
-private:
-    static void readStatus(od::object status, ObsResponse& r) {
-        r.code = toInt(int64_t(status.find_field_unordered("code")), "requestStatus.code");
-        auto comment = status.find_field_unordered("comment");
-        if (comment.error() == simdjson::SUCCESS)
-            r.comment = std::string(std::string_view(comment.get_string()));
-        else if (comment.error() != simdjson::NO_SUCH_FIELD)
-            throw simdjson::simdjson_error(comment.error());
-        r.result = bool(status.find_field_unordered("result"));
-    }
-
-    void readData(od::value dataValue, ObsResponse& r) {
+    void readData(ObsResponse& r) {
         r.hasData = true;
         r.data = nlohmann::json::object();
         TreeBudget budget;
-        for (auto field : dataValue.get_object()) {
+        for (auto field : v_.get_object()) {
             std::string key(std::string_view(field.unescaped_key()));
             budget.text(key.size());
             od::value v = field.value();
@@ -193,169 +413,99 @@ private:
             r.data[key] = toJson(v, budget, 1);
         }
     }
-
-    void readImage(od::value v, ObsResponse& r) {
-        std::string_view token = trimTrailingSpace(v.raw_json_token());
-        if (token.size() < 2 || token.front() != '"' || token.back() != '"')
-            throw obsws::ProtocolError("OBS message: imageData is not a string token");
-        std::string_view text = token.substr(1, token.size() - 2);
-        imageOffset_ = std::size_t(text.data() - buf_.data());
-        r.hasImageData = true;
-        if (text.find('\\') == std::string_view::npos) {
-            r.imageData = text;
-            imageNeedsCopy_ = false;
-        } else {
-            unescapedImage_ = v.get_string();
-            imageNeedsCopy_ = true;
-        }
-    }
-
-    od::object& top_;
-    const std::string& buf_;
-    // An "imageData" string with escapes: where its text starts in the buffer
-    // and its unescaped form.
-    std::size_t imageOffset_ = 0;
-    std::string_view unescapedImage_;
-    bool imageNeedsCopy_ = false;
-};
-
-// Reads a map member by member: `member` is called with each key and the
-// reader placed on its value, and must read that value.
-template <typename F>
-void eachMember(MsgpackReader& in, F member) {
-    const std::size_t n = in.readMapSize();
-    for (std::size_t i = 0; i < n; ++i) member(in.readText());
-}
-
-void require(bool found, const char* what) {
-    if (!found) throw obsws::ProtocolError(std::string("OBS MessagePack message: no ") + what);
-}
-
-// Reads a MessagePack message's "d" with MsgpackReader (empty when the
-// message has none). The members may come in any order; "imageData" is a
-// view into the message.
-class PackedBody {
-public:
-    explicit PackedBody(std::optional<MsgpackReader> d) : d_(std::move(d)) {}
-
-    void hello(ObsServerMessage& msg) {
-        MsgpackReader& d = body();
-        bool version = false;
-        eachMember(d, [&](std::string_view key) {
-            if (key == "rpcVersion") {
-                msg.rpcVersion = toInt(d.readInt(), "rpcVersion");
-                version = true;
-            } else if (key == "authentication") {
-                readAuthentication(d, msg);
-            } else {
-                d.skip();
-            }
-        });
-        require(version, "rpcVersion");
-    }
-
-    void identified(ObsServerMessage& msg) {
-        MsgpackReader& d = body();
-        bool version = false;
-        eachMember(d, [&](std::string_view key) {
-            if (key == "negotiatedRpcVersion") {
-                msg.negotiatedRpcVersion = toInt(d.readInt(), "negotiatedRpcVersion");
-                version = true;
-            } else {
-                d.skip();
-            }
-        });
-        require(version, "negotiatedRpcVersion");
-    }
-
-    void requestResponse(ObsServerMessage& msg, const ResponseParser::WantedResponse& wanted) {
-        MsgpackReader& in = body();
-        bool id = false, status = false;
-        // The data is read once the request identifier shows that someone waits for it.
-        std::optional<MsgpackReader> data;
-        eachMember(in, [&](std::string_view key) {
-            if (key == "requestId") {
-                msg.requestId = std::string(in.readText());
-                id = true;
-            } else if (key == "requestType") {
-                msg.requestType = std::string(in.readText());
-            } else if (key == "requestStatus") {
-                readStatus(in, msg.response);
-                status = true;
-            } else {
-                if (key == "responseData") data = in;
-                in.skip();
-            }
-        });
-        require(id && status, "requestId or requestStatus");
-        if (wanted && !wanted(msg.requestId)) {
-            msg.unwanted = true;
-            return;
-        }
-        if (data) readData(*data, msg.response);
-    }
+    static void readKept(Kept&, ObsResponse&) {}
 
 private:
-    MsgpackReader& body() {
-        require(bool(d_), "d");
-        return *d_;
-    }
-
-    static void readAuthentication(MsgpackReader& d, ObsServerMessage& msg) {
-        bool challenge = false, salt = false;
-        eachMember(d, [&](std::string_view k) {
-            if (k == "challenge") {
-                msg.challenge = std::string(d.readText());
-                challenge = true;
-            } else if (k == "salt") {
-                msg.salt = std::string(d.readText());
-                salt = true;
-            } else {
-                d.skip();
-            }
-        });
-        require(challenge && salt, "authentication challenge or salt");
-        msg.authRequired = true;
-    }
-
-    static void readStatus(MsgpackReader& in, ObsResponse& r) {
-        bool code = false, result = false;
-        eachMember(in, [&](std::string_view k) {
-            if (k == "code") {
-                r.code = toInt(in.readInt(), "requestStatus.code");
-                code = true;
-            } else if (k == "result") {
-                r.result = in.readBool();
-                result = true;
-            } else if (k == "comment") {
-                r.comment = std::string(in.readText());
-            } else {
-                in.skip();
-            }
-        });
-        require(code && result, "requestStatus.code or requestStatus.result");
-    }
-
-    static void readData(MsgpackReader& in, ObsResponse& r) {
-        if (in.peek() == MsgpackReader::Kind::Nil) {
-            in.skip();
-            return;
+    void readImage(od::value& v, ObsResponse& r) {
+        const std::string_view text = rawText(v);
+        m_.imageOffset = std::size_t(text.data() - m_.buf.data());
+        r.hasImageData = true;
+        if (!needsUnescape(text)) {
+            r.imageData = text;
+            m_.imageNeedsCopy = false;
+        } else {
+            m_.unescapedImage = v.get_string();
+            m_.imageNeedsCopy = true;
         }
-        r.hasData = true;
-        r.data = nlohmann::json::object();
-        TreeBudget budget;
-        eachMember(in, [&](std::string_view k) {
-            if (k == "imageData" && in.peek() == MsgpackReader::Kind::String) {
-                r.imageData = in.readString();
-                r.hasImageData = true;
-            } else {
-                budget.text(k.size());
-                r.data[std::string(k)] = in.readJson(budget, 1);
-            }
-        });
     }
 
-    std::optional<MsgpackReader> d_;
+    od::value v_;
+    JsonMessage& m_;
+    int depth_;
+};
+
+// The top of a JSON message: the object the document holds.
+struct JsonTop {
+    od::object object;
+    JsonMessage& message;
+    template <typename F>
+    void members(F&& f) {
+        JsonValue::eachMember(object, message, 0, f);
+    }
+};
+
+void readPackedData(MsgpackReader& in, ObsResponse& r) {
+    if (in.peek() == MsgpackReader::Kind::Nil) {
+        in.skip();
+        return;
+    }
+    r.hasData = true;
+    r.data = nlohmann::json::object();
+    TreeBudget budget;
+    const std::size_t n = in.readMapSize();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view k = in.readText();
+        if (k == "imageData" && in.peek() == MsgpackReader::Kind::String) {
+            r.imageData = in.readString();
+            r.hasImageData = true;
+        } else {
+            budget.text(k.size());
+            r.data[std::string(k)] = in.readJson(budget, 1);
+        }
+    }
+}
+
+// A MessagePack value for MessageReader, read with MsgpackReader: the
+// reader's position, which every read moves on. A value can be left for
+// later: a copy of the position, the value skipped (and so checked).
+class PackedValue {
+public:
+    static constexpr bool kCanComeBack = true;
+    using Kept = MsgpackReader;
+
+    explicit PackedValue(MsgpackReader& in) : in_(in) {}
+
+    int64_t integer() { return in_.readInt(); }
+    bool boolean() { return in_.readBool(); }
+    std::string_view text() { return in_.readText(); }
+    bool isNull() {
+        if (in_.peek() != MsgpackReader::Kind::Nil) return false;
+        in_.skip();
+        return true;
+    }
+    bool isObject() { return in_.peek() == MsgpackReader::Kind::Map; }
+    void skip() { in_.skip(); }
+
+    // Each key, with this value standing at the member's value.
+    template <typename F>
+    void members(F&& f) {
+        const std::size_t n = in_.readMapSize();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string_view key = in_.readText();
+            f(key, *this);
+        }
+    }
+
+    void readData(ObsResponse& r) { readPackedData(in_, r); }
+    Kept keep() {
+        MsgpackReader kept = in_;
+        in_.skip();
+        return kept;
+    }
+    static void readKept(Kept& kept, ObsResponse& r) { readPackedData(kept, r); }
+
+private:
+    MsgpackReader& in_;
 };
 
 }  // namespace
@@ -371,11 +521,13 @@ ObsServerMessage ResponseParser::parse(std::shared_ptr<std::string> buf, const W
     ObsServerMessage msg;
     try {
         od::document doc = impl_->parser.iterate(buf->data(), buf->size(), buf->capacity());
-        od::object top = doc.get_object();
-        msg.op = OpCode(toInt(int64_t(top.find_field_unordered("op")), "op"));
-        JsonBody body(top, *buf);
-        readBody(body, msg, wanted);
-        body.placeImage(*buf, msg.response);
+        JsonMessage message(*buf);
+        JsonTop top{doc.get_object(), message};
+        MessageReader<JsonValue>(msg, wanted).read(top);
+        // Nothing may follow the message's object.
+        if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS)
+            throw obsws::ProtocolError("OBS message: text after the message");
+        message.placeImage(*buf, msg.response);
     } catch (const simdjson::simdjson_error& e) {
         shrinkAfter(buf->size());
         throw obsws::ProtocolError(std::string("OBS message cannot be read (") + e.what() + "): " + describe(*buf));
@@ -406,22 +558,9 @@ ObsServerMessage ResponseParser::parseMsgpack(std::string_view bytes, std::share
                                               const WantedResponse& wanted) {
     ObsServerMessage msg;
     MsgpackReader in(bytes.data(), bytes.size());
-    // The members may come in any order: "d" is read once "op" is known.
-    std::optional<MsgpackReader> d;
-    bool op = false;
-    eachMember(in, [&](std::string_view key) {
-        if (key == "op") {
-            msg.op = OpCode(toInt(in.readInt(), "op"));
-            op = true;
-            return;
-        }
-        if (key == "d") d = in;
-        in.skip();
-    });
+    PackedValue top(in);
+    MessageReader<PackedValue>(msg, wanted).read(top);
     if (!in.atEnd()) throw obsws::ProtocolError("OBS MessagePack message: bytes after the message");
-    require(op, "op");
-    PackedBody body(std::move(d));
-    readBody(body, msg, wanted);
     msg.response.message = bytes;
     msg.response.buffer = std::move(owner);
     return msg;

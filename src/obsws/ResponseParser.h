@@ -29,8 +29,12 @@ struct ObsServerMessage {
 };
 
 // Reads server messages: JSON text with simdjson on demand, MessagePack with
-// MsgpackReader. Each format finds "op" and reads the members of "d" that one
-// shared dispatch on the op code asks for, into the same ObsServerMessage.
+// MsgpackReader. Both go through one reader that takes the members as they
+// come, in one pass in document order, and reads every member of "d" the
+// client uses into the same ObsServerMessage; which of them each op code
+// needs is checked at the end. Every value of a message is read or checked,
+// so that a message is either read whole or refused whole, never used on
+// the strength of a part that was not looked at.
 // responseData goes into a nlohmann DOM except a top-level "imageData" string, which stays in the
 // message buffer (unescaped in place when it holds escapes) and is handed out
 // as a view together with the buffer. One parser per thread; not thread-safe.
@@ -41,16 +45,21 @@ public:
     ResponseParser(const ResponseParser&) = delete;
     ResponseParser& operator=(const ResponseParser&) = delete;
 
-    // Tells from a response's requestId whether someone waits for it. A
-    // response that nobody waits for is not read beyond its identifier and
-    // status, so no value tree is built for it. Empty: every response is read.
+    // Tells from a response's requestId whether someone waits for it. For a
+    // response that nobody waits for no value tree is built: its data is
+    // checked and dropped, and `response` stays empty. The data can only be
+    // left unbuilt when the identifier comes before it (as OBS writes them;
+    // MessagePack allows either order); JSON data that comes first is built
+    // within TreeBudget's bounds and dropped. Empty: every response is read.
     using WantedResponse = std::function<bool(std::string_view requestId)>;
 
     // Parses the message held by `buffer`, which should have at least
     // SIMDJSON_PADDING bytes of spare capacity (the padded* helpers make such
     // buffers; others are copied). The response keeps the buffer alive.
-    // Throws obsws::ProtocolError when the message is not a readable server message.
-    // The response data becomes a value tree within TreeBudget's bounds;
+    // Throws obsws::ProtocolError when the message is not a readable server
+    // message: not JSON (anywhere in it, text after it included), nested
+    // deeper than 1024 levels, a member the client reads missing, of the
+    // wrong kind or given twice. The response data becomes a value tree within TreeBudget's bounds;
     // beyond them, obsws::ProtocolError. After an unusually large message the
     // parser gives its buffers back.
     ObsServerMessage parse(std::shared_ptr<std::string> buffer, const WantedResponse& wanted = {});

@@ -5,8 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "other/DataFileError.h"
-#include "other/DataFileText.h"
+#include "files/DataFileError.h"
+#include "files/DataFileText.h"
+#include "texts/CoreTexts.h"
 
 ConfCoordinate::ConfCoordinate(std::string path) : path_(std::move(path)) { readConfCoord(); }
 
@@ -25,7 +26,7 @@ int readBound(const nlohmann::json& region, const std::string& regionName, const
               const std::string& path) {
     auto it = region.find(member);
     if (it == region.end())
-        throw regionFileError(path, "領域 \"" + regionName + "\" に \"" + member + "\" がありません");
+        throw regionFileError(path, CoreTexts::regionMemberMissing(regionName, member));
     const auto& v = *it;
     if (v.is_number_integer() || v.is_number_unsigned()) {
         // Whole numbers outside int cannot be a pixel index; clamp so the crop
@@ -53,13 +54,13 @@ int readBound(const nlohmann::json& region, const std::string& regionName, const
             return static_cast<int>(d);
         }
     }
-    throw regionFileError(path, "領域 \"" + regionName + "\" の \"" + member + "\" が整数ではありません");
+    throw regionFileError(path, CoreTexts::regionMemberNotInteger(regionName, member));
 }
 }  // namespace
 
 std::string ConfCoordinate::readFileText(const std::string& path) {
-    return readDataFileText(path, FailureKind::RegionFileUnusable, "座標ファイルが見つからないか、読み込めません",
-                            "座標ファイルを読み込めません");
+    return readDataFileText(path, FailureKind::RegionFileUnusable, CoreTexts::regionsCannotOpen,
+                            CoreTexts::regionsCannotRead);
 }
 
 ConfCoordinate ConfCoordinate::empty(std::string path) { return ConfCoordinate(FromText{}, std::move(path)); }
@@ -71,15 +72,15 @@ void ConfCoordinate::readText(const std::string& text) {
     try {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw regionFileError(path_, "座標ファイルが正しいJSONではありません", e.what());
+        throw regionFileError(path_, CoreTexts::regionsNotJson, e.what());
     }
-    if (!doc.is_object()) throw regionFileError(path_, "座標ファイルの最上位がオブジェクトではありません");
+    if (!doc.is_object()) throw regionFileError(path_, CoreTexts::regionsTopNotObject);
 
     // nlohmann's plain json keeps the last of duplicate names, which is the
     // rule for a region given twice.
     for (const auto& [name, region] : doc.items()) {
         if (!region.is_object())
-            throw regionFileError(path_, "領域 \"" + name + "\" の値がオブジェクトではありません");
+            throw regionFileError(path_, CoreTexts::regionNotObject(name));
         addCoord(name, readBound(region, name, "top", path_), readBound(region, name, "bottom", path_),
                  readBound(region, name, "left", path_), readBound(region, name, "right", path_));
     }

@@ -12,7 +12,7 @@
 
 #include "calibration/ChecklistSelection.h"
 #include "calibration/TemplateCut.h"
-#include "other/BundledTemplate.h"
+#include "program/BundledTemplate.h"
 #include "other/ConfCoordinate.h"
 #include "studio/PartyPreview.h"
 #include "texts/StudioTexts.h"

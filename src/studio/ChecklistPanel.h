@@ -13,7 +13,7 @@
 #include "calibration/Checklist.h"
 #include "calibration/RegionDocument.h"
 #include "calibration/RobustnessReport.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 class PartyPreview;
 class QLabel;

@@ -15,7 +15,7 @@
 #include "calibration/CutFit.h"
 #include "calibration/GuidedCalibration.h"
 #include "calibration/RegionDocument.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 class GuideWorker;
 class QLabel;

@@ -11,7 +11,7 @@
 #include "Replay.h"
 #include "calibration/GuidedCalibration.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // The guide's two looks at a folder of screenshots, each on a thread of this
 // object's own so that the window never waits: the facts that tell which

@@ -6,7 +6,7 @@
 
 #include "logic/Logic.h"
 #include "logic/Obs.h"
-#include "other/LogCategories.h"
+#include "program/LogCategories.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"
 #include "texts/StudioTexts.h"

@@ -14,7 +14,7 @@ LoadedPicture LoadedPicture::read(const QString& path) {
     const cv::Mat frame = FrameGrab::readPicture(p);
     if (frame.empty()) {
         out.message = QString::fromStdString(T::fileUnreadable(p));
-    } else if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight) {
+    } else if (!ScreenLayout::isFrameSize(frame.cols, frame.rows)) {
         out.message = QString::fromStdString(T::fileWrongSize(p, frame.cols, frame.rows));
         out.wrongSize = QSize(frame.cols, frame.rows);
     } else {

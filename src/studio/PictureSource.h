@@ -21,7 +21,7 @@
 #include "calibration/ScreenChange.h"
 #include "obsws/ObsWsClient.h"
 #include "other/Coordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 class Obs;
 class PictureLoader;

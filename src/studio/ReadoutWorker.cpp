@@ -3,7 +3,7 @@
 #include <QMetaObject>
 
 #include "logic/TemplateReader.h"
-#include "other/LogCategories.h"
+#include "program/LogCategories.h"
 
 ReadoutWorker::ReadoutWorker(const WorkFolders& folders, QObject* parent)
     : QObject(parent), folders_(folders), reader_(&CalibrationReadout::read) {

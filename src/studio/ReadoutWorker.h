@@ -12,7 +12,7 @@
 
 #include "calibration/CalibrationReadout.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // The readout travels between threads in queued signals.
 Q_DECLARE_METATYPE(CalibrationReadout::Readout)

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "logic/MatchHistory.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 class QComboBox;
 class QLabel;

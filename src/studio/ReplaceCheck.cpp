@@ -47,7 +47,7 @@ void ReplaceCheck::launch(Job job) {
                     if (cancel_) break;
                     const cv::Mat frame = FrameGrab::readPicture(path);
                     // The tool takes frames of this size only.
-                    if (frame.cols != ScreenLayout::frameWidth || frame.rows != ScreenLayout::frameHeight) continue;
+                    if (!ScreenLayout::isFrameSize(frame.cols, frame.rows)) continue;
                     ++pictures;
                     TemplateCut::addReplacementLoss(frame, *job.test, job.now, job.after, oldGrey, job.newGrey, loss);
                 }

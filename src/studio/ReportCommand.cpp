@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "logic/ImageRecognition.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "texts/ReportTexts.h"
 
 namespace fs = std::filesystem;

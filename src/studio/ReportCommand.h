@@ -4,7 +4,7 @@
 #include <string>
 
 #include "calibration/RobustnessReport.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // The robustness report on the command line (zekuStudio --report): the
 // report of the core with its errors and notes in the user's words.

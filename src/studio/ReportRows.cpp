@@ -72,7 +72,7 @@ void fill(QTableWidget* table, const RR::Report& report) {
 
 QString details(const RR::Row& row, bool upscaledCapture) {
     QStringList lines;
-    lines << q(row.templ + "　" + T::viewAccuracy(row.accuracy));
+    lines << q(T::viewTemplateLine(row.templ, row.accuracy));
     for (const auto& p : row.problems) lines << q(T::problemLabel(p));
     // Without its template file the row has nothing to advise on.
     if (std::find(row.problems.begin(), row.problems.end(), "missing") == row.problems.end())

@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "logic/TemplateCatalogue.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "calibration/ReportPerturbations.h"
 #include "studio/ReportRows.h"
 #include "studio/TableFit.h"

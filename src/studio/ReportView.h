@@ -13,7 +13,7 @@
 
 #include "calibration/RobustnessReport.h"
 #include "other/ConfCoordinate.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 class QLabel;
 class QLineEdit;

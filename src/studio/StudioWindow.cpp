@@ -25,7 +25,7 @@
 #include "logic/ScreenLayout.h"
 #include "calibration/TemplateCut.h"
 #include "logic/Crop.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "studio/ChecklistPanel.h"
 #include "studio/GuidePanel.h"
 #include "studio/PictureSource.h"
@@ -117,7 +117,7 @@ void StudioWindow::buildTabs() {
 void StudioWindow::buildStatusBar() {
     // The status line keeps its size whatever it shows, so that the picture
     // never jumps while the mouse moves over it.
-    pixel_ = new QLabel(q(T::pixelAt(1920, 1080, 255, 255, 255)), this);
+    pixel_ = new QLabel(q(T::pixelAt(ScreenLayout::frameWidth, ScreenLayout::frameHeight, 255, 255, 255)), this);
     pixel_->setMinimumSize(pixel_->sizeHint() + QSize(16, 0));
     pixel_->clear();
     sourceLabel_ = new QLabel(q(T::noPicture), this);
@@ -454,7 +454,7 @@ void StudioWindow::setRecording(bool on) {
     // the same second gets a number.
     const QString base = q(folders_.screenshots());
     const QString name = q(UserTexts::StudioPicture::recordFolderName(
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString()));
+        QDateTime::currentDateTime().toString(QString::fromLatin1(WorkFolders::screenshotStampFormat)).toStdString()));
     QString folder = QDir(base).filePath(name);
     for (int n = 2; QFileInfo::exists(folder); ++n) folder = QDir(base).filePath(name + QLatin1Char('-') + QString::number(n));
     if (!QDir().mkpath(folder)) {

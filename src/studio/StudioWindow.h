@@ -16,7 +16,7 @@
 #include "calibration/CutFit.h"
 #include "calibration/RegionDocument.h"
 #include "calibration/ScreenChange.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 #include "studio/ReadoutWorker.h"
 
 class ChecklistPanel;

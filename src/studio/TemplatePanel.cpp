@@ -10,7 +10,7 @@
 
 #include "logic/ScreenLayout.h"
 #include "calibration/TemplateCut.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "studio/ImageConvert.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"

@@ -11,7 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/TemplateCatalogue.h"
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // Cutting a template: the rectangle cut from the picture is shown as the
 // chosen template's test will compare it, and the save button, which names

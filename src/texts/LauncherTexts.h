@@ -11,6 +11,12 @@ inline constexpr const char* programFailed = "ツールを起動できません:
 inline constexpr const char* noUserFolder = "ユーザーのデータフォルダが決まりません。";
 inline constexpr const char* noWorkFolder = "作業フォルダがありません: ";
 
+// Filling the user's folder from the bundled working-folder template; each
+// is followed by the path concerned.
+inline constexpr const char* templateFolderMissing = "同梱の作業フォルダのひな形が見つかりません: ";
+inline constexpr const char* cannotMakeFolder = "フォルダを作れません: ";
+inline constexpr const char* cannotCopyFile = "ファイルをコピーできません: ";
+
 // The demo: the simulated OBS server started beside the tool.
 inline constexpr const char* demoServerMissing = "デモ用の模擬OBSサーバーが見つかりません: ";
 inline constexpr const char* demoServerCannotStart = "デモ用の模擬OBSサーバーを起動できません: ";

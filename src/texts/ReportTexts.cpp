@@ -156,6 +156,9 @@ std::string viewSmallestMargin(const std::string& marginOf, double margin, const
 }
 
 std::string viewAccuracy(double accuracy) { return "基準の一致度: " + fixed3(accuracy); }
+std::string viewTemplateLine(const std::string& templ, double accuracy) {
+    return templ + "　" + viewAccuracy(accuracy);
+}
 
 std::string problemLabel(const std::string& problem) {
     const auto colon = problem.find(':');

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "calibration/RobustnessReport.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 // The robustness report over a folder of screenshots (command line and the
 // studio's report view).
@@ -101,6 +101,8 @@ std::string viewSmallestMargin(const std::string& marginOf, double margin, const
                                const std::string& picture, const std::string& region);
 // The accuracy of a template, for the line above its advice.
 std::string viewAccuracy(double accuracy);
+// That line: the template's name, then its accuracy.
+std::string viewTemplateLine(const std::string& templ, double accuracy);
 // What kept a template from being scored somewhere: "missing",
 // "too_large:REGION", "empty_region:REGION", "no_region:REGION".
 std::string problemLabel(const std::string& problem);

@@ -147,7 +147,7 @@ std::string slotPicks(const std::array<int, 6>& slotPick) {
     return text;
 }
 
-std::string pickList(const std::array<int, 4>& picks, int count, bool probesLit) {
+std::string pickList(const ScreenLayout::PickList& picks, int count, bool probesLit) {
     if (probesLit) return "確認の画面が枠を覆っているため、選出番号は読みません。";
     if (count <= 0) return "選出順: なし";
     std::string text = "選出順: ";

@@ -7,10 +7,11 @@
 #include "calibration/CaptureHealth.h"
 #include "calibration/Checklist.h"
 #include "logic/MatchRecord.h"
+#include "logic/ScreenLayout.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "other/Situation.h"
 
 // The calibration studio's words: its picture, its scores and template
@@ -108,7 +109,7 @@ inline constexpr const char* noStrip = "選出画像はありません。";
 // The pick number read beside each of the six slots: "枠1: 2　枠2: —　…".
 std::string slotPicks(const std::array<int, 6>& slotPick);
 // The pick list the tool would build, or why there is none.
-std::string pickList(const std::array<int, 4>& picks, int count, bool probesLit);
+std::string pickList(const ScreenLayout::PickList& picks, int count, bool probesLit);
 
 // The template panel.
 inline constexpr const char* templateLabel = "テンプレート";

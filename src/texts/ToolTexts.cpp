@@ -132,7 +132,7 @@ std::string saveFailed(const Failure& f) {
 }
 
 std::string settingsSaved(const std::string& clock, bool running) {
-    return std::string(running ? "起動中　" : "") + "設定を保存しました（" + clock + "）";
+    return (running ? std::string(runningStatus) + "　" : std::string()) + "設定を保存しました（" + clock + "）";
 }
 
 std::string screenshotFailed(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 // The user's words live in this folder, one file per program: the tool's
 // message boxes and the words for every kind of Failure (here), the
@@ -13,6 +13,13 @@
 namespace UserTexts {
 
 inline constexpr const char* errorTitle = "エラー";
+// The main window: its title, its buttons and the status while a run is on.
+inline constexpr const char* windowTitle = "ぜくぜくツールSV Ver0.1";
+inline constexpr const char* startButton = "起動";
+inline constexpr const char* stopButton = "停止";
+inline constexpr const char* screenshotButton = "スクショ";
+inline constexpr const char* saveButton = "設定保存";
+inline constexpr const char* runningStatus = "起動中";
 // The tool's command line.
 inline constexpr const char* toolDescription =
     "ぜくぜくツールSV: OBS Studioの映像からゲーム画面を判別し、パーティ画像と対戦の残り時間を配信に書き出します。\n"

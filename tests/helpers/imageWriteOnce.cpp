@@ -7,8 +7,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "other/DataFileError.h"
-#include "other/SettingsFile.h"
+#include "files/DataFileError.h"
+#include "files/SettingsFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -8,7 +8,7 @@
 #include "KillMidWrite.h"
 #include "Programs.h"
 #include "WorkTree.h"
-#include "other/SettingsFile.h"
+#include "files/SettingsFile.h"
 
 // Kills a process that saves the settings file in a loop at random moments:
 // every time, the file is a whole, valid document with mode 0600.

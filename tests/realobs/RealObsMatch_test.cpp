@@ -26,6 +26,7 @@
 #include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
+#include "logic/FrameGrab.h"
 #include "logic/ImageRecognition.h"
 #include "logic/Logic.h"
 #include "obsws/ObsWsClient.h"
@@ -94,8 +95,7 @@ struct RealObsMatch : ::testing::Test {
     cv::Mat obsScreenshot() {
         ObsResponse r = client->request("GetSourceScreenshot", screenshotRequest(kSource));
         if (!r.result || !r.hasImageData) return {};
-        std::string_view uri = r.imageData;
-        std::string b64(uri.substr(uri.find(',') + 1));
+        std::string b64(FrameGrab::dataUriBase64(r.imageData).value_or(""));
         QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(b64));
         return cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
     }

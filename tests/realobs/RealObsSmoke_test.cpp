@@ -32,6 +32,7 @@
 #include "RealObs.h"
 #include "ScaledTimeouts.h"
 #include "Wait.h"
+#include "logic/FrameGrab.h"
 #include "obsws/ObsWsClient.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/websocket/WsProtocol.h"
@@ -145,9 +146,9 @@ std::string describe(const cv::Mat& img) {
 
 // The JPEG inside a "data:image/...;base64," URI, decoded; empty on failure.
 cv::Mat decodeDataUri(std::string_view uri) {
-    auto comma = uri.find(',');
-    if (uri.substr(0, 11) != "data:image/" || comma == std::string_view::npos) return {};
-    QByteArray bytes = QByteArray::fromBase64(QByteArray::fromRawData(uri.data() + comma + 1, int(uri.size() - comma - 1)));
+    const std::optional<std::string_view> b64 = FrameGrab::dataUriBase64(uri);
+    if (uri.substr(0, 11) != "data:image/" || !b64) return {};
+    QByteArray bytes = QByteArray::fromBase64(QByteArray::fromRawData(b64->data(), int(b64->size())));
     std::vector<uchar> buf(bytes.begin(), bytes.end());
     return cv::imdecode(buf, cv::IMREAD_COLOR);
 }

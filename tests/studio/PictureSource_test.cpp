@@ -13,7 +13,7 @@
 #include "TestTime.h"
 #include "Wait.h"
 #include "WorkTree.h"
-#include "other/ImageFile.h"
+#include "files/ImageFile.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"
 #include "texts/StudioTexts.h"

@@ -20,7 +20,7 @@
 #include "CalibrationTree.h"
 #include "DemoScreens.h"
 #include "calibration/TemplateCut.h"
-#include "other/ProgramStart.h"
+#include "program/ProgramStart.h"
 #include "studio/TemplatePanel.h"
 #include "texts/StudioTexts.h"
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "other/ProcessSetup.h"
+#include "program/ProcessSetup.h"
 
 // Every test program runs inside a Qt application so that the OBS client's
 // I/O thread and the window can use Qt's event machinery. Widgets use the

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
 
 // A temporary deployment tree laid out as the tool expects:
 //   root/work/json/{config.json,coordinate.json}

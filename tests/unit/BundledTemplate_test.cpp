@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "other/BundledTemplate.h"
+#include "program/BundledTemplate.h"
 
 namespace {
 

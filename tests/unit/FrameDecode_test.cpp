@@ -1,14 +1,17 @@
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "logic/FrameGrab.h"
 #include "logic/Logic.h"
-#include "other/Failure.h"
-#include "other/JpegHeader.h"
+#include "program/Failure.h"
+#include "files/JpegHeader.h"
 
 namespace {
 
@@ -119,6 +122,24 @@ TEST(FrameDecode, OnlyWholeFramesOf1920x1080) {
         {"empty", {}, FailureKind::FrameNotJpeg},
     };
     for (const auto& c : cases) EXPECT_EQ(kindOf(c.data), c.kind) << c.name;
+}
+
+// The base64 text of a screenshot's data URI: after the first comma, up to a
+// further comma; no comma is no data URI.
+TEST(FrameDecode, DataUriBase64Table) {
+    struct Case {
+        const char* uri;
+        std::optional<std::string_view> base64;
+    };
+    const Case cases[] = {
+        {"data:image/jpg;base64,/9j/4AAQ", "/9j/4AAQ"},
+        {"data:image/jpeg;base64,", ""},
+        {"data:image/jpg;base64,/9j/,tail", "/9j/"},
+        {",abc", "abc"},
+        {"no comma at all", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FrameGrab::dataUriBase64(c.uri), c.base64) << c.uri;
 }
 
 // The screenshot name: local date and time to the second, then six digits of

@@ -15,8 +15,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "WorkTree.h"
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 
 namespace fs = std::filesystem;
 

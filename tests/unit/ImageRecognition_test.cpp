@@ -13,9 +13,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "WorkTree.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 #include "logic/ImageRecognition.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;

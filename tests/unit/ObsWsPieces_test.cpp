@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Programs.h"
 #include "RandomBytes.h"
 
 #include <algorithm>
 #include <optional>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,9 +340,28 @@ struct Refused {
     std::string name;
     std::optional<std::string> json;
     std::optional<std::vector<std::uint8_t>> pack;
+    // Refused only when the data becomes a value tree, which it never does
+    // for a response that nobody waits for: the tree's bounds, and in
+    // MessagePack what a JSON tree cannot hold (keys that are not text, text
+    // that is not UTF-8). Every other row is refused either way.
+    bool treeOnly = false;
 };
 
 Refused both(const std::string& name, const std::string& json) { return {name, json, packed(json)}; }
+
+// The MessagePack of a map from the given packed keys and values, in order
+// (duplicates included, which no JSON reader keeps).
+std::vector<std::uint8_t> packedMap(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& members) {
+    std::vector<std::uint8_t> m = {std::uint8_t(0x80 | members.size())};
+    for (const auto& [key, value] : members) {
+        m.push_back(std::uint8_t(0xA0 | key.size()));
+        m.insert(m.end(), key.begin(), key.end());
+        m.insert(m.end(), value.begin(), value.end());
+    }
+    return m;
+}
+
+const std::string kStatusOk = R"("requestStatus":{"code":100,"result":true})";
 
 const std::vector<Refused>& refusedMessages() {
     static const std::vector<Refused> rows = [] {
@@ -358,7 +380,32 @@ const std::vector<Refused>& refusedMessages() {
                  R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":true},"responseData":5}})"),
             both("no challenge", R"({"op":0,"d":{"rpcVersion":1,"authentication":{"salt":"s"}}})"),
             both("Identified without its version", R"({"op":2,"d":{}})"),
-            both("nested too deep", responseWith(nested(TreeBudget::kMaxDepth + 5))),
+            {"nested too deep", responseWith(nested(TreeBudget::kMaxDepth + 5)),
+             packed(responseWith(nested(TreeBudget::kMaxDepth + 5))), true},
+            both("responseData an array", R"({"op":7,"d":{"requestId":"1",)" + kStatusOk + R"(,"responseData":[]}})"),
+            both("d not an object", R"({"op":5,"d":[]})"),
+            both("result not true or false",
+                 R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"result":1}}})"),
+            // A member the client reads, given twice: which one counts is
+            // not for the reader to guess.
+            {"requestId given twice", R"({"op":7,"d":{"requestId":"1",)" + kStatusOk + R"(,"requestId":"2"}})",
+             packedMap({{"op", {0x07}}, {"op", {0x07}}})},
+            {"code given twice", R"({"op":7,"d":{"requestId":"1","requestStatus":{"code":100,"code":1,"result":true}}})",
+             std::nullopt},
+            // Malformed where nothing is read: every value of a message is checked.
+            {"text after the message", R"({"op":2,"d":{"negotiatedRpcVersion":1}} {})", std::nullopt},
+            {"a bad value in an event", R"({"op":5,"d":{"eventType":"X","eventData":{"a":[1,,2]}}})", std::nullopt},
+            {"a bad escape in an event", R"({"op":5,"d":{"eventType":"X\q"}})", std::nullopt},
+            {"a bad number in a member nobody reads", R"({"op":2,"d":{"negotiatedRpcVersion":1,"x":100/3}})",
+             std::nullopt},
+            {"a control character in the image data",
+             R"({"op":7,"d":{"requestId":"1",)" + kStatusOk + R"(,"responseData":{"imageData":"ab)" + std::string(1, '\x01') +
+                 R"("}}})",
+             std::nullopt},
+            // Nothing is built where nothing is read, but each level is
+            // followed one call deeper: JSON nested beyond 1024 levels is
+            // refused. (MessagePack is skipped without following the levels.)
+            {"an event nested beyond 1024 levels", R"({"op":5,"d":{"eventData":)" + nested(1100) + "}}", std::nullopt},
             // Text that is no JSON value has no MessagePack form; the bytes a
             // JSON reader never sees are the rows after these.
             {"not JSON", std::string("this is not JSON {"), std::nullopt},
@@ -368,9 +415,9 @@ const std::vector<Refused>& refusedMessages() {
             {"the unused byte", std::nullopt, packedWithData({0xC1})},
             {"fixext 1", std::nullopt, packedWithData({0xD4, 0x01, 0x02})},
             {"ext 8", std::nullopt, packedWithData({0xC7, 0x01, 0x05, 0x00})},
-            {"map with a number key", std::nullopt, packedWithData({0x81, 0x01, 0x02})},
+            {"map with a number key", std::nullopt, packedWithData({0x81, 0x01, 0x02}), true},
             // A text frame has been made UTF-8 before the JSON reader sees it.
-            {"text not UTF-8", std::nullopt, packedWithData({0xA2, 0xC3, 0x28})},
+            {"text not UTF-8", std::nullopt, packedWithData({0xA2, 0xC3, 0x28}), true},
             // Lengths given ahead: JSON has none to overstate.
             {"string longer than the message", std::nullopt, packedWithData({0xDB, 0xFF, 0xFF, 0xFF, 0xFF, 0x41})},
             {"array longer than the message", std::nullopt, packedWithData({0xDD, 0xFF, 0xFF, 0xFF, 0xFF})},
@@ -382,10 +429,31 @@ const std::vector<Refused>& refusedMessages() {
 }  // namespace
 
 TEST(ResponseParser, RejectsUnreadableMessages) {
+    const auto nobody = [](std::string_view) { return false; };
+    ResponseParser parser;
     for (const Refused& r : refusedMessages())
         if (r.json) {
             EXPECT_THROW(parseText(*r.json), obsws::ProtocolError) << r.name << ": " << *r.json;
+            if (!r.treeOnly) {
+                EXPECT_THROW(parser.parse(ResponseParser::paddedFromUtf8(*r.json), nobody), obsws::ProtocolError)
+                    << r.name << " (nobody waits): " << *r.json;
+            }
         }
+}
+
+// A malformed response that once made the reader rely on structure it had
+// not checked (a lookup's second pass over an object): refused as
+// unreadable, whether or not its request is awaited.
+TEST(ResponseParser, RefusesTheKeptFuzzFindingWhetherAwaitedOrNot) {
+    std::ifstream in(sourcePath("fuzz/regressions/messages/unordered-field-lookup.bin"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 867u);
+    ResponseParser parser;
+    for (bool awaited : {true, false}) {
+        SCOPED_TRACE(awaited ? "awaited" : "nobody waits");
+        EXPECT_THROW(parser.parse(ResponseParser::paddedFromUtf8(bytes), [&](std::string_view) { return awaited; }),
+                     obsws::ProtocolError);
+    }
 }
 
 // The MessagePack form of a message reads as its JSON form does, whatever
@@ -434,9 +502,15 @@ TEST(ResponseParser, ReadsMessagePackLikeJson) {
 
 TEST(ResponseParser, RejectsUnreadableMessagePack) {
     ASSERT_EQ(parsePacked(packedWithData({0x2A})).response.data, nlohmann::json({{"x", 42}}));
+    const auto nobody = [](std::string_view) { return false; };
     for (const Refused& r : refusedMessages())
         if (r.pack) {
             EXPECT_THROW(parsePacked(*r.pack), obsws::ProtocolError) << r.name;
+            if (!r.treeOnly) {
+                EXPECT_THROW(ResponseParser::parseMsgpack(std::make_shared<std::string>(bytesOf(*r.pack)), nobody),
+                             obsws::ProtocolError)
+                    << r.name << " (nobody waits)";
+            }
         }
 
     const std::vector<std::uint8_t> good = packed(

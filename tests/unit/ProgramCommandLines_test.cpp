@@ -10,7 +10,7 @@
 
 #include "Programs.h"
 #include "TestTime.h"
-#include "other/ProgramStart.h"
+#include "program/ProgramStart.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "calibration/RegionDocument.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;

@@ -5,7 +5,7 @@
 #include "WorkTree.h"
 #include "other/ConfCoordinate.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 TEST(CropRule, AxisTable) {
     struct Case {

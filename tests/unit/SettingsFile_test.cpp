@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "WorkTree.h"
-#include "other/DataFileError.h"
-#include "other/SettingsFile.h"
+#include "files/DataFileError.h"
+#include "files/SettingsFile.h"
 
 using nlohmann::ordered_json;
 

@@ -20,7 +20,7 @@
 #include "calibration/TemplateCut.h"
 #include "logic/TemplateScore.h"
 #include "other/ConfCoordinate.h"
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 namespace fs = std::filesystem;
 using TemplateCatalogue::TemplateTest;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "Programs.h"
 #include "other/Const.h"
 #include "texts/ShownPath.h"
 #include "texts/StudioTexts.h"
@@ -37,7 +41,43 @@ void expectJapaneseSentence(std::string text, const std::string& subject) {
     EXPECT_FALSE(std::regex_search(text, std::regex("[A-Za-z]{2,}"))) << text;
 }
 
+// Whether a line of source holds Japanese (kana, the CJK ideographs, or the
+// Japanese punctuation) in UTF-8, outside a comment of its own line or at
+// its end.
+bool holdsJapanese(std::string line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line.compare(first, 2, "//") == 0) return false;
+    const std::size_t comment = line.find(" // ");
+    if (comment != std::string::npos) line.resize(comment);
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(line[i]), next = static_cast<unsigned char>(line[i + 1]);
+        if ((lead == 0xE3 && next >= 0x80 && next <= 0x83) || (lead >= 0xE4 && lead <= 0xE9)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+// The programs' words live in src/texts; the only others are the form's
+// label texts in Const, which are also the settings map's keys.
+TEST(UserTexts, EveryJapaneseTextOfTheProgramsIsInTheTextsFolder) {
+    namespace fs = std::filesystem;
+    const fs::path src = sourcePath("src");
+    std::vector<std::string> outside;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string relative = entry.path().lexically_relative(src).generic_string();
+        const std::string ext = entry.path().extension().string();
+        if (relative.rfind("texts/", 0) == 0 || relative == "other/Const.h" || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (holdsJapanese(line)) outside.push_back(relative + ":" + std::to_string(n) + ": " + line);
+    }
+    EXPECT_GT(std::distance(fs::recursive_directory_iterator(src), fs::recursive_directory_iterator()), 100);
+    for (const auto& l : outside) ADD_FAILURE() << l;
+}
 
 TEST(UserTexts, EveryKindHasItsOwnJapaneseSentenceWithoutTheTechnicalText) {
     const std::string technical = "cv::Exception: Assertion failed (size.width > 0) strerror: No space left";

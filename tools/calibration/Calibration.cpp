@@ -11,9 +11,9 @@
 
 #include <QCommandLineParser>
 
-#include "other/CommandLine.h"
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/CommandLine.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +69,7 @@ void writeImage(const std::string& path, const cv::Mat& image) {
     std::vector<int> params;
     std::string ext = fs::path(path).extension().string();
     for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".jpg" || ext == ".jpeg") params = {cv::IMWRITE_JPEG_QUALITY, 95};
+    if (ext == ".jpg" || ext == ".jpeg") params = {cv::IMWRITE_JPEG_QUALITY, ImageFile::jpegQuality};
     // Written whole (temporary file, then rename): an image viewer or OBS
     // that has the file open never sees a part of it.
     try {
@@ -81,7 +81,7 @@ void writeImage(const std::string& path, const cv::Mat& image) {
 
 void writeJpeg(const std::string& path, const cv::Mat& image) {
     try {
-        ImageFile::writeJpeg(path, image, 95);
+        ImageFile::writeJpeg(path, image, ImageFile::jpegQuality);
     } catch (const Failure& e) {
         throw Error(bilingual(e.what(), "書き込めません: " + path));
     }

@@ -12,7 +12,7 @@
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 namespace fs = std::filesystem;
 using Calibration::bilingual;
@@ -138,7 +138,7 @@ std::vector<RegionOverlay::Warning> RegionOverlay::check(int rows, int cols) con
     const std::string frame = size(cols, rows);
     const std::string toolFrame = size(ScreenLayout::frameWidth, ScreenLayout::frameHeight);
 
-    if (rows != ScreenLayout::frameHeight || cols != ScreenLayout::frameWidth)
+    if (!ScreenLayout::isFrameSize(cols, rows))
         warn(Problem::FrameSize, "",
              "the screenshot is " + frame + ", but the tool's frames are " + toolFrame +
                  "; the regions are checked against " + frame,

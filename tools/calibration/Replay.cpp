@@ -17,7 +17,7 @@
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 namespace fs = std::filesystem;
 using Calibration::bilingual;
@@ -178,7 +178,7 @@ void Replay::print(const FrameReport& r, size_t index, std::ostream& out) {
     // Rows of the tables are padded into columns; trailing blanks are dropped.
     auto emit = [&out](const std::string& line) { out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n"; };
     out << "frame " << index << ": " << r.path << "\n";
-    if (r.rows != ScreenLayout::frameHeight || r.cols != ScreenLayout::frameWidth)
+    if (!ScreenLayout::isFrameSize(r.cols, r.rows))
         out << "  note: the frame is " << r.cols << " x " << r.rows << ", but the tool's frames are "
             << ScreenLayout::frameWidth << " x " << ScreenLayout::frameHeight << "\n";
     out << "  screen tests (best score / accuracy):\n";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "logic/ScreenLayout.h"
 #include "logic/TemplateScore.h"
 #include "other/Situation.h"
 
@@ -36,7 +37,7 @@ public:
         bool nearWhite = false;          // the probe windows stopped the pick reading
         Situation before = Situation::FLAT;
         Situation after = Situation::FLAT;
-        std::array<int, 4> picks{-1, -1, -1, -1};
+        ScreenLayout::PickList picks = ScreenLayout::noPicks();
         std::string stopped;  // the error that would end the tool's loop, if any
     };
 

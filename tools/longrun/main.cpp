@@ -15,13 +15,13 @@
 #include <vector>
 
 
-#include "other/CommandLine.h"
-#include "other/ProgramStart.h"
+#include "program/CommandLine.h"
+#include "program/ProgramStart.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
-#include "other/ProcessSetup.h"
+#include "program/ProcessSetup.h"
 #include "texts/ToolTexts.h"
 
 namespace fs = std::filesystem;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Calibration.h"
-#include "other/CommandLine.h"
-#include "other/ProgramStart.h"
-#include "other/ProcessSetup.h"
+#include "program/CommandLine.h"
+#include "program/ProgramStart.h"
+#include "program/ProcessSetup.h"
 #include "RegionOverlay.h"
 
 int main(int argc, char** argv) {

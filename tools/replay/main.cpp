@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Calibration.h"
-#include "other/CommandLine.h"
-#include "other/ProgramStart.h"
-#include "other/ProcessSetup.h"
+#include "program/CommandLine.h"
+#include "program/ProgramStart.h"
+#include "program/ProcessSetup.h"
 #include "Replay.h"
 #include "logic/TemplateCatalogue.h"
 

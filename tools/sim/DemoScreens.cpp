@@ -8,8 +8,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "other/Failure.h"
-#include "other/ImageFile.h"
+#include "program/Failure.h"
+#include "files/ImageFile.h"
 #include <opencv2/imgproc.hpp>
 
 #include "logic/TemplateCatalogue.h"
@@ -192,7 +192,7 @@ void drawHud(cv::Mat& img) {
 
 void writeJpeg(const std::string& path, const cv::Mat& image) {
     try {
-        ImageFile::writeJpeg(path, image, 95);
+        ImageFile::writeJpeg(path, image, ImageFile::jpegQuality);
     } catch (const Failure& e) {
         throw std::runtime_error(e.what());
     }

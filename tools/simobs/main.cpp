@@ -17,12 +17,12 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "other/CommandLine.h"
-#include "other/ProgramStart.h"
+#include "program/CommandLine.h"
+#include "program/ProgramStart.h"
 #include "DemoScreens.h"
 #include "SimObsServer.h"
-#include "other/DataFileError.h"
-#include "other/SettingsFile.h"
+#include "files/DataFileError.h"
+#include "files/SettingsFile.h"
 
 namespace fs = std::filesystem;
 

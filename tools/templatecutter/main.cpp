@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Calibration.h"
-#include "other/CommandLine.h"
-#include "other/ProgramStart.h"
-#include "other/ProcessSetup.h"
+#include "program/CommandLine.h"
+#include "program/ProgramStart.h"
+#include "program/ProcessSetup.h"
 #include "TemplateCutter.h"
 #include "logic/TemplateCatalogue.h"
 

@@ -1,4 +1,4 @@
-#include "other/DataFileText.h"
+#include "files/DataFileText.h"
 
 #include <filesystem>
 #include <fstream>

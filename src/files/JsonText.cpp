@@ -1,4 +1,4 @@
-#include "other/JsonText.h"
+#include "files/JsonText.h"
 
 #include <vector>
 

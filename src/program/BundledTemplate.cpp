@@ -1,4 +1,4 @@
-#include "other/BundledTemplate.h"
+#include "program/BundledTemplate.h"
 
 #include <QDir>
 #include <QFile>

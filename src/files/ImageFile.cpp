@@ -1,9 +1,9 @@
-#include "other/ImageFile.h"
+#include "files/ImageFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "other/AtomicFile.h"
-#include "other/Failure.h"
+#include "files/AtomicFile.h"
+#include "program/Failure.h"
 
 namespace ImageFile {
 

@@ -1,4 +1,4 @@
-#include "other/Platform.h"
+#include "program/Platform.h"
 
 #include <cstdlib>  // defines __GLIBC__ with the GNU C library
 

@@ -1,9 +1,9 @@
-#include "other/ProcessSetup.h"
+#include "program/ProcessSetup.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utils/logger.hpp>
 
-#include "other/Platform.h"
+#include "program/Platform.h"
 
 namespace ProcessSetup {
 

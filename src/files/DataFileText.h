@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
 // The whole text of a data file (the settings file, the region file), for the
 // readers that parse text. Throws DataFileError of `kind` naming `path`: with

@@ -1,4 +1,7 @@
-#include "other/WorkFolders.h"
+#include "files/WorkFolders.h"
+
+#include <QFileInfo>
+#include <QString>
 
 #include "other/Const.h"
 
@@ -27,3 +30,6 @@ WorkFolders WorkFolders::withOutput(std::string outputDir) const {
     return f;
 }
 std::string WorkFolders::screenshots() const { return resolve(Const::screenshotPath); }
+std::string WorkFolders::history() const {
+    return QFileInfo(QString::fromStdString(output())).path().toStdString() + "/history";
+}

@@ -24,6 +24,14 @@ public:
     std::string pickNumberTemplates() const;  // ../recogImg/sensyutu/banme
     std::string output() const;               // ../outputImg
     std::string screenshots() const;          // ../screenshot
+    // The match history: the folder "history" beside the output folder, so
+    // that it moves with the output folder (withOutput).
+    std::string history() const;              // ../history
+
+    // The local date and time that name a screenshot (followed by its
+    // microseconds) and a recording folder of the studio in the screenshot
+    // folder, in Qt's date format: 2024-05-01-093015.
+    static constexpr const char* screenshotStampFormat = "yyyy-MM-dd-HHmmss";
 
     // A path relative to the working folder, resolved against this one.
     std::string resolve(const std::string& relative) const;

@@ -7,6 +7,7 @@
 //
 // Input: byte 0 picks the sender (bit 0) and the size limit (bits 1-5) of
 // the decoder, byte 1 seeds the piece sizes, the rest is the stream.
+#include "FuzzTargets.h"
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -68,7 +69,7 @@ int headEnd(const QByteArray& stream, const std::vector<int>& pieces) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzTargets::websocket(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const auto sender = (data[0] & 1) ? WsDecoder::Sender::Client : WsDecoder::Sender::Server;
     const quint64 limit = quint64(1) << ((data[0] >> 1) & 31);

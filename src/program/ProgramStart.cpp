@@ -1,4 +1,4 @@
-#include "other/ProgramStart.h"
+#include "program/ProgramStart.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,11 @@
-#include "other/CommandLine.h"
+#include "program/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cstdio>
+
+#include "texts/CoreTexts.h"
 
 #ifndef ZEKU_VERSION
 #define ZEKU_VERSION "0"
@@ -34,14 +36,14 @@ void useShortName(char** argv, const char* name) { argv[0] = const_cast<char*>(n
 
 QCommandLineOption addHelp(QCommandLineParser& parser) {
     QCommandLineOption option(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                              QStringLiteral("この使い方を表示します。"));
+                              QString::fromUtf8(CoreTexts::helpOption));
     parser.addOption(option);
     return option;
 }
 
 QCommandLineOption addVersion(QCommandLineParser& parser) {
     QCommandLineOption option(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                              QStringLiteral("バージョンを表示します。"));
+                              QString::fromUtf8(CoreTexts::versionOption));
     parser.addOption(option);
     return option;
 }
@@ -55,16 +57,16 @@ QString errorText(const QCommandLineParser& parser) {
             shown << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
             number = number && !n.isEmpty() && n.at(0).isDigit();
         }
-        if (number) return QStringLiteral("負の数は使えません: -") + unknown.join(QString());
-        return QStringLiteral("不明なオプションです: ") + shown.join(QStringLiteral(", "));
+        if (number) return QString::fromUtf8(CoreTexts::negativeNumber) + unknown.join(QString());
+        return QString::fromUtf8(CoreTexts::unknownOption) + shown.join(QStringLiteral(", "));
     }
     // The parser's own texts, English or as Qt's translation words them, in
     // the tool's words.
     const QString text = parser.errorText();
     const QString missing = argumentIn(text, "Missing value after '%1'.");
-    if (!missing.isEmpty()) return QStringLiteral("%1 の後に値がありません").arg(missing);
+    if (!missing.isEmpty()) return QString::fromUtf8(CoreTexts::missingValue).arg(missing);
     const QString unexpected = argumentIn(text, "Unexpected value after '%1'.");
-    if (!unexpected.isEmpty()) return QStringLiteral("%1 は値を取りません").arg(unexpected);
+    if (!unexpected.isEmpty()) return QString::fromUtf8(CoreTexts::unexpectedValue).arg(unexpected);
     return text;
 }
 

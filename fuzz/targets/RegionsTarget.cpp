@@ -1,14 +1,15 @@
 // Any bytes as the region file: loading fails only with DataFileError, and
 // every loaded region crops to a rectangle inside the frame.
+#include "FuzzTargets.h"
 #include <cstdlib>
 
 #include <string>
 
 #include "other/ConfCoordinate.h"
 #include "logic/Crop.h"
-#include "other/DataFileError.h"
+#include "files/DataFileError.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzTargets::regions(const uint8_t* data, size_t size) {
     try {
         const ConfCoordinate table =
             ConfCoordinate::fromText(std::string(reinterpret_cast<const char*>(data), size), "coordinate.json");

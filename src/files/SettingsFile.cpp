@@ -1,23 +1,24 @@
-#include "other/SettingsFile.h"
+#include "files/SettingsFile.h"
 
 #include <fstream>
 #include <sstream>
 
 #include <QFileInfo>
 
-#include "other/AtomicFile.h"
-#include "other/DataFileError.h"
-#include "other/DataFileText.h"
-#include "other/JsonText.h"
-#include "other/Platform.h"
+#include "files/AtomicFile.h"
+#include "files/DataFileError.h"
+#include "files/DataFileText.h"
+#include "files/JsonText.h"
+#include "program/Platform.h"
+#include "texts/CoreTexts.h"
 
 namespace SettingsFile {
 
 using nlohmann::ordered_json;
 
 ordered_json readDocument(const std::string& path) {
-    return parseDocument(readDataFileText(path, FailureKind::SettingsFileUnusable,
-                                          "設定ファイルが見つからないか、読み込めません", "設定ファイルを読み込めません"),
+    return parseDocument(readDataFileText(path, FailureKind::SettingsFileUnusable, CoreTexts::settingsCannotOpen,
+                                          CoreTexts::settingsCannotRead),
                          path);
 }
 
@@ -26,22 +27,22 @@ ordered_json parseDocument(const std::string& text, const std::string& path) {
     try {
         doc = ordered_json::parse(text);
     } catch (const nlohmann::json::exception& e) {
-        throw DataFileError(path, "設定ファイルが正しいJSONではありません", FailureKind::SettingsFileUnusable, e.what());
+        throw DataFileError(path, CoreTexts::settingsNotJson, FailureKind::SettingsFileUnusable, e.what());
     }
-    if (!doc.is_object()) throw DataFileError(path, "設定ファイルの最上位がオブジェクトではありません");
+    if (!doc.is_object()) throw DataFileError(path, CoreTexts::settingsTopNotObject);
     return doc;
 }
 
 void validate(const ordered_json& doc, const std::string& path) {
     auto it = doc.find(Const::initialConfig);
     if (it == doc.end() || !it->is_object())
-        throw DataFileError(path, std::string("設定ファイルに \"") + Const::initialConfig + "\" オブジェクトがありません");
+        throw DataFileError(path, CoreTexts::settingsObjectMissing(Const::initialConfig));
     for (const auto& f : fields) {
         auto m = it->find(f.member);
         if (m == it->end())
-            throw DataFileError(path, std::string("設定ファイルに \"") + f.member + "\" がありません");
+            throw DataFileError(path, CoreTexts::settingsMemberMissing(f.member));
         if (!m->is_string() && !m->is_null())
-            throw DataFileError(path, std::string("設定ファイルの \"") + f.member + "\" が文字列ではありません");
+            throw DataFileError(path, CoreTexts::settingsMemberNotString(f.member));
     }
 }
 
@@ -62,7 +63,7 @@ void replaceAtomically(const std::string& path, const std::string& content) {
     } catch (const Failure& e) {
         // A full disk keeps its kind; the system's text goes to the technical
         // description only.
-        throw DataFileError(path, "設定ファイルを書き込めません",
+        throw DataFileError(path, CoreTexts::settingsCannotWrite,
                             e.kind() == FailureKind::DiskFull ? FailureKind::DiskFull : FailureKind::FileWriteFailed,
                             e.what());
     }
@@ -78,7 +79,7 @@ void save(const std::string texts[4], const std::string& path) {
     ordered_json doc = readDocument(path);
     auto it = doc.find(Const::initialConfig);
     if (it == doc.end() || !it->is_object())
-        throw DataFileError(path, std::string("設定ファイルに \"") + Const::initialConfig + "\" オブジェクトがありません");
+        throw DataFileError(path, CoreTexts::settingsObjectMissing(Const::initialConfig));
     for (int i = 0; i < 4; ++i) (*it)[fields[i].member] = texts[i];  // existing keep place, new append
     replaceAtomically(path, writtenForm(doc));
 }

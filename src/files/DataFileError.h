@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 // The settings file or the region file cannot be used, or the settings file
 // cannot be written. `problem()` (the Failure's detail) is a Japanese phrase

@@ -1,4 +1,4 @@
-#include "other/LogCategories.h"
+#include "program/LogCategories.h"
 
 Q_LOGGING_CATEGORY(zekuLink, "zeku.link")
 Q_LOGGING_CATEGORY(zekuRecognition, "zeku.recognition")

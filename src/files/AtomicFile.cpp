@@ -1,4 +1,4 @@
-#include "other/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "other/Failure.h"
+#include "program/Failure.h"
 
 namespace AtomicFile {
 

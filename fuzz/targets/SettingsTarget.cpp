@@ -1,14 +1,15 @@
 // Any bytes as the settings file: reading fails only with DataFileError, and a
 // readable file survives save and re-read with every member and value.
+#include "FuzzTargets.h"
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "FuzzFile.h"
-#include "other/DataFileError.h"
-#include "other/SettingsFile.h"
+#include "files/DataFileError.h"
+#include "files/SettingsFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int FuzzTargets::settings(const uint8_t* data, size_t size) {
     nlohmann::ordered_json doc;
     try {
         doc = SettingsFile::parseDocument(std::string(reinterpret_cast<const char*>(data), size), "config.json");

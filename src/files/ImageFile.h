@@ -18,6 +18,10 @@
 // subject is the path.
 namespace ImageFile {
 
+// The quality of every JPEG the system writes: the captures, the pick strip,
+// the screenshots, the template pictures and the demo's screens.
+inline constexpr int jpegQuality = 95;
+
 // JPEG at `quality` (OpenCV's scale, 0 to 100; 95 is OpenCV's default), the
 // same bytes as cv::imwrite gives for that quality.
 void writeJpeg(const std::string& path, const cv::Mat& image, int quality);

@@ -1,4 +1,4 @@
-#include "other/JpegHeader.h"
+#include "files/JpegHeader.h"
 
 namespace JpegHeader {
 
