@@ -163,6 +163,11 @@ void GuidePanel::enterStep() {
         emit stepChanged();
         return;
     }
+    // The pick numbers start again from 1 whenever their step is entered.
+    if (s->kind == G::StepKind::PickNumbers) {
+        pick_ = 1;
+        pickFits_.clear();
+    }
     title_->setText(q(T::stepTitle(index_, int(G::steps().size()), *s)));
     instruction_->setText(q(T::instruction(*s, pick_)));
     host_.clearCut();
@@ -372,10 +377,6 @@ void GuidePanel::skip() {
 void GuidePanel::back() {
     if (finished_ || index_ == 0) return;
     --index_;
-    if (G::steps()[std::size_t(index_)].kind == G::StepKind::PickNumbers) {
-        pick_ = 1;
-        pickFits_.clear();
-    }
     enterStep();
 }
 
