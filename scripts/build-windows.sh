@@ -149,14 +149,19 @@ build_qtbase() {
   local d; d="$(fetch qtbase-opensource-src)"
   # Only what the programs use: widgets, network (loopback, no TLS), the
   # Windows platform plugin. Debian's source lacks the Wintab headers, so
-  # tablet events are off (the programs take no pen input).
+  # tablet events are off (the programs take no pen input). JPEG (the
+  # screenshots the studio shows) through the libjpeg-turbo built above, the
+  # one OpenCV uses, so one copy of it is shipped; its folders are given to
+  # that library's check only, so Qt's own zlib and libpng headers are the
+  # ones Qt sees.
   local flags=(-xplatform win32-g++ -device-option CROSS_COMPILE=$host-
     -prefix "$prefix/qt" -opensource -confirm-license -release -shared -strip
     -nomake examples -nomake tests -no-compile-examples
     -no-opengl -no-direct2d -no-dbus -no-icu -no-openssl -no-feature-tabletevent -no-feature-sql
     -no-feature-testlib -no-feature-concurrent -no-feature-xml
-    -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -no-fontconfig
-    -no-sql-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql -no-pch)
+    -qt-zlib -qt-libpng -system-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -no-fontconfig
+    -no-sql-sqlite -no-sql-odbc -no-sql-psql -no-sql-mysql -no-pch
+    LIBJPEG_INCDIR="$prefix/include" LIBJPEG_LIBDIR="$prefix/lib")
   # The longest build by far: a build stopped half way (a session ended, the
   # machine was needed) goes on where it stopped when it was configured from
   # the same source with the same options.
@@ -277,10 +282,13 @@ find_dll() {
   done
   return 1
 }
-mkdir -p "$stage/bin/platforms" "$stage/bin/styles" "$stage/bin/translations"
+# The plugins: the Windows platform, its style, and JPEG for the pictures
+# the studio shows (thumbnails, the match history's pictures).
+mkdir -p "$stage/bin/platforms" "$stage/bin/styles" "$stage/bin/imageformats" "$stage/bin/translations"
 cp "$prefix/qt/plugins/platforms/qwindows.dll" "$stage/bin/platforms/"
 cp "$prefix/qt/plugins/styles/qwindowsvistastyle.dll" "$stage/bin/styles/"
-queue=("$stage"/bin/*.exe "$stage"/bin/platforms/*.dll "$stage"/bin/styles/*.dll)
+cp "$prefix/qt/plugins/imageformats/qjpeg.dll" "$stage/bin/imageformats/"
+queue=("$stage"/bin/*.exe "$stage"/bin/platforms/*.dll "$stage"/bin/styles/*.dll "$stage"/bin/imageformats/*.dll)
 while ((${#queue[@]})); do
   f="${queue[0]}"; queue=("${queue[@]:1}")
   for dll in $($host-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p'); do
@@ -319,7 +327,7 @@ add_shipped "src:zlib" "libpng16.dll, opencv_imgcodecs (static)"
 add_shipped "src:simdjson" "bin/*.exe (static)"
 add_shipped "src:nlohmann-json3" "bin/*.exe (headers)"
 add_shipped "pkg:$(notices_package_of "/usr/$host/lib/libmingw32.a")" "bin/*.exe (C runtime start-up, static)"
-notices_begin "$stage/licenses"
+notices_begin "$stage/licenses" windows
 for origin in $(printf '%s\n' "${!shipped[@]}" | sort); do
   if [[ "$origin" == src:* ]]; then
     notices_from_source "${origin#src:}" "$(fetch "${origin#src:}")" "${shipped[$origin]}"
@@ -339,6 +347,13 @@ printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' > "$sta
 $host-strip --strip-unneeded "$stage"/bin/*.exe "$stage"/bin/*.dll 2>/dev/null || true
 cp "$here/packaging/windows/README-ja.txt" "$stage/README.txt"
 cp "$here/packaging/icons/zekuToolSV.ico" "$stage/bin/"
+# The notes a Windows user opens in Notepad (the folder's README.txt, those
+# of the working-folder template that the launcher copies into the user's
+# folder): UTF-8 with a byte-order mark and CR LF line ends, as Windows'
+# own text files are.
+while IFS= read -r -d '' f; do
+  sed -i '1s/^\xef\xbb\xbf//; s/\r*$/\r/; 1s/^/\xef\xbb\xbf/' "$f"
+done < <(find "$stage" -path "$stage/licenses" -prune -o -type f -name 'README*.txt' -print0)
 
 log "packing"
 rm -f "$out/$name.zip"

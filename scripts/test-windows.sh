@@ -27,7 +27,7 @@ setup="$out/zekuToolSV-$version-setup.exe"
 
 SUDO=""
 [[ "$(id -u)" -ne 0 ]] && SUDO="sudo"
-need=(wine64 xvfb xauth xdotool fonts-noto-cjk locales imagemagick)
+need=(wine64 xvfb xauth xdotool fonts-noto-cjk locales imagemagick unzip)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -112,9 +112,10 @@ run "$setup" /S > "$tmp/setup.log" 2>&1 || die "the installer failed"
 "$wineserver" -w
 inst="$WINEPREFIX/drive_c/users/$winuser/AppData/Local/Programs/zekuToolSV"
 for f in bin/zekuToolSV.exe bin/zekuStudio.exe bin/zekuToolSV-launcher.exe bin/simobs.exe bin/Qt5Core.dll \
-         bin/platforms/qwindows.dll bin/translations/qtbase_ja.qm share/zekuToolSV/work/json/coordinate.json \
-         share/zekuToolSV/recogImg/situation/sensyutu.jpg share/zekuToolSV/README.txt licenses/README.txt \
-         licenses/qtbase-opensource-src/LICENSE.LGPL3 uninstall.exe; do
+         bin/platforms/qwindows.dll bin/imageformats/qjpeg.dll bin/translations/qtbase_ja.qm \
+         share/zekuToolSV/work/json/coordinate.json share/zekuToolSV/recogImg/situation/sensyutu.jpg \
+         share/zekuToolSV/README.txt licenses/README.txt licenses/qtbase-opensource-src/LICENSE.LGPL3.txt \
+         licenses/opencv/COPYRIGHT.txt licenses/opencv/debian-copyright.txt uninstall.exe; do
   [[ -e "$inst/$f" ]] || die "the installation lacks $f"
 done
 menu="$appdata/Microsoft/Windows/Start Menu/Programs/ぜくぜくツールSV"
@@ -126,6 +127,25 @@ while read -r dll; do
   grep -qF "$dll" "$inst/licenses/README.txt" || die "no licence notice names $dll"
 done < <(cd "$inst" && find bin -name '*.dll')
 pass "silent per-user install into $inst with the Start-menu entries and the licence notices"
+# Windows keeps one of two names that differ only in case: the installed
+# notices are as many as the zip's, none lost, each opened by a double-click.
+zip_notices="$(unzip -Z1 "$out/zekuToolSV-$version-win64.zip" | grep -c '^[^/]*/licenses/.*[^/]$')"
+inst_notices="$(find "$inst/licenses" -type f | wc -l)"
+[[ "$inst_notices" -eq "$zip_notices" ]] || die "$inst_notices licence files installed, $zip_notices in the zip"
+clash="$(cd "$inst/licenses" && find . -mindepth 1 | sort -f | uniq -Di)"
+[[ -z "$clash" ]] || die "licence paths that differ only in case: $clash"
+not_txt="$(find "$inst/licenses" -type f ! -iname '*.txt')"
+[[ -z "$not_txt" ]] || die "licence files that a double-click does not open: $not_txt"
+pass "the installed licences folder holds the zip's $zip_notices files, every name unique regardless of case, all .txt"
+# The notes a Windows user opens in Notepad: a byte-order mark and CR LF.
+windows_text() {
+  [[ "$(head -c3 "$1" | od -An -tx1 | tr -d ' \n')" == efbbbf ]] || return 1
+  [[ "$(LC_ALL=C grep -c $'\r$' "$1")" -eq "$(wc -l < "$1")" ]]
+}
+readmes=("$inst/README.txt" "$inst/licenses/README.txt")
+while IFS= read -r f; do readmes+=("$f"); done < <(find "$inst/share" -name 'README*.txt')
+for f in "${readmes[@]}"; do windows_text "$f" || die "$f is not UTF-8 with a byte-order mark and CR LF"; done
+pass "${#readmes[@]} README files in UTF-8 with a byte-order mark and CR LF line ends"
 
 # --- the tool through the launcher, against the simulated OBS -----------------
 port="$(free_port)" || die "no free port"
@@ -153,6 +173,12 @@ for f in opoPokemon.jpg myPokemon.jpg outputSensyutu.jpg; do
   identify "$user/outputImg/$f" >/dev/null 2>&1 || die "$f is not a whole JPEG"
 done
 pass "the output images are whole JPEGs"
+# The match ends: its record and pictures go into the history, for the
+# studio's 戦績 tab below.
+history="$user/history"
+history_pictures() { [[ -n "$(find "$history" -name '*-picks.jpg' 2>/dev/null)" && -n "$(find "$history" -name '*-opo.jpg' 2>/dev/null)" ]]; }
+wait_for "$(limit 180)" history_pictures || die "no match reached the history in $history"
+pass "the match ended into the history: $(find "$history" -name '*.jpg' | wc -l) pictures"
 import -display "$DISPLAY" -window root "$out/wine-tool.png" 2>/dev/null || true
 xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
 wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || true
@@ -199,13 +225,14 @@ pass "the demo server ended with its launcher"
 "$wineserver" -w 2>/dev/null || true
 
 # --- the studio ------------------------------------------------------------------
+# From its Start-menu entry, as a new user starts it: no screenshots of the
+# user's own yet, so it opens the demo match's, which the launcher writes
+# into the user's folder first.
 shots="$user/デモ画面"
-"$out/linux-simobs/simobs" --write-demo-shots "$shots" > "$tmp/shots.log" 2>&1 || die "simobs could not write the demo screenshots"
-shot="$(ls "$shots"/*.jpg | sed -n 5p)"
-(cd "$user/work" && run "$inst/bin/zekuStudio.exe" "$(winepath -w "$shot")" > "$tmp/studio.log" 2>&1) &
-pids+=($!)
+run start /unix "$menu/ぜくぜくツールSV 調整スタジオ.lnk" > "$tmp/studio.log" 2>&1 || die "the studio's Start-menu entry did not start"
 find_window '調整スタジオ' "$(limit 120)" || true
 [[ -n "$window" ]] || die "the studio's window did not appear"
+[[ "$(ls "$shots"/*.jpg 2>/dev/null | wc -l)" -ge 10 ]] || die "the studio's entry wrote no demo screenshots into $shots"
 # The picture is shown at once and the scores follow from a worker: the
 # screenshot is taken once two in a row are the same.
 settled() {
@@ -220,7 +247,7 @@ wait_for "$(limit 60)" settled || true
 title="$(xdotool getwindowname "$window")"
 [[ "$title" == *'json\coordinate.json'* ]] || die "the studio's title shows no Windows path: $title"
 import -display "$DISPLAY" -window root "$out/wine-studio.png" 2>/dev/null || true
-pass "the studio opened on $(basename "$shot") (screenshot: build-windows/wine-studio.png)"
+pass "the studio's entry opened the demo screenshots in $shots (screenshot: build-windows/wine-studio.png)"
 xdotool windowclose "$window" 2>/dev/null || true
 
 (cd "$user/work" && run "$inst/bin/zekuStudio.exe" --report "$(winepath -w "$shots")" > "$tmp/report.csv" 2> "$tmp/report.log") \

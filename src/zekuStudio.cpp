@@ -9,12 +9,13 @@
 #include <iostream>
 #include <memory>
 
+#include "files/WorkFolders.h"
 #include "program/CommandLine.h"
 #include "program/Failure.h"
 #include "program/LogCategories.h"
 #include "program/ProcessSetup.h"
 #include "program/ProgramStart.h"
-#include "files/WorkFolders.h"
+#include "program/ScreenScaling.h"
 #include "studio/ReportCommand.h"
 #include "studio/StudioWindow.h"
 #include "texts/StudioTexts.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     CommandLine::useShortName(argv, "zekuStudio");
     // Help, the version and the report need no display: they run on a core
     // application, so that they work over ssh and in scripts.
+    ProgramStart::followScreenScaling();
     std::unique_ptr<QCoreApplication> app;
     if (ProgramStart::wantsTextOnly(argc, argv, {QStringLiteral("report")}))
         app = std::make_unique<QCoreApplication>(argc, argv);

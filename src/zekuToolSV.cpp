@@ -10,6 +10,7 @@
 #include "program/LogCategories.h"
 #include "program/ProcessSetup.h"
 #include "program/ProgramStart.h"
+#include "program/ScreenScaling.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
         ProgramStart::installQtJapanese();
         return commandLine();
     }
+    ProgramStart::followScreenScaling();
     QApplication app(argc, argv);
     ProgramStart::installQtJapanese();
     const int status = commandLine();

@@ -28,7 +28,7 @@ int FuzzTargets::settings(const uint8_t* data, size_t size) {
     // the file itself, so the input goes to a file here.
     writeFuzzFile(data, size);
     bool hasSettings = doc.contains("initialConfig") && doc["initialConfig"].is_object();
-    std::string texts[4] = {"4455", "p\"w\\", "映像\n", ""};
+    const Settings texts{"4455", "p\"w\\", "映像\n", ""};
     try {
         SettingsFile::save(texts, fuzzPath());
     } catch (const DataFileError&) {
@@ -41,10 +41,10 @@ int FuzzTargets::settings(const uint8_t* data, size_t size) {
         if (k != "initialConfig" && saved.at(k) != v) std::abort();
     for (auto& [k, v] : doc["initialConfig"].items()) {
         bool setting = false;
-        for (const auto& f : SettingsFile::fields) setting |= k == f.member;
+        for (const auto& f : Settings::fields) setting |= k == f.member;
         if (!setting && saved["initialConfig"].at(k) != v) std::abort();
     }
-    for (int i = 0; i < 4; ++i)
-        if (saved["initialConfig"].at(SettingsFile::fields[i].member) != texts[i]) std::abort();
+    for (const auto& f : Settings::fields)
+        if (saved["initialConfig"].at(f.member) != texts.*f.text) std::abort();
     return 0;
 }

@@ -36,17 +36,25 @@ BrandingText "${APPNAME} ${VERSION}"
 !define MUI_LICENSEPAGE_TEXT_TOP "ライセンスの一覧です。"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "全文は、インストール先の licenses フォルダと、スタートメニューの「ライセンス」にあります。"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+; Each page shows the window's title as it should read (see SetupTitle).
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupTitle
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\licenses\README.txt"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupTitle
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupTitle
 !insertmacro MUI_PAGE_INSTFILES
 ; The demo first: it needs no OBS.
 !define MUI_FINISHPAGE_RUN "$INSTDIR\bin\zekuToolSV-launcher.exe"
 !define MUI_FINISHPAGE_RUN_PARAMETERS "--demo"
 !define MUI_FINISHPAGE_RUN_TEXT "デモを起動する(模擬OBSで対戦の認識を試せます)"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW SetupTitle
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.UninstallTitle
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.UninstallTitle
 !insertmacro MUI_UNPAGE_INSTFILES
 ; The user's folder stays: say so, and where it is.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.UninstallTitle
 !define MUI_FINISHPAGE_TITLE "アンインストールが終わりました"
 !define MUI_FINISHPAGE_TEXT "ぜくぜくツールSVをこのコンピューターから削除しました。$\r$\n$\r$\n\
 ユーザーのフォルダ %APPDATA%\zekuToolSV (設定、テンプレート、出力画像)は残してあります:$\r$\n$\r$\n\
@@ -54,6 +62,20 @@ $APPDATA\zekuToolSV$\r$\n$\r$\n\
 もう使わないときは、このフォルダをエクスプローラーで削除してください。"
 !insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "Japanese"
+
+; NSIS's Japanese language file writes the uninstaller's button in
+; half-width katakana; the button reads as the rest of the pages do.
+UninstallButtonText "アンインストール(&U)"
+
+; The window's title. Modern UI gives each page an empty subcaption of one
+; space, which NSIS appends to the title ("... アンインストール "): each page
+; sets the title whole when it is shown.
+Function SetupTitle
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${APPNAME_JA} セットアップ"
+FunctionEnd
+Function un.UninstallTitle
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:${APPNAME_JA} アンインストール"
+FunctionEnd
 
 Section "Install"
   SetShellVarContext current

@@ -5,7 +5,9 @@
 # scripts/build-windows.sh (the zip and the installer) and
 # scripts/deb-notices.sh (the Debian package).
 #
-#   notices_begin DIR                  starts an empty notice folder DIR
+#   notices_begin DIR [windows]        starts an empty notice folder DIR;
+#                                      "windows": every file is named for
+#                                      Windows (see notices_name)
 #   notices_from_source NAME SRCDIR WHAT...
 #                                      the notices of Debian source package
 #                                      NAME unpacked in SRCDIR (debian/copyright
@@ -19,11 +21,27 @@
 
 notices_dir=""
 notices_index=()
+notices_kind=""
 
 notices_begin() {
   notices_dir="$1"
+  notices_kind="${2:-}"
   notices_index=()
   rm -rf "$notices_dir" && mkdir -p "$notices_dir"
+}
+
+# The name under which a notice file is kept. For Windows every file ends in
+# .txt, so that a double-click opens it, and Debian's copyright file is
+# debian-copyright.txt: a name of its own, since Windows does not tell
+# "copyright" from upstream's "COPYRIGHT" (OpenCV ships both).
+notices_name() {  # file name as found; "debian" for Debian's copyright file
+  local name="$1"
+  [[ "$notices_kind" == windows ]] || { [[ "$name" == debian ]] && echo copyright || echo "$name"; return 0; }
+  [[ "$name" == debian ]] && name=debian-copyright
+  shopt -s nocasematch
+  [[ "$name" == *.txt ]] || name="$name.txt"
+  shopt -u nocasematch
+  echo "$name"
 }
 
 # The licence names that a copyright file gives: the short names of its
@@ -37,20 +55,21 @@ notices_licences() {
 
 notices_add() {  # name, folder, version, what...
   local name="$1" dir="$2" version="$3"; shift 3
-  notices_index+=("$name|$version|$(notices_licences "$dir/copyright")|$*")
+  notices_index+=("$name|$version|$(notices_licences "$dir/$(notices_name debian)")|$*")
 }
 
 notices_from_source() {
   local name="$1" srcdir="$2"; shift 2
   [[ -f "$srcdir/debian/copyright" ]] || { echo "notices: no debian/copyright in $srcdir (for $*)" >&2; return 1; }
-  local dir="$notices_dir/$name" version
+  local dir="$notices_dir/$name" version f
   mkdir -p "$dir"
-  cp "$srcdir/debian/copyright" "$dir/copyright"
+  cp "$srcdir/debian/copyright" "$dir/$(notices_name debian)"
   # Upstream's own licence files at the top of the source; Qt's commercial
   # licence agreement is not the licence of an open-source build.
-  find "$srcdir" -maxdepth 1 -type f \( -iname 'LICEN[CS]E*' -o -iname 'COPYING*' -o -iname 'COPYRIGHT*' \
-       -o -iname 'NOTICE*' -o -name 'README.ijg' \) ! -name 'LICENSE.QT-LICENSE-AGREEMENT*' \
-       -exec cp {} "$dir/" \;
+  while IFS= read -r -d '' f; do
+    cp "$f" "$dir/$(notices_name "$(basename "$f")")"
+  done < <(find "$srcdir" -maxdepth 1 -type f \( -iname 'LICEN[CS]E*' -o -iname 'COPYING*' -o -iname 'COPYRIGHT*' \
+           -o -iname 'NOTICE*' -o -name 'README.ijg' \) ! -name 'LICENSE.QT-LICENSE-AGREEMENT*' -print0 | sort -z)
   version="$(dpkg-parsechangelog -l "$srcdir/debian/changelog" -S Version 2>/dev/null || basename "$srcdir")"
   notices_add "$name" "$dir" "$version" "$@"
 }
@@ -62,7 +81,7 @@ notices_from_package() {
   [[ -n "$copyright" && -f "$copyright" ]] || { echo "notices: no /usr/share/doc/$pkg/copyright (for $*)" >&2; return 1; }
   local dir="$notices_dir/$pkg"
   mkdir -p "$dir"
-  cp "$copyright" "$dir/copyright"
+  cp "$copyright" "$dir/$(notices_name debian)"
   notices_add "$pkg" "$dir" "$(dpkg-query -W -f='${Version}' "$pkg" 2>/dev/null)" "$@"
 }
 
@@ -93,12 +112,12 @@ notices_end() {
       echo "======================================================================"
       echo
       echo "このプログラムといっしょに配布しているライブラリの著作権表示とライセンスの全文を、"
-      echo "ライブラリごとのフォルダに入れています(copyright は Debian のソースパッケージの"
+      echo "ライブラリごとのフォルダに入れています(debian-copyright.txt は Debian のソースパッケージの"
       echo "著作権ファイル、ほかは原作者のライセンスファイル)。"
       echo
       echo "The copyright notices and full licence texts of the libraries distributed with"
-      echo "this program, one folder per library (copyright is the Debian source package's"
-      echo "copyright file, the others are upstream's licence files)."
+      echo "this program, one folder per library (debian-copyright.txt is the Debian source"
+      echo "package's copyright file, the others are upstream's licence files)."
     else
       echo "使っているライブラリのライセンス / Licences of the libraries used"
       echo "=================================================================="
@@ -122,5 +141,19 @@ notices_end() {
   if [[ "$kind" == windows ]]; then
     sed -i 's/$/\r/' "$notices_dir/README.txt"
     sed -i '1s/^/\xef\xbb\xbf/' "$notices_dir/README.txt"
+    notices_check_case || return 1
+  fi
+}
+
+# Windows keeps one of two names that differ only in case (extracting the
+# zip, installing): every path in the folder must be unique regardless of
+# case, or a notice would be lost on the user's disk.
+notices_check_case() {
+  local clashes
+  clashes="$(cd "$notices_dir" && find . -mindepth 1 | sort -f | uniq -di)"
+  if [[ -n "$clashes" ]]; then
+    echo "notices: paths in $notices_dir that differ only in case (one would be lost on Windows):" >&2
+    (cd "$notices_dir" && find . -mindepth 1 | sort -f | uniq -Di) >&2
+    return 1
   fi
 }

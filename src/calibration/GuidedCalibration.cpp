@@ -216,21 +216,4 @@ std::optional<Coordinate> pickRegionOf(const std::vector<CutFit::Fit>& fits) {
     return out;
 }
 
-std::vector<PartyRegion> partyRegions(const cv::Mat& selection, const std::map<std::string, Coordinate>& regions) {
-    std::vector<PartyRegion> out;
-    for (const char* name : {"opoPokemon", "myPokemon", ScreenLayout::partyRegion}) {
-        const auto it = regions.find(name);
-        if (it == regions.end()) continue;
-        const Coordinate& r = it->second;
-        const auto cards = PartyFrame::findCards(selection, cv::Rect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-        if (!cards || !cards->left || !cards->right) continue;
-        const bool tiles = std::string(name) == ScreenLayout::partyRegion;
-        const Coordinate bounds = tiles ? Coordinate{cards->top, cards->top + ScreenLayout::partyHeight, *cards->left,
-                                                     *cards->left + ScreenLayout::partyWidth}
-                                        : Coordinate{cards->top, cards->bottom(), *cards->left, *cards->right};
-        out.push_back({name, bounds, *cards});
-    }
-    return out;
-}
-
 }  // namespace GuidedCalibration

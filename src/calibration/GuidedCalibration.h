@@ -8,7 +8,6 @@
 #include <opencv2/core.hpp>
 
 #include "calibration/CutFit.h"
-#include "calibration/PartyFrame.h"
 #include "logic/TemplateCatalogue.h"
 #include "other/ConfCoordinate.h"
 #include "other/Coordinate.h"
@@ -86,18 +85,5 @@ int likelyPicture(const Step& step, const std::vector<PictureFacts>& pictures,
 // number's template lies in each slot's region with the margin. None without
 // a fit.
 std::optional<Coordinate> pickRegionOf(const std::vector<CutFit::Fit>& fits);
-
-// A party region fitted to the cards of a selection picture.
-struct PartyRegion {
-    std::string region;  // opoPokemon, myPokemon or mySensyutu
-    Coordinate bounds;
-    PartyFrame::Cards cards;  // the cards it was fitted to
-};
-// The party regions fitted to the cards found in `selection` (blue-green-red,
-// the frame's size), looked for near `regions` (the regions as they are, by
-// name, in frame pixels): a party crop frames its cards exactly, the party
-// image holds its six tiles on the cards. A party whose cards do not show is
-// left out.
-std::vector<PartyRegion> partyRegions(const cv::Mat& selection, const std::map<std::string, Coordinate>& regions);
 
 }  // namespace GuidedCalibration

@@ -9,6 +9,7 @@
 #include "files/DataFileError.h"
 #include "files/DataFileText.h"
 #include "files/JsonText.h"
+#include "other/Const.h"
 #include "program/Platform.h"
 #include "texts/CoreTexts.h"
 
@@ -37,7 +38,7 @@ void validate(const ordered_json& doc, const std::string& path) {
     auto it = doc.find(Const::initialConfig);
     if (it == doc.end() || !it->is_object())
         throw DataFileError(path, CoreTexts::settingsObjectMissing(Const::initialConfig));
-    for (const auto& f : fields) {
+    for (const auto& f : Settings::fields) {
         auto m = it->find(f.member);
         if (m == it->end())
             throw DataFileError(path, CoreTexts::settingsMemberMissing(f.member));
@@ -49,6 +50,18 @@ void validate(const ordered_json& doc, const std::string& path) {
 std::string settingText(const ordered_json& doc, const char* member) {
     const auto& v = doc.at(Const::initialConfig).at(member);
     return v.is_null() ? std::string() : v.get<std::string>();
+}
+
+Settings settings(const ordered_json& doc) {
+    Settings s;
+    for (const auto& f : Settings::fields) s.*f.text = settingText(doc, f.member);
+    return s;
+}
+
+Settings load(const std::string& path) {
+    const ordered_json doc = readDocument(path);
+    validate(doc, path);
+    return settings(doc);
 }
 
 namespace {
@@ -75,12 +88,12 @@ void replaceAtomically(const std::string& path, const std::string& content) {
 
 std::string writtenForm(const ordered_json& doc) { return JsonText::write(doc, JsonText::Style{/*asciiOnly=*/true}); }
 
-void save(const std::string texts[4], const std::string& path) {
+void save(const Settings& settings, const std::string& path) {
     ordered_json doc = readDocument(path);
     auto it = doc.find(Const::initialConfig);
     if (it == doc.end() || !it->is_object())
         throw DataFileError(path, CoreTexts::settingsObjectMissing(Const::initialConfig));
-    for (int i = 0; i < 4; ++i) (*it)[fields[i].member] = texts[i];  // existing keep place, new append
+    for (const auto& f : Settings::fields) (*it)[f.member] = settings.*f.text;  // existing keep place, new append
     replaceAtomically(path, writtenForm(doc));
 }
 

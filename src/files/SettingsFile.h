@@ -4,22 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "other/Const.h"
+#include "files/Settings.h"
 
 // The settings file: reading it, its written form, and the atomic save.
 namespace SettingsFile {
-
-// The four settings in form order: settings file member, form label.
-struct Field {
-    const char* member;
-    const char* label;
-};
-inline constexpr Field fields[4] = {
-    {Const::memberPort, Const::keyPort},
-    {Const::memberPassword, Const::keyPassword},
-    {Const::memberSource, Const::keySource},
-    {Const::memberMatchTime, Const::keyMatchTime},
-};
 
 // Parses the settings file. Throws DataFileError when it is missing,
 // unreadable, not JSON or not an object.
@@ -33,15 +21,19 @@ void validate(const nlohmann::ordered_json& doc, const std::string& path);
 
 // The text of one setting (null -> "").
 std::string settingText(const nlohmann::ordered_json& doc, const char* member);
+// The four settings of a validated document.
+Settings settings(const nlohmann::ordered_json& doc);
+// The four settings of the file at `path`: readDocument, validate, settings.
+Settings load(const std::string& path);
 
 // The written form: one line, ", " and ": " separators, ASCII only with
 // lower-case \uXXXX escapes, no newline at the end.
 std::string writtenForm(const nlohmann::ordered_json& doc);
 
 // Reads the file again, sets the four members (port, password,
-// recognitionSource, matchTime) to `texts`, and replaces the file atomically
-// with mode 0600. Throws DataFileError when reading or writing fails; the
-// existing file is then left as it was.
-void save(const std::string texts[4], const std::string& path);
+// recognitionSource, matchTime) to `settings`, and replaces the file
+// atomically with mode 0600. Throws DataFileError when reading or writing
+// fails; the existing file is then left as it was.
+void save(const Settings& settings, const std::string& path);
 
 }  // namespace SettingsFile

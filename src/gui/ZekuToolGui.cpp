@@ -73,7 +73,8 @@ void ZekuToolGui::addTxtBox(const std::string& label, QGridLayout* grid, const s
 
 QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     auto* grid = new QGridLayout();
-    for (const auto& f : SettingsFile::fields) addTxtBox(f.label, grid, SettingsFile::settingText(config, f.member));
+    const Settings settings = SettingsFile::settings(config);
+    for (const auto& f : Settings::fields) addTxtBox(f.label, grid, settings.*f.text);
 
     auto* row = new QHBoxLayout();
     butJikko = new QPushButton(QString::fromUtf8(UserTexts::startButton), this);
@@ -117,12 +118,14 @@ void ZekuToolGui::clickJikko() {
     try {
         WaitCursor waiting;
         logic->connectObs(settings);
-    } catch (const ObsWsError& e) {
-        qCWarning(zekuLink, "cannot open the OBS link: %s", e.what());
-        failed = UserTexts::connectionMessageFor(e.kind());
     } catch (const Failure& e) {
-        qCWarning(zekuLink, "start failed: %s", e.what());
-        failed = UserTexts::startFailed(e);
+        if (e.link() != LinkFailure::None) {
+            qCWarning(zekuLink, "cannot open the OBS link: %s", e.what());
+            failed = UserTexts::connectionMessageFor(e.kind());
+        } else {
+            qCWarning(zekuLink, "start failed: %s", e.what());
+            failed = UserTexts::startFailed(e);
+        }
     } catch (const std::exception& e) {
         qCWarning(zekuLink, "start failed: %s", e.what());
         failed = UserTexts::startFailed(Failure(FailureKind::Internal, e.what()));
@@ -153,10 +156,8 @@ void ZekuToolGui::clickScreenShot() {
 }
 
 void ZekuToolGui::clickSave() {
-    std::string texts[4];
-    for (int i = 0; i < 4; ++i) texts[i] = dicTxtBox[i].second->text().toStdString();
     try {
-        SettingsFile::save(texts, folders_.settingsFile());
+        SettingsFile::save(Settings::fromMap(convertTxtBoxDicToTxtDic(dicTxtBox)), folders_.settingsFile());
     } catch (const Failure& e) {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
         // No earlier "saved" stays beside a save that failed.

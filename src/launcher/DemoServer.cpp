@@ -9,21 +9,27 @@
 #endif
 
 namespace {
-// The line simobs prints once its socket listens.
+// The line simobs prints once its socket listens, and the start of the one
+// it prints when the port is taken (the port follows).
 constexpr char kListening[] = "simulated OBS listening on ";
+constexpr char kCannotListen[] = "simulated OBS cannot listen on 127.0.0.1:";
 // Enough of the server's output to say why it ended; the rest (a line per
 // screen shown) is dropped as it comes.
 constexpr int kKeptOutput = 4096;
 }  // namespace
 
+void hideConsoleWindow(QProcess& process) {
+#ifdef Q_OS_WIN
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
 DemoServer::DemoServer(QObject* parent) : QObject(parent) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-#ifdef Q_OS_WIN
-    // simobs is a console program: started from a window program it would
-    // open a console window of its own.
-    process_.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
-#endif
+    hideConsoleWindow(process_);
 #ifdef Q_OS_WIN
     // Should the launcher itself be ended (Task Manager, a crash), Windows
     // ends the server with it: the server is put in a job that is killed
@@ -51,7 +57,7 @@ DemoServer::DemoServer(QObject* parent) : QObject(parent) {
     });
     connect(&process_, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, [this] {
         readOutput();
-        fail(QString::fromUtf8(LauncherTexts::demoServerEnded) + output().trimmed());
+        fail(endedReason());
     });
 }
 
@@ -88,6 +94,20 @@ void DemoServer::readOutput() {
         emit ready();
     }
     if (output_.size() > kKeptOutput) output_ = output_.right(kKeptOutput);
+}
+
+QString DemoServer::endedReason() const {
+    // The port taken is the usual reason, and simobs tells it in the
+    // socket's words (English on most systems): the box says it in Japanese,
+    // with the port.
+    const int at = output_.indexOf(kCannotListen);
+    if (at >= 0) {
+        const QByteArray rest = output_.mid(at + int(sizeof kCannotListen) - 1);
+        int digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits > 0) return QString::fromUtf8(LauncherTexts::demoPortTaken).arg(QString::fromLatin1(rest.left(digits)));
+    }
+    return QString::fromUtf8(LauncherTexts::demoServerEnded) + output().trimmed();
 }
 
 void DemoServer::fail(const QString& reason) {

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QTimer>
 
+// Starts `process` without a console window of its own on Windows (simobs is
+// a console program; started from a window program it would open one).
+void hideConsoleWindow(QProcess& process);
+
 // The simulated OBS server of the demo, as a child of the launcher: started
 // on the user's own settings file (its port, password and source name), so
 // that the tool started beside it finds it with the settings it reads. It
@@ -32,6 +36,8 @@ signals:
 
 private:
     void readOutput();
+    // Why the server ended before it listened, for the user.
+    QString endedReason() const;
     void fail(const QString& reason);
 
     QProcess process_;

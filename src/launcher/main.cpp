@@ -2,7 +2,10 @@
 // from the bundled working-folder template (copying only what is missing) and
 // runs the tool beside this program with <user folder>/work as its current
 // directory, passing the command line on. With --studio as its first
-// argument it starts the calibration studio instead, in the same folder.
+// argument it starts the calibration studio instead, in the same folder; given
+// nothing to open while the user has no screenshots of their own, the studio
+// opens the demo match's screenshots (written into the user's folder the
+// first time).
 // With --demo it starts the demo: the simulated OBS server beside this
 // program, on the user's own settings file, then the tool; the server ends
 // when the tool does.
@@ -19,9 +22,12 @@
 #include <optional>
 
 #include "launcher/DemoServer.h"
+#include "launcher/DemoShots.h"
 #include "launcher/UserFolder.h"
+#include "other/Const.h"
 #include "program/BundledTemplate.h"
 #include "program/ProgramStart.h"
+#include "program/ScreenScaling.h"
 #include "texts/LauncherTexts.h"
 
 namespace {
@@ -100,6 +106,20 @@ std::optional<QString> userWorkFolder() {
     return work;
 }
 
+// What the studio opens when the user names nothing: the demo's screenshots
+// while the user has none of their own (see DemoShots), or nothing.
+QStringList demoShotsToOpen(const QString& work) {
+    const QString simobs = programPath(QCoreApplication::applicationDirPath(), QStringLiteral("simobs"));
+    if (!QFileInfo(simobs).isExecutable()) return {};
+    const QString userDir = QDir::cleanPath(work + QStringLiteral("/.."));
+    const QString screenshots = QDir::cleanPath(work + QLatin1Char('/') + QString::fromUtf8(Const::screenshotPath));
+    QString error;
+    const QString shots = DemoShots::forStudio(simobs, userDir, screenshots, &error);
+    if (!error.isEmpty()) std::fprintf(stderr, "zekuToolSV-launcher: %s\n", error.toLocal8Bit().constData());
+    if (shots.isEmpty()) return {};
+    return {QDir::toNativeSeparators(shots)};
+}
+
 // Runs the tool in `work` until it ends; for the demo, once the simulated
 // OBS server beside this program is ready. The server ends with the tool.
 int runInWork(QCoreApplication& app, const QString& tool, const Mode& mode, const QString& work) {
@@ -144,6 +164,7 @@ int main(int argc, char** argv) {
     // No organisation name: the user folder is <data home>/zekuToolSV.
     QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
     const bool helpOnly = ProgramStart::wantsTextOnly(argc, argv);
+    ProgramStart::followScreenScaling();
     std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     ProgramStart::installQtJapanese();
 
@@ -155,5 +176,10 @@ int main(int argc, char** argv) {
 
     const std::optional<QString> work = userWorkFolder();
     if (!work) return 1;
+    if (mode.studio && mode.forwarded.isEmpty()) {
+        Mode withShots = mode;
+        withShots.forwarded = demoShotsToOpen(*work);
+        return runInWork(*app, tool, withShots, *work);
+    }
     return runInWork(*app, tool, mode, *work);
 }

@@ -18,7 +18,7 @@ constexpr std::size_t kKeptJpegCapacity = 16u << 20;
 
 bool hasInput(Obs& obs, const std::string& source) {
     nlohmann::json inputs = obs.getInputList();
-    if (!inputs.is_array()) throw ObsProtocolError("GetInputList: \"inputs\" is not a list");
+    if (!inputs.is_array()) throw Obs::linkFailure(FailureKind::ObsProtocol, "GetInputList: \"inputs\" is not a list");
     for (const auto& input : inputs) {
         if (!input.is_object()) continue;
         auto name = input.find("inputName");

@@ -14,9 +14,9 @@ class Obs;
 // calibration studio take their frames through these same checks.
 namespace FrameGrab {
 
-// Whether OBS lists an input named `source` (GetInputList). Throws the link's
-// ObsWsError when the request fails, ObsProtocolError when the list is not
-// a list.
+// Whether OBS lists an input named `source` (GetInputList). Throws a link
+// failure (Obs) when the request fails, of kind ObsProtocol when the list is
+// not a list.
 bool hasInput(Obs& obs, const std::string& source);
 
 // The base64 text of a screenshot's data URI ("data:image/jpg;base64,..."):
@@ -27,7 +27,7 @@ std::optional<std::string_view> dataUriBase64(std::string_view uri);
 // The current picture of `source` as a checked 1920 x 1080 frame (8-bit
 // blue-green-red). `buffer` holds the JPEG bytes and is reused between calls;
 // a buffer grown far past an ordinary frame is given back afterwards. Throws
-// the link's ObsWsError, or a Failure: ObsRequestFailed (subject: the source,
+// a link failure (Obs), or a Failure: ObsRequestFailed (subject: the source,
 // code: OBS's status) when OBS answers with a failure, FrameNoImageData when
 // the answer holds no data URI, and as decode() does.
 cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer);

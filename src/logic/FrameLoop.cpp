@@ -6,7 +6,7 @@
 
 // What one run of the thread keeps: the settings, the handler, the links.
 struct FrameLoop::Run {
-    ObsSettings settings;
+    Settings settings;
     Handler handler;
     Obs* given = nullptr;
     ObsWsTimeouts timeouts;
@@ -19,7 +19,7 @@ struct FrameLoop::Run {
 
 FrameLoop::~FrameLoop() { stop(); }
 
-void FrameLoop::start(ObsSettings settings, Handler handler, Obs* given, ObsWsTimeouts timeouts,
+void FrameLoop::start(Settings settings, Handler handler, Obs* given, ObsWsTimeouts timeouts,
                       std::string linkLabel) {
     if (worker_.joinable()) {
         if (!ended_) return;
@@ -129,8 +129,8 @@ bool FrameLoop::fetchOne(Run& r) {
 }
 
 FrameLoop::After FrameLoop::failed(Run& r, const Failure& failure, bool linkFailed) {
-    // The handler sees the failure as thrown (the texts tell some of the
-    // link's errors apart by their type).
+    // The handler sees the failure as thrown (the texts tell an
+    // unidentified link apart by its link()).
     if (!r.handler.failed(failure) || stopping()) return After::End;
     if (linkFailed) closeOwnLink(r);  // a new link next time (a given link is tried again)
     return After::Retry;
@@ -143,13 +143,13 @@ void FrameLoop::run(Run& r) {
         After after = After::Next;
         try {
             if (!fetchOne(r)) break;
-        } catch (const ObsWsError& e) {
-            after = failed(r, e, true);  // the link itself failed (or was never made)
         } catch (const Failure& e) {
-            // OBS answered but without a usable picture; the source may have
-            // gone meanwhile, so its check comes again.
-            r.sourceChecked = false;
-            after = failed(r, e, false);
+            // The link itself failed (or was never made); or OBS answered but
+            // without a usable picture, and the source may have gone
+            // meanwhile, so its check comes again.
+            const bool linkFailed = e.link() != LinkFailure::None;
+            if (!linkFailed) r.sourceChecked = false;
+            after = failed(r, e, linkFailed);
         } catch (const std::exception& e) {
             r.sourceChecked = false;
             after = failed(r, Failure(FailureKind::Internal, e.what()), false);

@@ -12,7 +12,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "logic/ObsSettings.h"
+#include "files/Settings.h"
 #include "obsws/ObsWsClient.h"
 #include "program/Failure.h"
 
@@ -60,7 +60,7 @@ public:
     // (port and password of `settings`, `timeouts`) and opens a new one after
     // a failure of the link. `linkLabel` names the link in the line logged
     // when closing it fails.
-    void start(ObsSettings settings, Handler handler, Obs* given = nullptr, ObsWsTimeouts timeouts = {},
+    void start(Settings settings, Handler handler, Obs* given = nullptr, ObsWsTimeouts timeouts = {},
                std::string linkLabel = "the OBS link");
     // Ends the thread: wakes it from any pause, cancels the request in
     // flight, joins it and closes the link it opened.

@@ -23,11 +23,10 @@ Logic::~Logic() { disconnectOBS(); }
 
 void Logic::connectObs(const SettingsMap& settings) {
     loop_.stop();  // a run that ended by itself lets go of the old link
-    ObsSettings taken = ObsSettings::linkFrom(settings);
+    Settings taken = Settings::fromMap(settings);
     obs = std::make_unique<Obs>(taken.port, taken.password, timeouts);
-    configDic = settings;
     try {
-        taken.matchMinutes = ObsSettings::matchMinutesFrom(settings);
+        matchMinutes_ = MatchTime::parse(taken.matchTime);
         run_ = std::move(taken);
     } catch (...) {
         // No run starts: close the link that was just opened.
@@ -77,15 +76,11 @@ void Logic::runPass() { pass(getScreenShot()); }
 void Logic::pass(const cv::Mat& frame) {
     // The frame is handed down the pass; the store keeps it for the screenshot.
     imgRecog->setImg(frame);
-    if (step_.blCountDown && run_.matchMinutes > 0) countTime();
+    if (step_.blCountDown && matchMinutes_ > 0) countTime();
     step_.recognizeGamen(frame);
 }
 
-void Logic::changeSource(const std::string& source) {
-    for (auto& [key, value] : configDic)
-        if (key == Const::keySource) value = source;
-    run_.source = ObsSettings::linkFrom(configDic).source;
-}
+void Logic::changeSource(const std::string& source) { run_.source = source; }
 
 bool Logic::checkSource() { return FrameGrab::hasInput(*obs, run_.source); }
 
@@ -94,7 +89,7 @@ cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpeg
 cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) { return FrameGrab::decode(jpeg); }
 
 void Logic::countTime() {
-    auto left = MatchTime::remaining(run_.matchMinutes, step_.startTime, std::chrono::system_clock::now());
+    auto left = MatchTime::remaining(matchMinutes_, step_.startTime, std::chrono::system_clock::now());
     obs->setText("time", MatchTime::countdownText(left));
 }
 

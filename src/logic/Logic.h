@@ -18,7 +18,7 @@
 #include "logic/ImageRecognition.h"
 #include "logic/MatchWatcher.h"
 #include "logic/Obs.h"
-#include "logic/ObsSettings.h"
+#include "files/Settings.h"
 #include "logic/RecognitionStep.h"
 #include "program/Failure.h"
 #include "files/WorkFolders.h"
@@ -42,8 +42,9 @@ public:
     Logic& operator=(const Logic&) = delete;
 
     // GUI thread. Opens the link and takes over the settings, read once into
-    // their typed value (ObsSettings) that the passes use. Throws
-    // ObsWsError when the link cannot be opened, MatchTimeError when the
+    // their value (Settings) and the match time's minutes that the passes
+    // use. Throws
+    // a link failure (Obs) when the link cannot be opened, MatchTimeError when the
     // match time is not a whole number (the link is closed again then).
     void connectObs(const SettingsMap& settings);
     // GUI thread: starts the worker thread on startRecognition.
@@ -98,10 +99,9 @@ public:
     // Whether the run flag is raised (Start raised it and Stop has not cleared it).
     bool running() const { return blLoop; }
     // The match time taken over by the last connectObs, in minutes.
-    int matchMinutes() const { return run_.matchMinutes; }
-    // The settings taken over by the last connectObs, as typed and as read.
-    const SettingsMap& settings() const { return configDic; }
-    const ObsSettings& runSettings() const { return run_; }
+    int matchMinutes() const { return matchMinutes_; }
+    // The settings taken over by the last connectObs, as typed.
+    const Settings& settings() const { return run_; }
 
     // Timing of the loop; tests shorten these.
     std::chrono::milliseconds passPause{100};
@@ -117,12 +117,12 @@ private:
     void pause(std::chrono::milliseconds d);
 
     std::atomic<bool> blLoop{false};
-    // The settings of the run, read from configDic by connectObs; the match
-    // time is the countdown's length (countdownTime).
-    ObsSettings run_;
+    // The settings of the run, taken over by connectObs, and the match time's
+    // minutes, the countdown's length (countdownTime; 0 counts nothing down).
+    Settings run_;
+    int matchMinutes_ = 0;
     std::unique_ptr<ImageRecognition> imgRecog;
     std::unique_ptr<Obs> obs;
-    SettingsMap configDic;
     RecognitionStep step_;
     WorkFolders folders_;
     std::unique_ptr<MatchWatcher> matchWatcher_;

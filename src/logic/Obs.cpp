@@ -10,7 +10,7 @@ decltype(auto) linkCall(F&& call) {
     try {
         return call();
     } catch (const obsws::Error& e) {
-        Obs::throwAsFailure(e);
+        throw Obs::failureOf(e);
     }
 }
 
@@ -26,7 +26,7 @@ Obs::Obs(const std::string& port, const std::string& password, ObsWsTimeouts tim
     // the password to another host or path.
     int p = parsePort(port);
     if (p == 0)
-        throw ObsConnectError("port \"" + port + "\" is not a port number from 1 to 65535", FailureKind::ObsPortInvalid);
+        throw linkFailure(FailureKind::ObsPortInvalid, "port \"" + port + "\" is not a port number from 1 to 65535");
     ws = std::make_unique<ObsWsClient>("ws://127.0.0.1:" + std::to_string(p), password, timeouts);
 }
 
@@ -64,13 +64,13 @@ FailureKind Obs::failureKind(obsws::ErrorKind kind) {
     return FailureKind::Internal;
 }
 
-void Obs::throwAsFailure(const obsws::Error& e) {
-    const FailureKind kind = failureKind(e.kind());
-    if (dynamic_cast<const obsws::NotIdentifiedError*>(&e)) throw ObsNotIdentifiedError(e.what(), kind, e.code());
-    if (dynamic_cast<const obsws::ConnectError*>(&e)) throw ObsConnectError(e.what(), kind);
-    if (dynamic_cast<const obsws::TimeoutError*>(&e)) throw ObsTimeoutError(e.what());
-    if (dynamic_cast<const obsws::ProtocolError*>(&e)) throw ObsProtocolError(e.what());
-    throw ObsWsError(kind, e.what(), e.code());
+Failure Obs::failureOf(const obsws::Error& e) {
+    return Failure(failureKind(e.kind()), e.what(), std::string(), e.code(), std::string(),
+                   e.unidentified() ? LinkFailure::Unidentified : LinkFailure::Failed);
+}
+
+Failure Obs::linkFailure(FailureKind kind, const std::string& technical) {
+    return Failure(kind, technical, std::string(), 0, std::string(), LinkFailure::Failed);
 }
 
 void Obs::makeRequest() {
@@ -104,7 +104,7 @@ void Obs::setText(const std::string& inputName, const std::string& text) {
 nlohmann::json Obs::getInputList() {
     ObsResponse r = linkCall([&] { return ws->request("GetInputList", nlohmann::ordered_json::object()); });
     if (!r.hasData || !r.data.is_object() || !r.data.contains("inputs"))
-        throw ObsProtocolError("GetInputList: the response has no \"inputs\"");
+        throw linkFailure(FailureKind::ObsProtocol, "GetInputList: the response has no \"inputs\"");
     return r.data["inputs"];
 }
 

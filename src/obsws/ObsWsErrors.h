@@ -5,9 +5,10 @@
 
 // Errors of the obs-websocket client. Their kind says what happened to the
 // link; the program above the client turns them into its own failures (and
-// the user's words). Callers tell NotIdentifiedError apart from the others:
-// it means the link never completed (or lost) identification, and its kind
-// names the cause when the client knows it.
+// the user's words). Callers tell an unidentified link (NotIdentifiedError)
+// apart from the others by unidentified(): the link never completed (or
+// lost) identification, and the kind names the cause when the client knows
+// it.
 namespace obsws {
 
 enum class ErrorKind {
@@ -23,15 +24,21 @@ enum class ErrorKind {
 
 class Error : public std::runtime_error {
 public:
-    Error(ErrorKind kind, const std::string& technical, int code = 0)
-        : std::runtime_error(technical), kind_(kind), code_(code) {}
+    Error(ErrorKind kind, const std::string& technical, int code = 0) : Error(kind, technical, code, false) {}
     ErrorKind kind() const { return kind_; }
     // The WebSocket close code of a NotIdentifiedError whose socket closed, 0 otherwise.
     int code() const { return code_; }
+    // Whether the link is not identified (a NotIdentifiedError).
+    bool unidentified() const { return unidentified_; }
+
+protected:
+    Error(ErrorKind kind, const std::string& technical, int code, bool unidentified)
+        : std::runtime_error(technical), kind_(kind), code_(code), unidentified_(unidentified) {}
 
 private:
     ErrorKind kind_;
     int code_;
+    bool unidentified_;
 };
 
 // No connection could be made: refused, nothing listening, no WebSocket
@@ -53,7 +60,7 @@ class NotIdentifiedError : public Error {
 public:
     explicit NotIdentifiedError(const std::string& technical, ErrorKind cause = ErrorKind::NotIdentified,
                                 int closeCode = 0)
-        : Error(cause, technical, closeCode) {}
+        : Error(cause, technical, closeCode, true) {}
 };
 
 // A request that got no response in time.

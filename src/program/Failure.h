@@ -49,15 +49,23 @@ enum class FailureKind {
     Internal,
 };
 
+// What a failure says about the OBS link: nothing (it is no failure of the
+// link), that the link failed (it could not be opened, a request or its
+// answer failed; the run opens a new link), or that the link is not
+// identified (it never completed or lost its identification; the user is
+// told to check the port and the password).
+enum class LinkFailure { None, Failed, Unidentified };
+
 class Failure : public std::runtime_error {
 public:
     Failure(FailureKind kind, const std::string& technical, std::string subject = {}, int code = 0,
-            std::string detail = {})
+            std::string detail = {}, LinkFailure link = LinkFailure::None)
         : std::runtime_error(technical),
           kind_(kind),
           subject_(std::move(subject)),
           code_(code),
-          detail_(std::move(detail)) {}
+          detail_(std::move(detail)),
+          link_(link) {}
 
     FailureKind kind() const { return kind_; }
     const std::string& subject() const { return subject_; }
@@ -65,10 +73,12 @@ public:
     // A Japanese sentence part that only the data-file kinds carry: what is
     // wrong inside the file ("領域 \"banme1\" がありません").
     const std::string& detail() const { return detail_; }
+    LinkFailure link() const { return link_; }
 
 private:
     FailureKind kind_;
     std::string subject_;
     int code_;
     std::string detail_;
+    LinkFailure link_;
 };

@@ -31,7 +31,7 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 
 // The crop or the party preview, no larger than this beside the picture.
 constexpr int kPreviewWidth = 360;
-constexpr int kPreviewHeight = 200;
+constexpr int kPreviewHeight = 170;
 
 QLabel* wrapping(QWidget* parent) {
     auto* l = new QLabel(parent);
@@ -58,7 +58,10 @@ GuidePanel::GuidePanel(const WorkFolders& folders, Host host, QWidget* parent)
                 replay_->setRowCount(int(frames.size()));
                 for (int r = 0; r < int(frames.size()); ++r) {
                     const auto& f = frames[std::size_t(r)];
-                    replay_->setItem(r, 0, new QTableWidgetItem(q(fileName(f.path))));
+                    // Numbered as the thumbnails are; the file in the tool tip.
+                    auto* picture = new QTableWidgetItem(QString::number(r + 1));
+                    picture->setToolTip(q(fileName(f.path)));
+                    replay_->setItem(r, 0, picture);
                     replay_->setItem(r, 1, new QTableWidgetItem(q(S::situationWords(f.after))));
                     replay_->setItem(r, 2, new QTableWidgetItem(q(T::picks(f.picks))));
                 }
@@ -109,9 +112,15 @@ GuidePanel::GuidePanel(const WorkFolders& folders, Host host, QWidget* parent)
     replay_->verticalHeader()->hide();
     replay_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     replay_->horizontalHeader()->setStretchLastSection(true);
+    // The end's two lists share the room the steps had: never more, so the
+    // window keeps its size.
+    replay_->setMinimumHeight(0);
+    replay_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     leftTitle_ = new QLabel(q(T::leftTitle), this);
     left_ = new QListWidget(this);
     left_->setWordWrap(true);
+    left_->setMinimumHeight(0);
+    left_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(title_);
     layout->addWidget(instruction_);
     layout->addLayout(buttons);
@@ -217,17 +226,12 @@ void GuidePanel::pictureShown() {
         // The cards are looked for off the GUI thread.
         partyLooking_ = true;
         party_.clear();
-        std::map<std::string, Coordinate> near;
-        const RegionDocument& doc = host_.document();
-        for (const auto& r : doc.regions())
-            if (!r.unset && !r.derived)
-                near[r.name] = doc.inFrame(r.name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
-        worker_->fitParty(host_.frame(), shown, near);
+        worker_->fitParty(host_.frame(), shown);
     }
     updateButtons();
 }
 
-void GuidePanel::partyArrived(const std::vector<GuidedCalibration::PartyRegion>& fitted, int picture) {
+void GuidePanel::partyArrived(const std::vector<PartyRegions::Fitted>& fitted, int picture) {
     partyLooking_ = false;
     if (!step() || step()->kind != G::StepKind::Party || picture != host_.shownIndex()) return;
     party_ = fitted;
@@ -245,6 +249,7 @@ void GuidePanel::partyArrived(const std::vector<GuidedCalibration::PartyRegion>&
             Checklist::PartyFit fit;
             fit.region = f.region;
             fit.cards = f.cards;
+            fit.fitted = f.bounds;
             const cv::Rect crop = Crop::rect(f.bounds, ScreenLayout::frameHeight, ScreenLayout::frameWidth);
             fit.sides = f.region == ScreenLayout::partyRegion ? PartyFrame::fitTiles(crop, f.cards)
                                                               : PartyFrame::fitCrop(crop, f.cards);
@@ -401,9 +406,11 @@ void GuidePanel::nextStep() {
 void GuidePanel::showFinish() {
     for (QWidget* w : {static_cast<QWidget*>(replay_), static_cast<QWidget*>(leftTitle_), static_cast<QWidget*>(left_)})
         w->setVisible(finished_);
-    preview_->setVisible(!finished_);
-    instruction_->setVisible(!finished_);
-    if (finished_) title_->setText(q(T::finished));
+    // At the end the list of steps (all done or skipped) gives its room to
+    // the replay and what is left.
+    for (QWidget* w : {static_cast<QWidget*>(preview_), static_cast<QWidget*>(instruction_), static_cast<QWidget*>(list_)})
+        w->setVisible(!finished_);
+    if (finished_) title_->setText(q(T::finishedTitle));
 }
 
 void GuidePanel::checklistChanged() {

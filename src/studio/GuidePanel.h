@@ -14,6 +14,7 @@
 #include "calibration/Checklist.h"
 #include "calibration/CutFit.h"
 #include "calibration/GuidedCalibration.h"
+#include "calibration/PartyRegions.h"
 #include "calibration/RegionDocument.h"
 #include "files/WorkFolders.h"
 
@@ -103,7 +104,7 @@ private:
     void nextStep();
     void lookAgain();
     void factsArrived(const std::vector<GuidedCalibration::PictureFacts>& facts);
-    void partyArrived(const std::vector<GuidedCalibration::PartyRegion>& fitted, int picture);
+    void partyArrived(const std::vector<PartyRegions::Fitted>& fitted, int picture);
     void showFinish();
     void refreshList();
     void updateButtons();
@@ -127,7 +128,7 @@ private:
     bool looking_ = false;
     int pendingPicture_ = -1;  // the step's picture asked for and not shown yet
     bool partyLooking_ = false;
-    std::vector<GuidedCalibration::PartyRegion> party_;
+    std::vector<PartyRegions::Fitted> party_;
     int partyPicture_ = -1;
     bool finished_ = false;
     bool replaying_ = false;

@@ -54,10 +54,10 @@ void GuideWorker::replay(const std::vector<std::string>& pictures) {
     });
 }
 
-void GuideWorker::fitParty(const cv::Mat& frame, int picture, const std::map<std::string, Coordinate>& near) {
-    start([this, frame, picture, near](const std::atomic<bool>& cancel) -> std::function<void()> {
+void GuideWorker::fitParty(const cv::Mat& frame, int picture) {
+    start([this, frame, picture](const std::atomic<bool>& cancel) -> std::function<void()> {
         if (cancel) return {};
-        const std::vector<GuidedCalibration::PartyRegion> fitted = GuidedCalibration::partyRegions(frame, near);
+        const std::vector<PartyRegions::Fitted> fitted = PartyRegions::fit(frame);
         return [this, fitted, picture] { emit partyReady(fitted, picture); };
     });
 }

@@ -10,6 +10,7 @@
 
 #include "Replay.h"
 #include "calibration/GuidedCalibration.h"
+#include "calibration/PartyRegions.h"
 #include "other/ConfCoordinate.h"
 #include "files/WorkFolders.h"
 
@@ -35,15 +36,15 @@ public:
     // and templates; its captures and pick strip go to a scratch folder.
     void replay(const std::vector<std::string>& pictures);
     // The party regions fitted to the cards of `frame`, the folder's picture
-    // `picture`, looked for near the regions `near` (GuidedCalibration::partyRegions).
-    void fitParty(const cv::Mat& frame, int picture, const std::map<std::string, Coordinate>& near);
+    // `picture` (PartyRegions::fit).
+    void fitParty(const cv::Mat& frame, int picture);
     // Drops the look under way: nothing more is reported.
     void stop();
     bool running() const { return running_; }
 
 signals:
     void factsReady(const std::vector<GuidedCalibration::PictureFacts>& facts);
-    void partyReady(const std::vector<GuidedCalibration::PartyRegion>& fitted, int picture);
+    void partyReady(const std::vector<PartyRegions::Fitted>& fitted, int picture);
     // `failed` says why the replay could not run (empty when it ran).
     void replayReady(const std::vector<Replay::FrameReport>& frames, const QString& failed);
 

@@ -17,7 +17,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/FrameLoop.h"
-#include "logic/ObsSettings.h"
+#include "files/Settings.h"
 #include "calibration/ScreenChange.h"
 #include "obsws/ObsWsClient.h"
 #include "other/Coordinate.h"
@@ -112,10 +112,6 @@ private:
     int ticket_ = 0;  // counts the steps; the loader's answer to an older one is dropped
 };
 
-// What the live picture needs of the tool's settings: the tool's own typed
-// settings (ObsSettings::fromFile reads them from the settings file).
-using LiveSettings = ObsSettings;
-
 // The recognition source's picture, live from OBS a few times a second. A
 // worker thread owned by this object opens the link, checks that OBS has the
 // source and fetches its screenshot; frames reach the GUI thread by queued
@@ -127,7 +123,7 @@ using LiveSettings = ObsSettings;
 class LiveSource : public PictureSource {
     Q_OBJECT
 public:
-    explicit LiveSource(LiveSettings settings, QObject* parent = nullptr);
+    explicit LiveSource(Settings settings, QObject* parent = nullptr);
     ~LiveSource() override;  // stop()
 
     // Starts the worker; nothing while it runs.
@@ -150,17 +146,16 @@ public:
     // The OBS link's time limits, for the runs started afterwards.
     void setTimeouts(const ObsWsTimeouts& timeouts) { timeouts_ = timeouts; }
 
-    const LiveSettings& settings() const { return settings_; }
+    const Settings& settings() const { return settings_; }
 
     // Recording: while it is on, the worker saves the frame into `folder`
     // (which must exist) each time the picture changes to a new screen, as
-    // ScreenChange::Recorder decides with `limits` and the `watched`
-    // rectangles (the pick slots); the files are written whole, as the
+    // ScreenChange::Recorder decides with `limits`; the files are written whole, as the
     // tool's screenshots are, and named as they are. Each picture saved
     // emits recorded; the cap reached emits recordingFull once; a file that
     // cannot be written emits recordingFailed and ends the recording. A
     // start while recording begins a new recording.
-    void startRecording(const QString& folder, std::vector<Coordinate> watched, ScreenChange::Limits limits = {});
+    void startRecording(const QString& folder, ScreenChange::Limits limits = {});
     // Ends the recording. recordingEnded follows once the picture being
     // written (if any) is in its file, so that the folder is complete when
     // it is opened; nothing follows when no recording was on. Never waits.
@@ -176,7 +171,6 @@ signals:
 private:
     struct Recording {
         QString folder;
-        std::vector<Coordinate> watched;
         ScreenChange::Limits limits;
     };
     // The worker's part of a recording, for one frame fetched.
@@ -191,7 +185,7 @@ private:
     void deliver(const cv::Mat& frame, int generation);
     void report(const QString& message, int generation);
 
-    const LiveSettings settings_;
+    const Settings settings_;
     ObsWsTimeouts timeouts_;
 
     mutable std::mutex m_;

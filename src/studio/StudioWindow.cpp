@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "files/SettingsFile.h"
 #include "logic/PickRegions.h"
 #include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
@@ -227,9 +228,28 @@ StudioWindow::~StudioWindow() {
     source_.reset();
 }
 
+namespace {
+
+// A shortcut as the menu shows it: as Windows and the keyboard name the key
+// where Qt's own name differs, otherwise Qt's native text (Ctrl+O, Home).
+QString shortcutText(const QKeySequence& key) {
+    if (key == QKeySequence(Qt::Key_PageUp)) return q(T::keyPageUp);
+    if (key == QKeySequence(Qt::Key_PageDown)) return q(T::keyPageDown);
+    return key.toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
 template <typename Slot>
-QAction* StudioWindow::menuAction(QMenu* menu, const char* text, const QKeySequence& key, Slot slot) {
-    auto* action = new QAction(q(text), this);
+QAction* StudioWindow::menuAction(QMenu* menu, const char* text, char accessKey, const QKeySequence& key, Slot slot) {
+    // The menu's text carries the access key and the shortcut's name (after
+    // a tab, which the menu shows in place of its own); the tool bar and the
+    // tool tips show the name alone.
+    QString menuText = q(T::menuItem(text, accessKey));
+    if (!key.isEmpty()) menuText += QLatin1Char('\t') + shortcutText(key);
+    auto* action = new QAction(menuText, this);
+    action->setIconText(q(text));
+    action->setToolTip(q(text));
     // Every key works whichever panel has the focus; a text field still
     // takes the keys it types or moves with (Qt asks it first).
     action->setShortcutContext(Qt::WindowShortcut);
@@ -258,16 +278,17 @@ void StudioWindow::buildActions() {
 StudioWindow::Tools StudioWindow::buildFileMenu() {
     auto* file = menuBar()->addMenu(q(T::fileMenu));
     Tools tools;
-    tools.openFile = menuAction(file, T::openFile, QKeySequence::Open, [this] {
+    tools.openFile = menuAction(file, T::openFile, T::openFileKey, QKeySequence::Open, [this] {
         const QString path = QFileDialog::getOpenFileName(this, q(T::openFile), dialogFolder(), q(T::pictureFilter));
         if (!path.isEmpty()) openFile(path);
     });
-    tools.openFolder = menuAction(file, T::openFolder, QKeySequence(), [this] {
+    tools.openFolder = menuAction(file, T::openFolder, T::openFolderKey, QKeySequence(), [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, q(T::openFolder), dialogFolder());
         if (!dir.isEmpty()) openFolder(dir);
     });
-    tools.live = menuAction(file, T::live, QKeySequence(), [this] { startLive(); });
-    guideAction_ = menuAction(file, UserTexts::Guide::action, QKeySequence(), [this](bool on) { setGuided(on); });
+    tools.live = menuAction(file, T::live, T::liveKey, QKeySequence(), [this] { startLive(); });
+    guideAction_ = menuAction(file, UserTexts::Guide::action, UserTexts::Guide::actionKey, QKeySequence(),
+                              [this](bool on) { setGuided(on); });
     guideAction_->setCheckable(true);
     guideAction_->setToolTip(q(UserTexts::Guide::actionTip));
     guideConfirm_ = new QAction(this);
@@ -276,23 +297,23 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
     guideConfirm_->setEnabled(false);
     connect(guideConfirm_, &QAction::triggered, this, [this] { guide_->confirm(); });
     addAction(guideConfirm_);
-    record_ = menuAction(file, T::record, QKeySequence(), [this](bool on) { setRecording(on); });
+    record_ = menuAction(file, T::record, T::recordKey, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
     record_->setToolTip(q(T::recordTip(recordLimits.cap)));
     file->addSeparator();
-    save_ = menuAction(file, T::save, QKeySequence::Save, [this] { save(); });
+    save_ = menuAction(file, T::save, T::saveKey, QKeySequence::Save, [this] { save(); });
     file->addSeparator();
-    menuAction(file, T::quit, QKeySequence::Quit, [this] { close(); });
+    menuAction(file, T::quit, T::quitKey, QKeySequence::Quit, [this] { close(); });
     return tools;
 }
 
 void StudioWindow::buildEditMenu() {
     auto* edit = menuBar()->addMenu(q(T::editMenu));
-    undo_ = menuAction(edit, T::undo, QKeySequence::Undo, [this] {
+    undo_ = menuAction(edit, T::undo, T::undoKey, QKeySequence::Undo, [this] {
         doc_.undo();
         regionsChanged();
     });
-    redo_ = menuAction(edit, T::redo, QKeySequence::Redo, [this] {
+    redo_ = menuAction(edit, T::redo, T::redoKey, QKeySequence::Redo, [this] {
         doc_.redo();
         regionsChanged();
     });
@@ -308,18 +329,18 @@ StudioWindow::Tools StudioWindow::buildViewMenu() {
             if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) what(*folder);
         };
     };
-    previous_ = menuAction(viewMenu, T::previous, QKeySequence(Qt::Key_PageUp),
+    previous_ = menuAction(viewMenu, T::previous, T::previousKey, QKeySequence(Qt::Key_PageUp),
                           onFolder([](FolderSource& f) { f.previous(); }));
-    next_ = menuAction(viewMenu, T::next, QKeySequence(Qt::Key_PageDown), onFolder([](FolderSource& f) { f.next(); }));
-    first_ = menuAction(viewMenu, T::first, QKeySequence(Qt::Key_Home), onFolder([](FolderSource& f) { f.showAt(0); }));
-    last_ = menuAction(viewMenu, T::last, QKeySequence(Qt::Key_End),
+    next_ = menuAction(viewMenu, T::next, T::nextKey, QKeySequence(Qt::Key_PageDown), onFolder([](FolderSource& f) { f.next(); }));
+    first_ = menuAction(viewMenu, T::first, T::firstKey, QKeySequence(Qt::Key_Home), onFolder([](FolderSource& f) { f.showAt(0); }));
+    last_ = menuAction(viewMenu, T::last, T::lastKey, QKeySequence(Qt::Key_End),
                       onFolder([](FolderSource& f) { f.showAt(f.count() - 1); }));
-    pause_ = menuAction(viewMenu, T::pause, QKeySequence(), [this](bool on) {
+    pause_ = menuAction(viewMenu, T::pause, T::pauseKey, QKeySequence(), [this](bool on) {
         if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
     });
     pause_->setCheckable(true);
     Tools tools;
-    tools.fit = menuAction(viewMenu, T::fit, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
+    tools.fit = menuAction(viewMenu, T::fit, T::fitKey, QKeySequence(Qt::Key_F), [this] { view_->fitToWindow(); });
     return tools;
 }
 
@@ -426,9 +447,9 @@ void StudioWindow::showInFolder(const QString& picture) {
 }
 
 void StudioWindow::startLive() {
-    LiveSettings settings;
+    Settings settings;
     try {
-        settings = LiveSettings::fromFile(folders_);
+        settings = SettingsFile::load(folders_.settingsFile());
     } catch (const Failure& failure) {
         showError(q(UserTexts::StudioPicture::settingsUnusable(failure)));
         return;
@@ -463,17 +484,10 @@ void StudioWindow::setRecording(bool on) {
         return;
     }
     folder = QFileInfo(folder).absoluteFilePath();
-    // A pick number appearing beside a slot is a new screen: the pick-number
-    // regions as they stand are watched closely.
-    std::vector<Coordinate> watched;
-    for (int n = 0; n < ScreenLayout::slotCount; ++n) {
-        const std::string region = ScreenLayout::pickRegion(n);
-        for (const auto& r : doc_.regions())
-            if (r.name == region && !r.unset)
-                watched.push_back(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight));
-    }
+    // A pick number appearing beside a slot is a new screen wherever the
+    // layout puts it: the recorder keeps every small change that holds still.
     recordFull_ = false;
-    live->startRecording(folder, std::move(watched), recordLimits);
+    live->startRecording(folder, recordLimits);
     record_->setChecked(true);
     recordLabel_->setText(q(UserTexts::StudioPicture::recording(0, QDir(folder).dirName().toStdString())));
     recordLabel_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
@@ -611,7 +625,19 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
     if (crop.empty()) return;
     cut_ = frameRect;
     cutHolders_ = region.empty() ? CutFit::regionsHolding(regionsInFrame(), frameRect) : std::vector<std::string>{region};
-    cutChose_ = CutFit::templateFor(cutHolders_);
+    // Where the place alone tells: a region still at the demo's value, or
+    // without its template yet, says nothing of this layout, and the cut asks
+    // which screen it is. A region the user named to cut from is the user's word.
+    cutSilent_.clear();
+    if (region.empty()) {
+        std::map<std::string, Coordinate> edited;
+        for (const auto& r : doc_.regions())
+            if (!r.unset) edited[r.name] = r.bounds;
+        std::vector<bool> present;
+        for (const auto& test : TemplateCatalogue::all()) present.push_back(TemplateCut::exists(test, folders_));
+        cutSilent_ = CutFit::untold(cutHolders_, edited, checklist_->demoRegions(), present);
+    }
+    cutChose_ = CutFit::templateFor(cutHolders_, cutSilent_);
     {
         // One update below, for the whole cut.
         const QSignalBlocker block(templates_);
@@ -630,11 +656,12 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
                              : -1;
         templates_->setSlot(slot, slot >= 0);
     }
-    // The region meant, when only one can be.
+    // The region meant, when only one can be and it tells.
     const std::vector<std::string> candidates = CutFit::withTemplates(cutHolders_);
-    select(candidates.size() == 1   ? q(candidates.front())
-           : cutHolders_.size() == 1 ? q(cutHolders_.front())
-                                     : QString());
+    select(!cutSilent_.empty()        ? QString()
+           : candidates.size() == 1   ? q(candidates.front())
+           : cutHolders_.size() == 1  ? q(cutHolders_.front())
+                                      : QString());
     view_->setCutMark(toQRect(frameRect), q(T::cutMark));
     cutChanged();
     tabs_->setCurrentWidget(templates_);
@@ -643,6 +670,7 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
 void StudioWindow::clearCut() {
     cut_.reset();
     cutHolders_.clear();
+    cutSilent_.clear();
     cutChose_ = nullptr;
     {
         const QSignalBlocker block(templates_);
@@ -679,7 +707,12 @@ void StudioWindow::updateCutNote() {
     } else {
         const std::string& r = candidates.front();
         const auto tests = CutFit::templatesIn(r);
-        if (tests.size() > 1)
+        const auto silent = std::find_if(cutSilent_.begin(), cutSilent_.end(),
+                                         [&r](const CutFit::Untold& u) { return u.region == r; });
+        if (silent != cutSilent_.end())
+            note = silent->why == CutFit::Untold::Why::AtDemoValue ? S::regionAtDemoValue(r)
+                                                                    : S::regionTemplateMissing(r, tests);
+        else if (tests.size() > 1)
             note = S::templatesIn(r, tests);
         else if (chosen && chosen == cutChose_)
             note = S::chosenByRegion(r, *chosen);

@@ -152,7 +152,7 @@ private:
     Tools buildViewMenu();
     // A menu's action with its key (working whichever panel has the focus).
     template <typename Slot>
-    QAction* menuAction(QMenu* menu, const char* text, const QKeySequence& key, Slot slot);
+    QAction* menuAction(QMenu* menu, const char* text, char accessKey, const QKeySequence& key, Slot slot);
     QDockWidget* addDock(QWidget* panel, const char* title, const char* name, Qt::DockWidgetArea area);
     void buildSideDocks();
     // The tabs of the right side: scores, templates, report.
@@ -237,6 +237,7 @@ private:
     // the template its place chose (nullptr: none).
     std::optional<Coordinate> cut_;
     std::vector<std::string> cutHolders_;
+    std::vector<CutFit::Untold> cutSilent_;  // of cutHolders_, the regions that say nothing of this layout
     const TemplateCatalogue::TemplateTest* cutChose_ = nullptr;
     // What a replace would cost; the template and the fitted region of the
     // check under way.

@@ -10,6 +10,7 @@ namespace UserTexts::Guide {
 
 // The action that starts and ends the guide, and its tool tip.
 inline constexpr const char* action = "ガイド付きで調整";
+inline constexpr char actionKey = 'G';  // its access key in the file menu
 inline constexpr const char* actionTip =
     "記録したフォルダの画像で、テンプレートと領域を試合の順に1つずつ作ります（ドラッグして「決定」）";
 inline constexpr const char* dockTitle = "ガイド付きの調整";
@@ -55,11 +56,12 @@ inline constexpr const char* partyDone = "パーティの領域（opoPokemon・m
 std::string saveFailed(const std::string& what);
 
 // The end: the replay of the folder and what is left.
+inline constexpr const char* finishedTitle = "ガイドの手順はすべて終わりました";
 inline constexpr const char* finished =
-    "すべての手順が終わりました。下は、作った調整で記録したフォルダを再生した結果（画像ごとの状態と選出順）です。";
+    "下は、作った調整でフォルダを再生した結果です（画像の番号は画像の一覧と同じ、状態と選出順はツール自身の認識のとおり）。";
 inline constexpr const char* replaying = "フォルダを再生しています…";
 std::string replayFailed(const std::string& why);
-inline constexpr const char* columnPicture = "画像";
+inline constexpr const char* columnPicture = "画像";  // its number in the thumbnails
 inline constexpr const char* columnState = "状態";
 inline constexpr const char* columnPicks = "選出順";
 // A pick list: "枠3・枠1・枠6・枠4", or "—" for none.

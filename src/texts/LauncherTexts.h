@@ -17,6 +17,10 @@ inline constexpr const char* templateFolderMissing = "同梱の作業フォル�
 inline constexpr const char* cannotMakeFolder = "フォルダを作れません: ";
 inline constexpr const char* cannotCopyFile = "ファイルをコピーできません: ";
 
+// The folder of the demo match's screenshots in the user's folder, which the
+// studio's menu entry opens while the user has no screenshots of their own.
+inline constexpr const char* demoShotsFolder = "デモ画面";
+
 // The demo: the simulated OBS server started beside the tool.
 inline constexpr const char* demoServerMissing = "デモ用の模擬OBSサーバーが見つかりません: ";
 inline constexpr const char* demoServerCannotStart = "デモ用の模擬OBSサーバーを起動できません: ";
@@ -25,5 +29,9 @@ inline constexpr const char* demoServerNoAnswer =
 inline constexpr const char* demoServerEnded =
     "デモ用の模擬OBSサーバーが終了しました。設定のポートを別のプログラム(OBSや、前に起動したデモ)が"
     "使っていないか確かめてください。\n";
+// The server could not listen on the settings' port (%1): something else has it.
+inline constexpr const char* demoPortTaken =
+    "デモ用の模擬OBSサーバーを、ポート %1 で起動できません。このポートを別のプログラム(OBSや、前に起動したデモ)が"
+    "使っています。そのプログラムを終了してから、もう一度スタートメニューから起動してください。";
 
 }  // namespace LauncherTexts

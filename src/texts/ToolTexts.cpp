@@ -1,6 +1,5 @@
 #include "texts/ToolTexts.h"
 
-#include "logic/Obs.h"
 #include "texts/ShownPath.h"
 
 namespace UserTexts {
@@ -116,7 +115,7 @@ std::string recognitionStopped(const Failure& f) {
 
 std::string runEnded(const Failure& f) {
     if (f.kind() == FailureKind::SourceNotFound) return sourceMessage;
-    if (dynamic_cast<const ObsNotIdentifiedError*>(&f)) return connectionMessageFor(f.kind());
+    if (f.link() == LinkFailure::Unidentified) return connectionMessageFor(f.kind());
     return recognitionStopped(f);
 }
 

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     for (long i = 0;; ++i) {
         std::string n = std::to_string(i);
         // Texts of varying length, so a torn write would show.
-        std::string texts[4] = {n, "pw-" + std::string(static_cast<size_t>(i % 97), 'x'), "映像" + n, n};
+        const Settings texts{n, "pw-" + std::string(static_cast<size_t>(i % 97), 'x'), "映像" + n, n};
         try {
             SettingsFile::save(texts, argv[1]);
         } catch (const DataFileError& e) {

@@ -141,7 +141,13 @@ TEST_F(LogicFixture, WorkerFailuresTable) {
 
 TEST_F(LogicFixture, ConnectFailuresLeaveNoLink) {
     server.setRefuseConnections(true);
-    EXPECT_THROW(logic->connectObs(settings()), ObsConnectError);
+    try {
+        logic->connectObs(settings());
+        ADD_FAILURE() << "a refused connection opened a link";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.kind(), FailureKind::ObsUnreachable) << f.what();
+        EXPECT_EQ(f.link(), LinkFailure::Failed);
+    }
     EXPECT_EQ(logic->link(), nullptr);
     EXPECT_FALSE(logic->running());
     logic->disconnectOBS();  // Stop after a failed start: nothing to close

@@ -35,6 +35,6 @@ TEST(SettingsCrash, KillDuringSavesLeavesAWholeFile) {
     }
     // Temporary files of killed saves may remain beside the file, but never
     // under its name; the next save still works.
-    std::string texts[4] = {"4455", "", "", "20"};
+    const Settings texts{"4455", "", "", "20"};
     EXPECT_NO_THROW(SettingsFile::save(texts, path));
 }

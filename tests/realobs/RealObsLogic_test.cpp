@@ -127,7 +127,12 @@ TEST_F(RealObsLogic, ObsRequestsAgainstRealObs) {
     EXPECT_EQ(names, (std::set<std::string>{kSource, "time"}));
 
     link.breakRequest();
-    EXPECT_THROW(link.getInputList(), ObsNotIdentifiedError);
+    try {
+        link.getInputList();
+        ADD_FAILURE() << "a request on a closed link succeeded";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.link(), LinkFailure::Unidentified) << f.what();
+    }
 }
 
 TEST_F(RealObsLogic, SourceCheckIsExactAndAMissingSourceFetchesNoFrame) {

@@ -124,12 +124,13 @@ TEST_F(CalibrateRecordedTest, ARecordedMatchCalibratesTheDemoAndReplaysAsTheShip
         bool chosenByPlace;
     };
     const Step steps[] = {
+        // The bundled regions, and no template yet: no place chooses.
         {"sensyutu.jpg", indexOf("selection"), {70, 46, 690, 68}, false},
-        {"sensyutuowari.jpg", indexOf("selection"), {1410, 905, 460, 110}, true},
+        {"sensyutuowari.jpg", indexOf("selection"), {1410, 905, 460, 110}, false},
         {"sensyutu2.jpg", indexOf("selection", indexOf("selection") + 1), {70, 46, 690, 68}, false},
-        {"aitewomiru.jpg", indexOf("battle start"), {810, 390, 300, 300}, true},
-        {"katimake.jpg", indexOf("result"), {450, 420, 1020, 100}, true},
-        {"kousan.jpg", indexOf("surrender"), {340, 640, 1240, 100}, true},
+        {"aitewomiru.jpg", indexOf("battle start"), {810, 390, 300, 300}, false},
+        {"katimake.jpg", indexOf("result"), {450, 420, 1020, 100}, false},
+        {"kousan.jpg", indexOf("surrender"), {340, 640, 1240, 100}, false},
         {"banme1.jpg", fourPicks, mark + cv::Point(0, slotOf[0] * pitch), false},
         {"banme2.jpg", fourPicks, mark + cv::Point(0, slotOf[1] * pitch), false},
         {"banme3.jpg", fourPicks, mark + cv::Point(0, slotOf[2] * pitch), false},
@@ -195,7 +196,8 @@ TEST_F(CalibrateRecordedTest, ARecordedMatchCalibratesTheDemoAndReplaysAsTheShip
               << " list choices, " << saves << " saves, " << fits << " fits, 1 Ctrl+S)\n";
     EXPECT_EQ(recordActions, 3);
     EXPECT_EQ(thumbnails, 6);
-    EXPECT_EQ(actions, 3 + 6 + 10 + 6 + 10 + 6 + 1);
+    EXPECT_EQ(chosen, 10);
+    EXPECT_EQ(actions, 3 + 6 + 10 + 10 + 10 + 6 + 1);
 
     // The checklist over the recorded folder: every template there and
     // matching, nothing unsaved.

@@ -29,6 +29,8 @@
 #include "StudioFixture.h"
 #include "Wait.h"
 #include "calibration/GuidedCalibration.h"
+#include "calibration/RobustnessReport.h"
+#include <opencv2/imgcodecs.hpp>
 #include "logic/ScreenLayout.h"
 #include "studio/ChecklistPanel.h"
 #include "studio/GuidePanel.h"
@@ -70,7 +72,7 @@ protected:
         ASSERT_FALSE(removed.empty());
     }
     const DemoScreens::Layout& layout = DemoScreens::Layout::unseen();
-    MatchPlayer player{DemoScreens::Layout::unseen()};
+    MatchPlayer player{DemoScreens::Layout::unseen(), 2 * requestsPerUnit};
 };
 
 // The name of the screen of the match a step's picture should show.
@@ -151,22 +153,32 @@ TEST_F(GuidedCalibrationTest, AnUnseenLayoutRecordedAndGuidedReplaysAsItsAnswerK
     ASSERT_TRUE(waitUntil([&] { return strip->loaded() == folder->count(); }));
     const auto match = DemoScreens::match(layout);
     // 「記録」 caught every screen of the match, each new pick number among them.
-    EXPECT_EQ(folder->count(), int(match.size()));
-    if (folder->count() != int(match.size())) {
-        // TEMPORARY: the match's own pictures, while 「記録」 misses some.
-        const std::string own = tree.path("match");
-        fs::create_directories(fs::u8path(own));
-        for (std::size_t i = 0; i < match.size(); ++i) {
-            const auto bytes = DemoScreens::toJpeg(match[i].picture, 100);
-            char name[32];
-            std::snprintf(name, sizeof name, "/%02zu.jpg", i);
-            std::ofstream(fs::u8path(own + name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        }
-        w->openFolder(QString::fromStdString(own));
-        folder = dynamic_cast<FolderSource*>(w->source());
-        ASSERT_TRUE(waitUntil([&] { return strip->loaded() == folder->count(); }));
-    }
+    // Which screen of the match each recorded picture shows: the nearest, in
+    // the match's order (the two rounds repeat some screens exactly).
     const std::string recorded = folder->folder().toStdString();
+    const auto pictures = RobustnessReport::picturesIn(recorded);
+    std::vector<int> shows;
+    std::vector<bool> caught(match.size(), false);
+    for (const auto& path : pictures) {
+        const cv::Mat pic = cv::imread(path);
+        const int from = shows.empty() ? 0 : shows.back();
+        int best = from;
+        double bestDistance = -1;
+        for (int i = from; i < int(match.size()); ++i) {
+            const double d = cv::norm(pic, match[std::size_t(i)].picture, cv::NORM_L1);
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        shows.push_back(best);
+        caught[std::size_t(best)] = true;
+    }
+    // 「記録」 caught every screen of the match, each new pick number among them.
+    std::string missed;
+    for (std::size_t i = 0; i < match.size(); ++i)
+        if (!caught[i]) missed += " " + std::to_string(i) + " (" + match[i].name + ")";
+    EXPECT_EQ(folder->count(), int(match.size())) << "missed:" << missed;
     const int recordActions = did.total();
 
     // 2. The guide.
@@ -184,12 +196,15 @@ TEST_F(GuidedCalibrationTest, AnUnseenLayoutRecordedAndGuidedReplaysAsItsAnswerK
     auto shot = [&](const QString& name) {
         if (dir) w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/Guide-%1.png").arg(name));
     };
-    auto indexOf = [&](const std::string& name, int from) {
-        for (int i = from; i < int(match.size()); ++i)
-            if (match[std::size_t(i)].name == name) return i;
+    // The recorded picture of a screen of the match, in the first round or
+    // the second.
+    auto indexOf = [&](const std::string& name, bool second) {
+        for (int i = 0; i < int(shows.size()); ++i) {
+            const int screen = shows[std::size_t(i)];
+            if (match[std::size_t(screen)].name == name && (screen >= int(match.size()) / 2) == second) return i;
+        }
         return -1;
     };
-    const int secondRound = indexOf("menu", 1);
     // Waits for the step's picture to be shown and looked at; clicks the
     // right thumbnail when the guide offered another.
     auto settle = [&](const G::Step& step) {
@@ -197,8 +212,9 @@ TEST_F(GuidedCalibrationTest, AnUnseenLayoutRecordedAndGuidedReplaysAsItsAnswerK
         const bool second = step.test && (step.test->screen == ScreenStep::Test::Sensyutu2 ||
                                           step.test->screen == ScreenStep::Test::Kousan ||
                                           step.test->screen == ScreenStep::Test::Loss);
-        const int want = indexOf(screenOf(step), second ? secondRound : 0);
-        EXPECT_EQ(folder->index(), want) << "the guide offered " << match[std::size_t(folder->index())].name;
+        const int want = indexOf(screenOf(step), second);
+        ASSERT_GE(want, 0) << "not recorded";
+        EXPECT_EQ(folder->index(), want) << "the guide offered " << match[std::size_t(shows[std::size_t(folder->index())])].name;
         if (folder->index() != want) {
             const uchar* was = w->frame().data;
             strip->scrollToItem(strip->item(want));
@@ -253,15 +269,19 @@ TEST_F(GuidedCalibrationTest, AnUnseenLayoutRecordedAndGuidedReplaysAsItsAnswerK
     ASSERT_TRUE(waitUntil([&] { return !w->checklistPanel()->looking(); }, 60000));
     QCoreApplication::processEvents();
     shot(QStringLiteral("end"));
+    // Nothing of the guide made the window grow past its first size.
+    EXPECT_EQ(w->size(), StudioWindow::firstSize(QRect(0, 0, 1366, 728)));
+    // Each picture's state and picks are those of its screen in the answer key.
     const auto& replayed = guide->replayed();
-    ASSERT_EQ(replayed.size(), match.size());
-    for (std::size_t i = 0; i < match.size(); ++i) {
-        SCOPED_TRACE(match[i].name);
-        EXPECT_EQ(replayed[i].after, match[i].after);
-        EXPECT_EQ(replayed[i].picks, match[i].picks);
+    ASSERT_EQ(replayed.size(), shows.size());
+    for (std::size_t i = 0; i < shows.size(); ++i) {
+        const auto& key = match[std::size_t(shows[i])];
+        SCOPED_TRACE(key.name);
+        EXPECT_EQ(replayed[i].after, key.after);
+        EXPECT_EQ(replayed[i].picks, key.picks);
         EXPECT_EQ(replayed[i].stopped, "");
     }
-    EXPECT_EQ(guide->replayTable()->rowCount(), int(match.size()));
+    EXPECT_EQ(guide->replayTable()->rowCount(), int(shows.size()));
     for (const auto& item : w->checklistPanel()->items())
         std::cout << "[ checklist ] " << UserTexts::Checklist::itemText(item) << "\n";
     EXPECT_FALSE(w->document().modified());

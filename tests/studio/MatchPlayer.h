@@ -19,11 +19,13 @@ inline constexpr const char* kSource = "映像キャプチャデバイス";
 
 // Frames are asked for at least this often apart, and each unit of the demo
 // match is shown for `requestsPerUnit` requests, so that a screen is on
-// for at least 160 ms however fast the machine is (a slow one only shows it
-// longer): twice the recording's least gap between pictures, so that each
-// screen is saved on its second frame, once it has held still.
+// for at least 240 ms however fast the machine is (a slow one only shows it
+// longer): a new screen is saved on its second frame, once it has held
+// still, and a small change (a pick number) once it has held still for one
+// and a half of the recording's least gap between pictures, 120 ms, even
+// when a frame or two of it are passed over.
 constexpr auto kInterval = 40ms;
-constexpr int requestsPerUnit = 4;
+constexpr int requestsPerUnit = 6;
 constexpr auto kMinGap = 80ms;
 
 // The simulated OBS playing the demo match in `layout` (the demo's own, or
@@ -32,10 +34,11 @@ constexpr auto kMinGap = 80ms;
 // the last screen on.
 class MatchPlayer {
 public:
-    explicit MatchPlayer(const DemoScreens::Layout& layout = DemoScreens::Layout::demo()) {
+    explicit MatchPlayer(const DemoScreens::Layout& layout = DemoScreens::Layout::demo(), int perUnit = requestsPerUnit)
+        : perUnit_(perUnit) {
         for (const auto& s : DemoScreens::match(layout)) {
             const auto bytes = DemoScreens::toJpeg(s.picture, 100);
-            for (int r = 0; r < s.units * requestsPerUnit; ++r) frames_.push_back(int(jpegs_.size()));
+            for (int r = 0; r < s.units * perUnit_; ++r) frames_.push_back(int(jpegs_.size()));
             jpegs_.emplace_back(bytes.begin(), bytes.end());
         }
         server.setInputs({{kSource, "dshow_input"}});
@@ -53,9 +56,10 @@ public:
     // held for `extra` more frames.
     bool over(int extra = 0) const { return start_ >= 0 && asked_ - start_ >= int(frames_.size()) + extra; }
     // Whether the match has been played up to unit `units`.
-    bool playedUnits(int units) const { return start_ >= 0 && asked_ - start_ >= units * requestsPerUnit; }
+    bool playedUnits(int units) const { return start_ >= 0 && asked_ - start_ >= units * perUnit_; }
 
 private:
+    int perUnit_;  // frames each unit of the match is shown for
     std::vector<std::string> jpegs_;
     std::vector<int> frames_;  // per frame of the match, its screen
     std::atomic<int> asked_{0};

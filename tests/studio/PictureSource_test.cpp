@@ -14,6 +14,7 @@
 #include "Wait.h"
 #include "WorkTree.h"
 #include "files/ImageFile.h"
+#include "files/SettingsFile.h"
 #include "studio/ImageConvert.h"
 #include "studio/PictureSource.h"
 #include "texts/StudioTexts.h"
@@ -209,16 +210,17 @@ TEST(FolderSource, MissingOrEmptyFolderIsAnError) {
 }
 
 // The live source's settings come from the tool's settings file.
-TEST(LiveSettings, ReadFromTheSettingsFile) {
+TEST(LiveSourceSettings, ReadFromTheSettingsFile) {
     WorkTree tree;
     tree.writeConfig("4455", "秘密", "映像キャプチャデバイス", "20");
-    const LiveSettings s = LiveSettings::fromFile(tree.folders());
+    const Settings s = SettingsFile::load(tree.folders().settingsFile());
     EXPECT_EQ(s.port, "4455");
     EXPECT_EQ(s.password, "秘密");
     EXPECT_EQ(s.source, "映像キャプチャデバイス");
+    EXPECT_EQ(s.matchTime, "20");
     tree.writeFile("work/json/config.json", "{");
     try {
-        LiveSettings::fromFile(tree.folders());
+        SettingsFile::load(tree.folders().settingsFile());
         ADD_FAILURE() << "no failure for a broken settings file";
     } catch (const Failure& f) {
         EXPECT_EQ(f.kind(), FailureKind::SettingsFileUnusable);
@@ -256,7 +258,7 @@ struct LiveFixture : ::testing::Test {
     }
     void make(const std::string& password = "pw", const std::string& source = kSource,
               const std::string& port = std::string()) {
-        live = std::make_unique<LiveSource>(LiveSettings{port.empty() ? server.portText() : port, password, source});
+        live = std::make_unique<LiveSource>(Settings{port.empty() ? server.portText() : port, password, source, ""});
         live->setInterval(20ms);
         live->setRetryPause(50ms);
         live->setTimeouts(timeouts);

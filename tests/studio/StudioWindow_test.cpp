@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -12,6 +15,7 @@
 #include <QWindow>
 
 #include <fstream>
+#include <set>
 
 #include "StudioFixture.h"
 #include "Wait.h"
@@ -255,6 +259,43 @@ TEST_F(StudioWindowTest, AFolderSourceStepsThroughItsPictures) {
     const cv::Mat first = w->frame().clone();
     folder->next();
     ASSERT_TRUE(waitUntil([&] { return folder->index() == 1 && cv::norm(w->frame(), first) > 0; }));
+}
+
+// Every menu and every item in it is reached with Alt and a letter, written
+// as Japanese Windows programs write it (「画像を開く(O)…」), one letter per
+// menu; the shortcuts read as the keys are named on Windows; the tool bar
+// shows the names alone.
+TEST_F(StudioWindowTest, MenusCarryAccessKeysAndTheKeysWindowsNames) {
+    auto w = open(cv::Mat());
+    const QRegularExpression accessKey(QStringLiteral("^[^&]+\\(&([A-Z])\\)(…)?(\t.+)?$"));
+    std::set<QChar> menuKeys;
+    for (QAction* m : w->menuBar()->actions()) {
+        const auto menuMatch = accessKey.match(m->text());
+        ASSERT_TRUE(menuMatch.hasMatch()) << m->text().toStdString();
+        EXPECT_TRUE(menuKeys.insert(menuMatch.captured(1).at(0)).second) << m->text().toStdString();
+        std::set<QChar> keys;
+        for (QAction* a : m->menu()->actions()) {
+            if (a->isSeparator()) continue;
+            const auto match = accessKey.match(a->text());
+            ASSERT_TRUE(match.hasMatch()) << a->text().toStdString();
+            EXPECT_TRUE(keys.insert(match.captured(1).at(0)).second) << "twice in its menu: " << a->text().toStdString();
+            EXPECT_FALSE(a->iconText().contains(QLatin1Char('&')) || a->iconText().contains(QLatin1Char('\t')))
+                << a->iconText().toStdString();
+        }
+    }
+    const struct {
+        const char* action;
+        const char* shown;
+    } keys[] = {{UserTexts::Studio::next, UserTexts::Studio::keyPageDown},
+                {UserTexts::Studio::previous, UserTexts::Studio::keyPageUp},
+                {UserTexts::Studio::first, "Home"},
+                {UserTexts::Studio::openFile, "Ctrl+O"}};
+    for (const auto& k : keys) {
+        QAction* a = action(*w, k.action);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->text().endsWith(QLatin1Char('\t') + QString::fromUtf8(k.shown))) << a->text().toStdString();
+    }
+    EXPECT_EQ(action(*w, UserTexts::Studio::openFolder)->text(), QStringLiteral("フォルダを開く(&D)…"));
 }
 
 }  // namespace

@@ -78,17 +78,32 @@ TEST_F(DemoServerTest, ListensOnTheSettingsPortUntilStopped) {
     EXPECT_TRUE(reasons.isEmpty()) << reasons.join('\n').toStdString();
 }
 
-TEST_F(DemoServerTest, PortInUseFailsWithTheServersOwnWords) {
+TEST_F(DemoServerTest, PortInUseFailsInJapaneseNamingThePort) {
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, port));
     DemoServer server;
     run(server, simobs);
     EXPECT_EQ(readies, 0);
     ASSERT_EQ(reasons.size(), 1);
-    EXPECT_TRUE(reasons[0].startsWith(QString::fromUtf8(LauncherTexts::demoServerEnded))) << reasons[0].toStdString();
-    // simobs says why, after the launcher's sentence.
-    EXPECT_TRUE(reasons[0].contains(QStringLiteral("simobs"))) << reasons[0].toStdString();
+    // The launcher's own sentence with the port, and none of the socket's
+    // English words (the reason is shown in a Japanese box).
+    EXPECT_EQ(reasons[0], QString::fromUtf8(LauncherTexts::demoPortTaken).arg(port));
     EXPECT_FALSE(server.running());
+}
+
+TEST_F(DemoServerTest, OtherEndingsPassTheServersOwnWordsOn) {
+    // A settings file simobs cannot use: it ends before it listens, and its
+    // own line follows the launcher's sentence.
+    QFile f(settings);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{");
+    f.close();
+    DemoServer server;
+    run(server, simobs);
+    EXPECT_EQ(readies, 0);
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_TRUE(reasons[0].startsWith(QString::fromUtf8(LauncherTexts::demoServerEnded))) << reasons[0].toStdString();
+    EXPECT_TRUE(reasons[0].contains(QStringLiteral("simobs"))) << reasons[0].toStdString();
 }
 
 TEST_F(DemoServerTest, MissingProgramFails) {

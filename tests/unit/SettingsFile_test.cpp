@@ -28,7 +28,7 @@ TEST(WrittenForm, ExampleComesOutByteForByte) {
     WorkTree t;
     t.writeFile("work/json/config.json",
                 R"({"initialConfig": {"port": "4455", "password": "x", "recognitionSource": "a", "matchTime": "5"}})");
-    std::string texts[4] = {"", "", "映像キャプチャデバイス", "20"};
+    const Settings texts{"", "", "映像キャプチャデバイス", "20"};
     SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(t.readFile("work/json/config.json"),
               R"({"initialConfig": {"port": "", "password": "", "recognitionSource": "\u6620\u50cf\u30ad\u30e3\u30d7\u30c1\u30e3\u30c7\u30d0\u30a4\u30b9", "matchTime": "20"}})");
@@ -65,7 +65,7 @@ TEST(SettingsSave, KeepsPlacesUnknownMembersAndAppendsVanished) {
     t.writeFile("work/json/config.json",
                 "{\n  \"version\": 3,\n  \"initialConfig\": {\n    \"matchTime\": \"10\",\n    \"extra\": [1, {\"x\": null}],\n"
                 "    \"port\": \"4455\",\n    \"recognitionSource\": \"キャプチャ\"\n  },\n  \"tail\": {\"n\": 0.5}\n}\n");
-    std::string texts[4] = {" 4456 ", "pa\"ss", "映像", ""};
+    const Settings texts{" 4456 ", "pa\"ss", "映像", ""};
     SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(t.readFile("work/json/config.json"),
               R"({"version": 3, "initialConfig": {"matchTime": "", "extra": [1, {"x": null}], "port": " 4456 ", "recognitionSource": "\u6620\u50cf", "password": "pa\"ss"}, "tail": {"n": 0.5}})");
@@ -81,7 +81,7 @@ TEST(SettingsSave, FileIsOwnerOnlyAfterSaveAndNoTempLeft) {
     t.writeConfig("1", "2", "3", "4");
     std::string p = t.path("work/json/config.json");
     ASSERT_EQ(chmod(p.c_str(), 0644), 0);
-    std::string texts[4] = {"1", "secret", "3", "4"};
+    const Settings texts{"1", "secret", "3", "4"};
     SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(modeOf(p), 0600u);
     int files = 0;
@@ -106,7 +106,7 @@ TEST(SettingsSave, FailuresLeaveTheFileUntouched) {
         WorkTree t;
         t.writeFile("work/json/config.json", c.content);
         if (c.readOnlyFolder) chmod(t.path("work/json").c_str(), 0500);
-        std::string texts[4] = {"a", "b", "c", "d"};
+        const Settings texts{"a", "b", "c", "d"};
         if (c.readOnlyFolder && !readOnlyFoldersStopWriting()) {
             // Written anyway (root, or Windows): the read-only case means nothing here.
             continue;
@@ -115,7 +115,7 @@ TEST(SettingsSave, FailuresLeaveTheFileUntouched) {
         EXPECT_EQ(t.readFile("work/json/config.json"), c.content) << c.name;
     }
     WorkTree t;
-    std::string texts[4];
+    const Settings texts;
     EXPECT_THROW(SettingsFile::save(texts, t.folders().settingsFile()), DataFileError);  // file missing
     EXPECT_FALSE(std::filesystem::exists(t.path("work/json/config.json")));
 }
@@ -161,6 +161,34 @@ TEST(SettingsRead, NullReadsAsEmptyAndBlanksKept) {
     EXPECT_EQ(SettingsFile::settingText(doc, "password"), "");
     EXPECT_EQ(SettingsFile::settingText(doc, "recognitionSource"), "映像");
     EXPECT_EQ(SettingsFile::settingText(doc, "matchTime"), "　20");
+    // The same four as one value, from the document and from the file.
+    const Settings read{" 4455 ", "", "映像", "　20"};
+    EXPECT_EQ(SettingsFile::settings(doc), read);
+    EXPECT_EQ(SettingsFile::load(t.folders().settingsFile()), read);
+}
+
+// The settings map of the form and the one value: form order both ways; of
+// a map with a label twice, the port and password of the last entry, the
+// source and match time of the first; a label missing reads as empty.
+TEST(SettingsValue, FromAndToTheSettingsMap) {
+    const Settings typed{"4455", "pw", "映像", "20"};
+    const SettingsMap form{{"ポート", "4455"}, {"パスワード", "pw"}, {"認識ソース", "映像"}, {"対戦時間", "20"}};
+    EXPECT_EQ(typed.toMap(), form);
+    struct Case {
+        const char* name;
+        SettingsMap map;
+        Settings settings;
+    };
+    const Case cases[] = {
+        {"the form", form, typed},
+        {"empty", {}, Settings{}},
+        {"other order, unknown label", {{"対戦時間", "7"}, {"x", "y"}, {"ポート", "1"}}, Settings{"1", "", "", "7"}},
+        {"twice",
+         {{"ポート", "1"}, {"パスワード", "a"}, {"認識ソース", "s1"}, {"対戦時間", "5"},
+          {"ポート", "2"}, {"パスワード", "b"}, {"認識ソース", "s2"}, {"対戦時間", "9"}},
+         Settings{"2", "b", "s1", "5"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Settings::fromMap(c.map), c.settings) << c.name;
 }
 
 // A member nested far deeper than any hand-written file loads and is written
@@ -177,7 +205,7 @@ TEST(SettingsSave, DeeplyNestedExtraMemberSavesAndReadsBack) {
     t.writeFile("work/json/config.json",
                 R"({"initialConfig": {"port": "1", "password": "2", "recognitionSource": "3", "matchTime": "4"}, "deep": )" +
                     nested + "}");
-    std::string texts[4] = {"a", "b", "c", "d"};
+    const Settings texts{"a", "b", "c", "d"};
     SettingsFile::save(texts, t.folders().settingsFile());
     EXPECT_EQ(t.readFile("work/json/config.json"),
               R"({"initialConfig": {"port": "a", "password": "b", "recognitionSource": "c", "matchTime": "d"}, "deep": )" +
@@ -214,7 +242,7 @@ TEST(SettingsSave, NoByteIsEverInAFileOthersMayRead) {
             }
         }
     });
-    std::string texts[4] = {"1", "secret", "3", "4"};
+    const Settings texts{"1", "secret", "3", "4"};
     // Until the watcher has caught a few temporary files with bytes in them.
     for (int i = 0; i < 500 && (i < 20 || seen < 3); ++i) SettingsFile::save(texts, t.folders().settingsFile());
     done = true;

@@ -91,6 +91,8 @@ public:
             server_ = new WsServer(QStringLiteral("SimObs"), WsServer::NonSecureMode, this);
             QObject::connect(server_, &WsServer::newConnection, this, [this] { acceptAll(); });
         }
+        // The launcher's demo reads this line for the port taken
+        // (src/launcher/DemoServer.cpp): keep its start as it is.
         if (!server_->isListening() && !server_->listen(QHostAddress::LocalHost, quint16(port)))
             throw std::runtime_error("simulated OBS cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                                      server_->errorString().toStdString());
