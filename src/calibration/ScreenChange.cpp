@@ -34,6 +34,8 @@ double meanOver(const cv::Mat& d, int r0, int r1, int c0, int c1) {
     return cv::mean(d(cv::Range(r0, r1), cv::Range(c0, c1)))[0];
 }
 
+constexpr double kLongAgo = -1e9;
+
 bool comparable(const Signature& a, const Signature& b) {
     return !a.empty() && !b.empty() && a.size() == b.size() && a.type() == b.type();
 }
@@ -63,68 +65,57 @@ bool Recorder::heldChange(const Signature& signature, double now) const {
     const double hold = std::chrono::duration<double>(limits_.holdStill()).count();
     cv::Mat d;
     cv::absdiff(last_, signature, d);
-    int held = 0;
+    cv::Mat held(d.size(), CV_8U, cv::Scalar(0)), beat(d.size(), CV_8U, cv::Scalar(0));
+    int anyHeld = 0;
     for (int r = 0; r < d.rows; ++r) {
         const float* diff = d.ptr<float>(r);
         const double* moved = movedAt_.ptr<double>(r);
-        const uchar* tick = withTick_.ptr<uchar>(r);
-        for (int c = 0; c < d.cols; ++c)
-            if (diff[c] > blockChange && now - moved[c] >= hold && !tick[c]) ++held;
+        const double* began = changeAt_.ptr<double>(r);
+        const double* before = changeBefore_.ptr<double>(r);
+        uchar* h = held.ptr<uchar>(r);
+        uchar* b = beat.ptr<uchar>(r);
+        for (int c = 0; c < d.cols; ++c) {
+            h[c] = diff[c] > blockChange && now - moved[c] >= hold;
+            anyHeld += h[c];
+            const double gap = began[c] - before[c];
+            b[c] = now - began[c] <= tickMost && gap >= tickLeast && gap <= tickMost;
+        }
     }
-    return held >= heldBlocks;
+    if (anyHeld < heldBlocks) return false;
+    // What holds still beside a beat, directly or through other blocks
+    // that hold still, belongs to the beat.
+    cv::Mat near, labels;
+    cv::dilate(held | beat, near, cv::Mat::ones(2 * beside + 1, 2 * beside + 1, CV_8U));
+    const int groups = cv::connectedComponents(near, labels, 8, CV_32S);
+    std::vector<uchar> beside(size_t(groups), 0);
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c)
+            if (beat.at<uchar>(r, c)) beside[size_t(labels.at<int>(r, c))] = 1;
+    int count = 0;
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c)
+            if (held.at<uchar>(r, c) && !beside[size_t(labels.at<int>(r, c))]) ++count;
+    return count >= heldBlocks;
 }
 
-void Recorder::noteMotion(const cv::Mat& moved, double now, double frameGap) {
-    auto aboutASecond = [](double t) { return t >= tickLeast && t <= tickMost; };
-    // A block's change begins when it moves after a frame of rest; it ticks
-    // when its last three changes began about a second apart each.
-    cv::Mat ticking(moved.size(), CV_8U, cv::Scalar(0));
-    std::vector<double> tickBefore;  // when the ticks of this frame ticked before
+void Recorder::noteMotion(const cv::Mat& moved, double now, double frameGap, bool whole) {
     for (int r = 0; r < moved.rows; ++r) {
         const uchar* m = moved.ptr<uchar>(r);
         double* last = movedAt_.ptr<double>(r);
         double* began = changeAt_.ptr<double>(r);
         double* before = changeBefore_.ptr<double>(r);
-        double* earlier = changeEarlier_.ptr<double>(r);
-        uchar* tick = ticking.ptr<uchar>(r);
         for (int c = 0; c < moved.cols; ++c) {
             if (!m[c]) continue;
-            if (now - last[c] > frameGap * 1.5) {
-                earlier[c] = before[c];
+            if (whole) {
+                began[c] = before[c] = kLongAgo;  // a new screen: no beat carries over
+            } else if (now - last[c] > frameGap * 1.5) {
+                // A change begins when the block moves after a frame of rest.
                 before[c] = began[c];
                 began[c] = now;
-                tick[c] = aboutASecond(began[c] - before[c]) && aboutASecond(before[c] - earlier[c]);
-                if (tick[c] && std::find(tickBefore.begin(), tickBefore.end(), before[c]) == tickBefore.end())
-                    tickBefore.push_back(before[c]);
             }
             last[c] = now;
         }
     }
-    // What changed with a tick: what moves in this frame beside it, and what
-    // began to change beside it at its tick before (a countdown's tens of
-    // seconds turn at its first tick, before the seconds show their beat).
-    cv::Mat with = moved.clone();
-    for (int r = 0; r < moved.rows; ++r) {
-        const double* began = changeAt_.ptr<double>(r);
-        uchar* w = with.ptr<uchar>(r);
-        for (int c = 0; c < moved.cols; ++c)
-            if (std::find(tickBefore.begin(), tickBefore.end(), began[c]) != tickBefore.end()) w[c] = 1;
-    }
-    cv::Mat near, labels;
-    cv::dilate(with, near, cv::Mat::ones(2 * beside + 1, 2 * beside + 1, CV_8U));
-    const int groups = cv::connectedComponents(near, labels, 8, CV_32S);
-    std::vector<uchar> tickIn(size_t(groups), 0);
-    for (int r = 0; r < moved.rows; ++r)
-        for (int c = 0; c < moved.cols; ++c)
-            if (ticking.at<uchar>(r, c)) tickIn[size_t(labels.at<int>(r, c))] = 1;
-    for (int r = 0; r < moved.rows; ++r)
-        for (int c = 0; c < moved.cols; ++c) {
-            const uchar t = tickIn[size_t(labels.at<int>(r, c))];
-            if (moved.at<uchar>(r, c))
-                withTick_.at<uchar>(r, c) = t;
-            else if (with.at<uchar>(r, c) && t)
-                withTick_.at<uchar>(r, c) = 1;
-        }
 }
 
 Decision Recorder::offer(const Signature& signature, std::chrono::steady_clock::time_point now) {
@@ -139,17 +130,16 @@ Decision Recorder::offer(const Signature& signature, std::chrono::steady_clock::
     if (!comparable(previous_, signature) || movedAt_.size() != signature.size()) {
         movedAt_ = cv::Mat(signature.size(), CV_64F, cv::Scalar(seconds));
         // What came before the first frame is not known.
-        changeAt_ = cv::Mat(signature.size(), CV_64F, cv::Scalar(-1e9));
+        changeAt_ = cv::Mat(signature.size(), CV_64F, cv::Scalar(kLongAgo));
         changeBefore_ = changeAt_.clone();
-        changeEarlier_ = changeAt_.clone();
-        withTick_ = cv::Mat(signature.size(), CV_8U, cv::Scalar(0));
-    } else {
+    }
+    const bool settled = !previous_.empty() && !compare(previous_, signature).newScreen;
+    if (comparable(previous_, signature)) {
         cv::Mat d;
         cv::absdiff(previous_, signature, d);
-        noteMotion(d > blockChange, seconds, seconds - previousAt_);
+        noteMotion(d > blockChange, seconds, seconds - previousAt_, !settled);
     }
     previousAt_ = seconds;
-    const bool settled = !previous_.empty() && !compare(previous_, signature).newScreen;
     previous_ = signature;
     const bool whole = last_.empty() || compare(last_, signature).newScreen;
     if (!whole && !heldChange(signature, seconds)) return Decision::Same;

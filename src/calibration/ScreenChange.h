@@ -32,11 +32,12 @@ inline constexpr int screenCells = 24;
 // every second and a cursor blinks: they never hold still that long.
 inline constexpr double blockChange = 12;
 inline constexpr int heldBlocks = 3;
-// A countdown's seconds change about once a second; what changes in the
-// same frame right beside them (its tens of seconds, its minutes) is part
-// of the countdown and does not count, however long it then holds still.
-// A block ticks when its last three changes came this far apart each
-// (seconds), and things lie beside each other within `beside` blocks.
+// A countdown's seconds beat about once a second; what holds still right
+// beside a beat (its tens of seconds, its minutes) is part of the countdown
+// and does not count while the beat goes on. A block beats when its last
+// two changes of its own (not those of a whole new screen) began between
+// tickLeast and tickMost seconds apart, the last no longer than tickMost
+// ago; things lie beside each other within `beside` blocks.
 inline constexpr double tickLeast = 0.6, tickMost = 1.4;
 inline constexpr int beside = 2;
 
@@ -98,20 +99,19 @@ public:
 
 private:
     // Whether enough blocks differ from the picture saved last and have
-    // held still until `now`, leaving out those that changed with a tick.
+    // held still until `now`, leaving out those beside a beat.
     bool heldChange(const Signature& signature, double now) const;
-    // Takes the blocks that moved in the frame at `now` (`moved`, CV_8U).
-    void noteMotion(const cv::Mat& moved, double now, double frameGap);
+    // Takes the blocks that moved in the frame at `now` (`moved`, CV_8U),
+    // a frame of a whole new screen when `whole`.
+    void noteMotion(const cv::Mat& moved, double now, double frameGap, bool whole);
 
     Limits limits_;
     Signature last_;      // the picture saved last
     Signature previous_;  // the frame offered before this one
     // Per block, CV_64F, in seconds from `begun_`: when it last moved, and
-    // when its last three changes began (a change is the frames it moves in
-    // one after the other).
-    cv::Mat movedAt_, changeAt_, changeBefore_, changeEarlier_;
-    // Per block, CV_8U: its last change came with a countdown's tick beside it.
-    cv::Mat withTick_;
+    // when its last two changes of its own began (a change is the frames it
+    // moves in one after the other; a whole new screen starts afresh).
+    cv::Mat movedAt_, changeAt_, changeBefore_;
     std::chrono::steady_clock::time_point begun_{};
     double previousAt_ = 0;  // when the frame before came, in seconds from begun_
     std::chrono::steady_clock::time_point savedAt_{};

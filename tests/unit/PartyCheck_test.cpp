@@ -170,3 +170,30 @@ TEST(PartyCheck, TheAdviceNeverCutsMore) {
         }
     }
 }
+
+TEST(PartyCheck, TheBundledRegionsOnTheUnseenLayout) {
+    // The regions every new user starts from, on a layout nobody calibrated
+    // for: nothing of them is said to fit, and each item says where the
+    // cards are; the answer key's regions leave nothing.
+    const auto& unseen = DemoScreens::Layout::unseen();
+    const cv::Mat frame = DemoScreens::jpegRoundTrip(DemoScreens::selection(unseen, {2, 0}), 95);
+    auto regions = [](const nlohmann::ordered_json& j) {
+        std::vector<std::pair<std::string, Coordinate>> out;
+        for (const std::string name : {"opoPokemon", "myPokemon", "mySensyutu"}) {
+            const auto& r = j.at(name);
+            out.push_back({name, {r.at("top").get<int>(), r.at("bottom").get<int>(), r.at("left").get<int>(),
+                                  r.at("right").get<int>()}});
+        }
+        return out;
+    };
+    const Measured bundled = measure(frame, regions(DemoScreens::regions()));
+    for (const auto& fit : bundled.fits) {
+        EXPECT_FALSE(fit.fits()) << fit.region;
+        EXPECT_EQ(T::previewCaption(fit).find("合っています"), std::string::npos) << T::previewCaption(fit);
+    }
+    ASSERT_GE(bundled.items.size(), 3u) << words(bundled.items);
+    for (const Item& i : bundled.items) EXPECT_TRUE(i.fitted) << T::itemText(i);
+    const Measured key = measure(frame, regions(DemoScreens::regions(unseen)));
+    EXPECT_TRUE(key.items.empty()) << words(key.items);
+    for (const auto& fit : key.fits) EXPECT_TRUE(fit.fits()) << fit.region;
+}

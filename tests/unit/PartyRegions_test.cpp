@@ -123,3 +123,22 @@ TEST(PartyRegions, TilesKeepInsideTheFrame) {
         EXPECT_EQ(text(PartyRegions::cropOf(cards)), text(Coordinate{c.top, c.top + 575 + c.height, c.left, c.right}));
     }
 }
+
+TEST(PartyRegions, TheUnseenLayoutGivesItsAnswerKey) {
+    // The layout nobody calibrated for: the fitted regions are the answer
+    // key's, on every selection screen of its match.
+    const auto& unseen = DemoScreens::Layout::unseen();
+    const auto key = DemoScreens::regions(unseen);
+    auto keyed = [&key](const std::string& name) {
+        const auto& r = key.at(name);
+        return Coordinate{r.at("top").get<int>(), r.at("bottom").get<int>(), r.at("left").get<int>(),
+                          r.at("right").get<int>()};
+    };
+    for (const auto& screen : DemoScreens::match(unseen)) {
+        if (screen.name.rfind("selection", 0) != 0 || screen.name == "selection end") continue;
+        SCOPED_TRACE(screen.name);
+        const auto fitted = PartyRegions::fit(DemoScreens::jpegRoundTrip(screen.picture, 95));
+        ASSERT_EQ(fitted.size(), 3u);
+        for (const auto& f : fitted) EXPECT_EQ(text(f.bounds), text(keyed(f.region))) << f.region;
+    }
+}

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "DemoScreens.h"
 #include "DrawnParty.h"
 #include "calibration/ScreenChange.h"
 
@@ -168,10 +169,12 @@ struct DrawnSelection {
         {{{655, 262, 548, 99}, {150, 190, 110}, true}, {{1290, 240, 560, 92}, {60, 90, 170}}, {40, 40, 80}});
 
     // The frame at `ms` from the selection's start, with `picks` (slots in
-    // pick order) and, when `dialog`, a confirmation window over the cards.
-    cv::Mat at(int ms, const std::vector<int>& picks, bool dialog = false) const {
+    // pick order), when `dialog` a confirmation window over the cards, and
+    // the selection cursor's band over the row of slot `cursor` (where its
+    // pick number shows too).
+    cv::Mat at(int ms, const std::vector<int>& picks, bool dialog = false, int cursor = -1) const {
         // The picture changes every half second at most: drawn once each.
-        const auto key = std::make_tuple(ms / 500, picks, dialog);
+        const auto key = std::make_tuple(ms / 500, picks, dialog, cursor);
         if (const auto it = drawn.find(key); it != drawn.end()) return it->second;
         cv::Mat m = base.clone();
         const int left = 90 - ms / 1000;  // 1:30 and down
@@ -180,6 +183,10 @@ struct DrawnSelection {
         cv::rectangle(m, cv::Rect(1480, 960, 330, 70), cv::Scalar(30, 30, 30), cv::FILLED);
         cv::putText(m, clock, {1495, 1012}, cv::FONT_HERSHEY_DUPLEX, 1.5, cv::Scalar(240, 240, 240), 3);
         if ((ms / 500) % 2 == 0) cv::rectangle(m, cv::Rect(620, 240, 14, 40), cv::Scalar(0, 230, 255), cv::FILLED);
+        if (cursor >= 0) {
+            cv::Mat row = m(cv::Rect(580, 277 + 115 * cursor, 640, 68));
+            row = row * 0.6 + cv::Scalar(0, 90, 110);
+        }
         for (size_t k = 0; k < picks.size(); ++k) {
             const cv::Rect box(592, 287 + 115 * picks[k], 48, 48);
             cv::rectangle(m, box, cv::Scalar(30, 30, 200), cv::FILLED);
@@ -192,14 +199,15 @@ struct DrawnSelection {
         }
         return drawn[key] = jpeg(m, 90);
     }
-    mutable std::map<std::tuple<int, std::vector<int>, bool>, cv::Mat> drawn;
+    mutable std::map<std::tuple<int, std::vector<int>, bool, int>, cv::Mat> drawn;
 };
 
 }  // namespace
 
 // A match on a layout the recorder has never seen, five frames a second at
-// the default limits: every screen is saved once, each new pick number, the
-// confirmation window and a moved pick included; the countdown, ticking
+// the default limits: every screen is saved once, each new pick number (one
+// a second after the cursor came to its slot too), the confirmation window
+// and a moved pick included; the cursor's stop of a second, the countdown, ticking
 // through 32 seconds of a selection (its tens of seconds and its minute
 // turning too), and the blinking cursor save nothing more.
 TEST(ScreenChange, RecorderCatchesEveryScreenOfAMatchOnAnotherLayout) {
@@ -214,7 +222,9 @@ TEST(ScreenChange, RecorderCatchesEveryScreenOfAMatchOnAnotherLayout) {
         {"selection, waiting 32 s", 32, [&](int ms) { return sel.at(ms, {}); }},
         {"pick 1", 3, [&](int ms) { return sel.at(ms, {3}); }},
         {"pick 2", 3, [&](int ms) { return sel.at(ms, {3, 0}); }},
-        {"pick 3", 3, [&](int ms) { return sel.at(ms, {3, 0, 5}); }},
+        // The cursor comes to slot 5, and its number shows a second later.
+        {"cursor on slot 5", 1, [&](int ms) { return sel.at(ms, {3, 0}, false, 5); }},
+        {"pick 3", 3, [&](int ms) { return sel.at(ms, {3, 0, 5}, false, 5); }},
         {"pick 4", 3, [&](int ms) { return sel.at(ms, {3, 0, 5, 1}); }},
         {"confirmation window", 3, [&](int ms) { return sel.at(ms, {3, 0, 5, 1}, true); }},
         {"pick 4 moved", 3, [&](int ms) { return sel.at(ms, {3, 0, 5, 4}); }},
@@ -235,6 +245,29 @@ TEST(ScreenChange, RecorderCatchesEveryScreenOfAMatchOnAnotherLayout) {
     }
     std::string all;
     for (const auto& s : saved) all += s + "\n";
-    ASSERT_EQ(saved.size(), scenes.size()) << all;
-    for (size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(saved[i].rfind(scenes[i].name, 0), 0u) << all;
+    std::vector<std::string> expected;
+    for (const Scene& scene : scenes)
+        if (scene.seconds > 1) expected.push_back(scene.name);
+    ASSERT_EQ(saved.size(), expected.size()) << all;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(saved[i].rfind(expected[i], 0), 0u) << all;
 }
+
+// The demo's match on the layout nobody calibrated for, five frames a
+// second, each screen on for two seconds a unit: every screen is saved once.
+TEST(ScreenChange, RecorderCatchesEveryScreenOfTheUnseenLayoutsMatch) {
+    const auto match = DemoScreens::match(DemoScreens::Layout::unseen());
+    ScreenChange::Recorder recorder;
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    int ms = 0;
+    std::vector<std::string> saved;
+    for (const auto& screen : match) {
+        const ScreenChange::Signature sig = ScreenChange::signatureOf(jpeg(screen.picture, 90));
+        for (int t = 0; t < screen.units * 2000; t += 200, ms += 200)
+            if (recorder.offer(sig, t0 + std::chrono::milliseconds(ms)) == ScreenChange::Decision::Save)
+                saved.push_back(screen.name);
+    }
+    std::vector<std::string> names;
+    for (const auto& screen : match) names.push_back(screen.name);
+    EXPECT_EQ(saved, names);
+}
+
