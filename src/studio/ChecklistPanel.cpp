@@ -60,11 +60,6 @@ ChecklistPanel::ChecklistPanel(const WorkFolders& folders, std::function<const R
     pause_->start();
 }
 
-ChecklistPanel::~ChecklistPanel() {
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
-}
-
 void ChecklistPanel::setDemoRegionFile(const QString& path, const QStringList& looked) {
     demo_.clear();
     demoLooked_ = looked;
@@ -106,7 +101,7 @@ void ChecklistPanel::startLook() {
     if (running_) {
         // The running look is out of date: it stops, and a new one follows.
         pending_ = true;
-        cancel_ = true;
+        job_.cancel();
         return;
     }
     pending_ = false;
@@ -118,44 +113,40 @@ void ChecklistPanel::startLook() {
         return;
     }
     ConfCoordinate table = document_().table();
-    cancel_ = false;
     running_ = true;
-    try {
-        worker_ = std::thread([this, pictures = std::move(pictures), table = std::move(table), folders = folders_,
-                               folder = folder_] {
-            RR::Options options;
-            options.perturb = false;
-            options.threads = 1;  // in the background: one core is enough
-            options.cancel = &cancel_;
-            std::optional<RR::Report> report;
-            std::optional<Checklist::Selection> selection;
-            try {
-                report = RR::build(pictures, table, folders, options);
-                if (!report->cancelled) selection = ChecklistSelection::measure(pictures, table, folders, &cancel_);
-            } catch (const std::exception&) {
-                // Out of memory or a library failure: the screenshots stay unknown.
-                report.reset();
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, report = std::move(report), selection = std::move(selection), folder] {
-                    finishLook(report, selection, folder);
-                },
-                Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        running_ = false;
-    }
+    const bool started = job_.start([this, pictures = std::move(pictures), table = std::move(table),
+                                     folders = folders_, folder = folder_] {
+        RR::Options options;
+        options.perturb = false;
+        options.threads = 1;  // in the background: one core is enough
+        options.cancel = job_.cancelFlag();
+        std::optional<RR::Report> report;
+        std::optional<Checklist::Selection> selection;
+        try {
+            report = RR::build(pictures, table, folders, options);
+            if (!report->cancelled) selection = ChecklistSelection::measure(pictures, table, folders, job_.cancelFlag());
+        } catch (const std::exception&) {
+            // Out of memory or a library failure: the screenshots stay unknown.
+            report.reset();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, report = std::move(report), selection = std::move(selection), folder] {
+                finishLook(report, selection, folder);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started) running_ = false;
     showItems();
 }
 
 void ChecklistPanel::finishLook(std::optional<RobustnessReport::Report> report,
                                 std::optional<Checklist::Selection> selection, const QString& folder) {
-    if (worker_.joinable()) worker_.join();
+    job_.finished();
     running_ = false;
     if (folder == folder_) {
         // A look cancelled part way keeps what the last whole one found.
-        if (report && !report->cancelled && !cancel_) {
+        if (report && !report->cancelled && !job_.cancelled()) {
             screenshots_ = Checklist::screenshotsOf(*report);
             screenshots_->selection = std::move(selection);
         } else if (!report) {

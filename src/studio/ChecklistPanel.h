@@ -3,17 +3,16 @@
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "calibration/Checklist.h"
 #include "calibration/RegionDocument.h"
 #include "calibration/RobustnessReport.h"
 #include "files/WorkFolders.h"
+#include "studio/BackgroundJob.h"
 
 class PartyPreview;
 class QLabel;
@@ -39,7 +38,6 @@ public:
     ChecklistPanel(const WorkFolders& folders, std::function<const RegionDocument&()> document,
                    QWidget* parent = nullptr);
     // Stops a running look at the folder and waits for it.
-    ~ChecklistPanel() override;
 
     // The region file whose regions count as the demo's (none: empty path or
     // a file that cannot be read; the list then says that the demo's values
@@ -102,6 +100,5 @@ private:
     int shownCols_ = 0, shownRows_ = 0;                  // a picture of the wrong size shown
     bool running_ = false;
     bool pending_ = false;  // a look is due once the running one ends
-    std::atomic<bool> cancel_{false};
-    std::thread worker_;
+    BackgroundJob job_;  // last: destroyed first, it joins the look's thread
 };

@@ -3,16 +3,15 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <opencv2/core.hpp>
 
 #include "logic/TemplateCatalogue.h"
 #include "calibration/TemplateCut.h"
 #include "other/ConfCoordinate.h"
+#include "studio/BackgroundJob.h"
 
 // Works out on a thread of its own what replacing a template's file would
 // cost on a folder of screenshots (TemplateCut::addReplacementLoss): each
@@ -34,7 +33,6 @@ public:
     };
 
     explicit ReplaceCheck(QObject* parent = nullptr);
-    ~ReplaceCheck() override;
 
     void start(Job job);
     // Drops the job under way and any waiting one: nothing more is reported.
@@ -53,6 +51,5 @@ private:
     bool running_ = false;
     bool wanted_ = false;  // the last job's result is still wanted (no stop() since)
     std::optional<Job> pending_;
-    std::atomic<bool> cancel_{false};
-    std::thread worker_;
+    BackgroundJob job_;  // last: destroyed first, it joins the check's thread
 };

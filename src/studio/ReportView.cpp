@@ -172,11 +172,6 @@ void ReportView::connectControls() {
     connect(rows_, &QTableWidget::activated, this, [this](const QModelIndex& i) { choose(i.row()); });
 }
 
-ReportView::~ReportView() {
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
-}
-
 void ReportView::setFolder(const QString& folder) { folderEdit_->setText(QDir::toNativeSeparators(folder)); }
 
 std::string ReportView::folderToRun() const {
@@ -189,7 +184,7 @@ void ReportView::folderChanged() {
     if (folderToRun() == runFolder_) return;
     // The rows, the lines and the status were of the folder before: left
     // standing they would pass for this folder's report.
-    if (running_) cancel_ = true;
+    if (running_) job_.cancel();
     const bool hadResult = !report_.rows.empty() || !status_->text().isEmpty();
     clearResult();
     showStatus(hadResult ? T::viewFolderChanged : "", false);
@@ -246,30 +241,29 @@ void ReportView::start() {
         return showStatus(T::cannotReport(Failure(FailureKind::Internal, e.what())), true);
     }
 
-    cancel_ = false;
     done_ = 0;
     total_ = int(pictures.size());
     progress_->setRange(0, total_);
     progress_->setValue(0);
     progress_->setFormat(QStringLiteral("%v / %m"));
-    try {
-        worker_ = std::thread([this, pictures = std::move(pictures), table = std::move(*table), folders = folders_] {
-            RR::Options options;
-            options.cancel = &cancel_;
-            options.done = &done_;
-            std::optional<RR::Report> result;
-            try {
-                result = RR::build(pictures, table, folders, options);
-            } catch (const std::exception&) {
-                // Out of memory or a library failure: the view says the
-                // report could not be made.
-            }
-            // Handed to the GUI thread by value; dropped with the view if it
-            // is destroyed before the call runs.
-            QMetaObject::invokeMethod(
-                this, [this, result = std::move(result)] { finish(result); }, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
+    const bool started = job_.start([this, pictures = std::move(pictures), table = std::move(*table),
+                                     folders = folders_] {
+        RR::Options options;
+        options.cancel = job_.cancelFlag();
+        options.done = &done_;
+        std::optional<RR::Report> result;
+        try {
+            result = RR::build(pictures, table, folders, options);
+        } catch (const std::exception&) {
+            // Out of memory or a library failure: the view says the
+            // report could not be made.
+        }
+        // Handed to the GUI thread by value; dropped with the view if it
+        // is destroyed before the call runs.
+        QMetaObject::invokeMethod(
+            this, [this, result = std::move(result)] { finish(result); }, Qt::QueuedConnection);
+    });
+    if (!started) {
         clearResult();
         return showStatus(T::viewCannotStart(), true);
     }
@@ -278,11 +272,11 @@ void ReportView::start() {
     poll_->start();
 }
 
-void ReportView::cancel() { cancel_ = true; }
+void ReportView::cancel() { job_.cancel(); }
 
 void ReportView::finish(const std::optional<RR::Report>& result) {
     // The worker's last act was to hand over the result: it ends at once.
-    if (worker_.joinable()) worker_.join();
+    job_.finished();
     poll_->stop();
     setRunning(false);
     progress_->setValue(std::min(done_.load(), total_));

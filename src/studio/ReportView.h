@@ -9,11 +9,11 @@
 #include <vector>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "calibration/RobustnessReport.h"
 #include "other/ConfCoordinate.h"
 #include "files/WorkFolders.h"
+#include "studio/BackgroundJob.h"
 
 class QLabel;
 class QLineEdit;
@@ -36,7 +36,6 @@ public:
     // throw a Failure, which the view words. Templates are read from `folders`.
     ReportView(const WorkFolders& folders, std::function<ConfCoordinate()> table, QWidget* parent = nullptr);
     // Cancels a running report and waits for the template tests under way.
-    ~ReportView() override;
 
     // The folder of screenshots; the screenshot folder of `folders` at first.
     // Another folder (set here or typed) clears the report shown, which was
@@ -112,8 +111,7 @@ private:
     bool running_ = false;
     std::string runFolder_;  // the folder of the running report
     int total_ = 0;          // its pictures
-    // Shared with the worker; the worker reads them only until it is joined.
-    std::atomic<bool> cancel_{false};
+    // Shared with the worker; the worker reads it only until it is joined.
     std::atomic<int> done_{0};
-    std::thread worker_;
+    BackgroundJob job_;  // last: destroyed first, it joins the report's thread
 };

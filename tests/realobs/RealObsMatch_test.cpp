@@ -4,6 +4,7 @@
 // recognises them with the demo templates and writes its files and the
 // countdown into OBS's "time" input.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,9 @@
 #include "WorkTree.h"
 #include "logic/FrameGrab.h"
 #include "logic/ImageRecognition.h"
+#include "logic/TemplateCatalogue.h"
+#include "logic/TemplateReader.h"
+#include "logic/TemplateScore.h"
 #include "logic/Logic.h"
 #include "obsws/ObsWsClient.h"
 #include "other/Const.h"
@@ -167,7 +171,9 @@ void expectTileColour(const cv::Mat& strip, int tile, int slot) {
 // The demo templates were cut from screens after one JPEG round trip; OBS
 // decodes the file, renders it and encodes its screenshot anew. Every test
 // of the tool must still give on OBS's screenshot what it gives on the round
-// trip, and the scores are printed for a look at the margins.
+// trip, and its score (the tool's own template test) must stay on the same
+// side of the test's accuracy by a margin, so that a small change in how OBS
+// renders cannot flip it. The scores are printed for a look at the margins.
 TEST_F(RealObsMatch, TemplatesGiveTheSameResultsOnObsScreenshots) {
     const std::vector<Screen> screens = {
         {"menu", DemoScreens::menu()},
@@ -180,47 +186,29 @@ TEST_F(RealObsMatch, TemplatesGiveTheSameResultsOnObsScreenshots) {
         {"result", DemoScreens::result()},
         {"surrender", DemoScreens::surrender()},
     };
-    struct Test {
-        const char* templ;
-        const char* region;
-        bool thresholded;
-    };
-    const Test tests[] = {
-        {"sensyutu.jpg", "sensyutu", false},        {"sensyutu2.jpg", "sensyutu", false},
-        {"sensyutuowari.jpg", "sensyutuowari", false}, {"aitewomiru.jpg", "aitewomiru", false},
-        {"katimake.jpg", "syoubuni", true},         {"kousan.jpg", "kousan", true},
-    };
-    // The tool's score of a test on a frame, the way ImageRecognition computes it.
-    const nlohmann::ordered_json regions = DemoScreens::regions();
-    auto score = [&](const cv::Mat& frame, const Test& t) {
-        const auto& r = regions[t.region];
-        cv::Mat crop = frame(cv::Range(r["top"].get<int>(), r["bottom"].get<int>()),
-                             cv::Range(r["left"].get<int>(), r["right"].get<int>()));
-        cv::Mat templ = cv::imread(tree.folders().situationTemplates() + "/" + t.templ), g, gt, scores;
-        cv::cvtColor(templ, gt, cv::COLOR_RGB2GRAY);
-        if (t.thresholded) {
-            cv::cvtColor(crop, g, cv::COLOR_BGR2GRAY);
-            cv::threshold(g, g, 240, 255, cv::THRESH_TOZERO);
-        } else {
-            cv::cvtColor(crop, g, cv::COLOR_RGB2GRAY);
-        }
-        cv::matchTemplate(g, gt, scores, cv::TM_CCOEFF_NORMED);
-        double best = 0;
-        cv::minMaxLoc(scores, nullptr, &best);
-        return best;
+    using ScreenStep::Test;
+    std::vector<const TemplateCatalogue::TemplateTest*> tests;
+    for (const Test t : {Test::Sensyutu, Test::Sensyutu2, Test::SensyutuOwari, Test::Aitewomiru, Test::Katimake,
+                         Test::Kousan})
+        tests.push_back(&TemplateCatalogue::screen(t));
+    // How far OBS's score may lie from the round trip's, and how far from the
+    // accuracy every score must stay.
+    constexpr double kScoreDrift = 0.05;
+    constexpr double kMargin = 0.05;
+    ImageRecognition recog(tree.folders());
+    TemplateReader templates;
+    // The tool's own test of a template in its first region of a frame.
+    auto judge = [&](const cv::Mat& frame, const TemplateCatalogue::TemplateTest& t) {
+        return TemplateScore::judge(frame, recog.coords, t, t.regions.front(),
+                                    templates.grey(TemplateCatalogue::path(t, tree.folders())));
     };
     // Everything the tool decides on a frame, as one line.
-    ImageRecognition recog(tree.folders());
     auto decisions = [&](const cv::Mat& frame) {
         recog.setImg(frame);
         std::string s;
-        for (const Test& t : tests) {
-            const std::string path = tree.folders().situationTemplates() + "/" + t.templ;
-            bool found = t.thresholded ? recog.isExistImageNitika(path, 0.8, t.region) : recog.isExistImage(path, 0.8, t.region);
-            s += found ? '1' : '0';
-        }
+        for (const auto* t : tests) s += recog.isExistTemplate(*t, t->regions.front()) ? '1' : '0';
         s += " picks";
-        for (int k = 0; k < 4; ++k) s += " " + std::to_string(recog.sensyutuNumRecognition(k));
+        for (int k = 0; k < ScreenLayout::pickCount; ++k) s += " " + std::to_string(recog.sensyutuNumRecognition(k));
         s += recog.recognizeBanmeUmu() ? " dialog" : " -";
         return s;
     };
@@ -244,8 +232,12 @@ TEST_F(RealObsMatch, TemplatesGiveTheSameResultsOnObsScreenshots) {
                       s.name.c_str(), bias[0], bias[1], bias[2], obsAbs[0], obsAbs[1], obsAbs[2], rtAbs[0], rtAbs[1],
                       rtAbs[2], blockDifference(shot, s.picture));
         table << line;
-        for (const Test& t : tests) {
-            std::snprintf(line, sizeof line, " %s %.3f/%.3f", t.templ, score(shot, t), score(roundTrip, t));
+        for (const auto* t : tests) {
+            const TemplateScore::Judgement obs = judge(shot, *t), trip = judge(roundTrip, *t);
+            ASSERT_TRUE(obs.scoreKnown && trip.scoreKnown) << t->file;
+            EXPECT_NEAR(obs.score, trip.score, kScoreDrift) << t->file;
+            EXPECT_GT(std::abs(obs.score - t->accuracy), kMargin) << t->file << " score " << obs.score;
+            std::snprintf(line, sizeof line, " %s %.3f/%.3f", t->file.c_str(), obs.score, trip.score);
             table << line;
         }
         table << "\n";

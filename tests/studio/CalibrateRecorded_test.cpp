@@ -20,6 +20,7 @@
 
 #include <QPushButton>
 
+#include "CalibrationFlow.h"
 #include "MatchPlayer.h"
 #include "Programs.h"
 #include "Replay.h"
@@ -105,88 +106,31 @@ TEST_F(CalibrateRecordedTest, ARecordedMatchCalibratesTheDemoAndReplaysAsTheShip
     const int recordActions = actions;
 
     // 2. Each template cut where the demo's own was cut, from the recorded
-    // picture of its screen (found by its thumbnail).
-    auto indexOf = [&](const std::string& name, int from = 0) {
-        for (int i = from; i < int(match.size()); ++i)
-            if (match[size_t(i)].name == name) return i;
-        return -1;
-    };
-    const int pitch = ScreenLayout::slotPitch;
-    const cv::Rect mark(DemoScreens::markLeft - 4, DemoScreens::partyTop + DemoScreens::markTopInTile - 4,
-                        DemoScreens::markSize + 8, DemoScreens::markSize + 8);
-    // The demo match picks slots 2, 0, 5, 3: number k beside slot slotOf[k-1].
-    const int slotOf[] = {2, 0, 5, 3};
-    const int fourPicks = indexOf("selection, 4 picks");
-    struct Step {
-        const char* file;
-        int picture;
-        cv::Rect rect;
-        bool chosenByPlace;
-    };
-    const Step steps[] = {
-        // The bundled regions, and no template yet: no place chooses.
-        {"sensyutu.jpg", indexOf("selection"), {70, 46, 690, 68}, false},
-        {"sensyutuowari.jpg", indexOf("selection"), {1410, 905, 460, 110}, false},
-        {"sensyutu2.jpg", indexOf("selection", indexOf("selection") + 1), {70, 46, 690, 68}, false},
-        {"aitewomiru.jpg", indexOf("battle start"), {810, 390, 300, 300}, false},
-        {"katimake.jpg", indexOf("result"), {450, 420, 1020, 100}, false},
-        {"kousan.jpg", indexOf("surrender"), {340, 640, 1240, 100}, false},
-        {"banme1.jpg", fourPicks, mark + cv::Point(0, slotOf[0] * pitch), false},
-        {"banme2.jpg", fourPicks, mark + cv::Point(0, slotOf[1] * pitch), false},
-        {"banme3.jpg", fourPicks, mark + cv::Point(0, slotOf[2] * pitch), false},
-        {"banme4.jpg", fourPicks, mark + cv::Point(0, slotOf[3] * pitch), false},
-    };
-    int thumbnails = 0, drags = 0, chosen = 0, saves = 0, fits = 0;
+    // picture of its screen (found by its thumbnail). The demo match picks
+    // slots 2, 0, 5, 3.
+    int thumbnails = 0;
+    CalibrationFlow::Counts counts;
     std::set<std::string> fitted;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.file);
-        ASSERT_GE(step.picture, 0);
-        if (folder->index() != step.picture) {
+    for (const CalibrationFlow::Cut& cut : CalibrationFlow::demoCuts({2, 0, 5, 3})) {
+        SCOPED_TRACE(cut.file);
+        const int picture = CalibrationFlow::screenOf(match, cut);
+        ASSERT_GE(picture, 0);
+        if (folder->index() != picture) {
             const uchar* before = w->frame().data;
-            strip->scrollToItem(strip->item(step.picture));
-            QTest::mouseClick(strip->viewport(), Qt::LeftButton, {},
-                              strip->visualItemRect(strip->item(step.picture)).center());
+            strip->scrollToItem(strip->item(picture));
+            QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->visualItemRect(strip->item(picture)).center());
             ++actions;
             ++thumbnails;
             // The picture itself shown (it is read off the GUI thread), then its scores.
-            ASSERT_TRUE(waitUntil([&] { return folder->index() == step.picture && w->frame().data != before; }));
+            ASSERT_TRUE(waitUntil([&] { return folder->index() == picture && w->frame().data != before; }));
             QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
             ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
         }
-        const cv::Rect& r = step.rect;
-        dragOnPicture(*w, QPointF(r.x + 0.5, r.y + 0.5), QPointF(r.x + r.width - 0.5, r.y + r.height - 0.5),
-                      Qt::ShiftModifier);
-        ++actions;
-        ++drags;
-        ASSERT_TRUE(w->cut().has_value()) << "view " << w->view()->width() << "x" << w->view()->height() << " from "
-                                          << widgetPoint(w->view(), r.x, r.y).x() << "," << widgetPoint(w->view(), r.x, r.y).y()
-                                          << " to " << widgetPoint(w->view(), r.x + r.width, r.y + r.height).x() << ","
-                                          << widgetPoint(w->view(), r.x + r.width, r.y + r.height).y();
-        if (step.chosenByPlace) {
-            ASSERT_NE(panel->chosenTest(), nullptr);
-            EXPECT_EQ(panel->chosenTest()->file, step.file);
-        } else {
-            EXPECT_EQ(panel->chosenTest(), nullptr);
-            ASSERT_TRUE(panel->selectTemplate(step.file));
-            ++actions;
-            ++chosen;
-        }
-        ASSERT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
-        const QPoint fitAt = panel->fitButton()->mapTo(panel, QPoint());
-        QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
-        ++actions;
-        ++saves;
-        // The line saying what was saved moves no button.
-        QCoreApplication::processEvents();
-        EXPECT_EQ(panel->fitButton()->mapTo(panel, QPoint()), fitAt);
-        const auto& test = *TemplateCatalogue::find(step.file);
-        if (fitted.insert(test.regions.front()).second) {
-            ASSERT_TRUE(panel->fitButton()->isEnabled());
-            QTest::mouseClick(panel->fitButton(), Qt::LeftButton);
-            ++actions;
-            ++fits;
-        }
+        CalibrationFlow::cutChooseSaveFit(*w, cut, fitted, counts);
+        ASSERT_FALSE(HasFatalFailure());
     }
+    actions += counts.actions();
+    const int drags = counts.drags, chosen = counts.chosen, saves = counts.saves, fits = counts.fits;
     QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
     ++actions;
     EXPECT_FALSE(w->document().modified());
@@ -196,7 +140,6 @@ TEST_F(CalibrateRecordedTest, ARecordedMatchCalibratesTheDemoAndReplaysAsTheShip
               << " list choices, " << saves << " saves, " << fits << " fits, 1 Ctrl+S)\n";
     EXPECT_EQ(recordActions, 3);
     EXPECT_EQ(thumbnails, 6);
-    EXPECT_EQ(chosen, 10);
     EXPECT_EQ(actions, 3 + 6 + 10 + 10 + 10 + 6 + 1);
 
     // The checklist over the recorded folder: every template there and

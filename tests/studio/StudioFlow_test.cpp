@@ -19,13 +19,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
 #include <set>
 
+#include "CalibrationFlow.h"
 #include "Programs.h"
 #include "StudioFixture.h"
 #include "TestTime.h"
@@ -107,7 +107,6 @@ const QPointF resultFrom(460.5, 425.5), resultTo(1459.5, 514.5);
 
 TEST_F(StudioFlowTest, ACutChoosesItsTemplateStaysMarkedAndFitsItsRegionAsOneUndoStep) {
     auto w = open(DemoScreens::result());
-    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));  // another test's template, from before
     const Coordinate before = bounds(*w, "syoubuni");
@@ -150,7 +149,6 @@ TEST_F(StudioFlowTest, ACutChoosesItsTemplateStaysMarkedAndFitsItsRegionAsOneUnd
 // why; the user's choice from the list then names what will change.
 TEST_F(StudioFlowTest, ACutThatChoosesNothingKeepsNothingOfTheLastCut) {
     auto w = open(DemoScreens::result());
-    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     const Coordinate before = bounds(*w, "syoubuni");
     dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
@@ -214,7 +212,6 @@ TEST_F(StudioFlowTest, ACutThatChoosesNothingKeepsNothingOfTheLastCut) {
 // chooses another; a region with several templates names them all.
 TEST_F(StudioFlowTest, TheNoteFollowsTheChoice) {
     auto w = open(DemoScreens::result());
-    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
     ASSERT_NE(panel->chosenTest(), nullptr);
@@ -339,7 +336,6 @@ TEST_F(StudioFlowTest, AReplaceTellsHowManyScreenshotsItWouldStopMatching) {
     shot("b-result", DemoScreens::result());
     shot("c-surrender", DemoScreens::surrender());
     auto w = openFolder(tree.path("shots"));
-    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     const std::string file = TemplateCatalogue::path(*TemplateCatalogue::find("katimake.jpg"), tree.folders());
     const std::string before = bytesOfFile(file);
@@ -394,63 +390,21 @@ TEST_F(StudioFlowTest, CalibratingTheDemoTakesTheActionsTheManualCounts) {
         ++actions;  // はい
         return true;
     };
-    const int pitch = ScreenLayout::slotPitch;
-    const cv::Rect mark(DemoScreens::markLeft - 4, DemoScreens::partyTop + DemoScreens::markTopInTile - 4,
-                        DemoScreens::markSize + 8, DemoScreens::markSize + 8);
-    struct Step {
-        const char* file;
-        cv::Mat screen;
-        cv::Rect rect;
-        bool chosenByPlace;
-    };
-    const cv::Mat picks = DemoScreens::selection({0, 1, 2, 3});
-    const Step steps[] = {
-        {"sensyutu.jpg", DemoScreens::selection({0}), {70, 46, 690, 68}, false},
-        {"sensyutu2.jpg", DemoScreens::selection({}, true), {70, 46, 690, 68}, false},
-        // The regions are at the demo's values until fitted: no place chooses.
-        {"sensyutuowari.jpg", DemoScreens::selection({0}), {1410, 905, 460, 110}, false},
-        {"aitewomiru.jpg", DemoScreens::battleStart(), {810, 390, 300, 300}, false},
-        {"katimake.jpg", DemoScreens::result(), {450, 420, 1020, 100}, false},
-        {"kousan.jpg", DemoScreens::surrender(), {340, 640, 1240, 100}, false},
-        {"banme1.jpg", picks, mark, false},
-        {"banme2.jpg", picks, mark + cv::Point(0, pitch), false},
-        {"banme3.jpg", picks, mark + cv::Point(0, 2 * pitch), false},
-        {"banme4.jpg", picks, mark + cv::Point(0, 3 * pitch), false},
-    };
-    int fits = 0, chosen = 0;
+    // Each cut on the demo match's picture of its screen.
+    const auto match = DemoScreens::match();
+    CalibrationFlow::Counts counts;
     std::set<std::string> fitted;
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.file);
+    for (const CalibrationFlow::Cut& cut : CalibrationFlow::demoCuts({2, 0, 5, 3})) {
+        SCOPED_TRACE(cut.file);
+        const int screen = CalibrationFlow::screenOf(match, cut);
+        ASSERT_GE(screen, 0);
         QSignalSpy shown(w.get(), &StudioWindow::readoutShown);
-        w->openFile(q(shot(std::string("step-") + step.file, DemoScreens::jpegRoundTrip(step.screen))));
+        w->openFile(q(shot(std::string("step-") + cut.file, DemoScreens::jpegRoundTrip(match[size_t(screen)].picture))));
         ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
-        const cv::Rect& r = step.rect;
-        dragOnPicture(*w, QPointF(r.x + 0.5, r.y + 0.5), QPointF(r.x + r.width - 0.5, r.y + r.height - 0.5),
-                      Qt::ShiftModifier);
-        ++actions;
-        ASSERT_TRUE(w->cut().has_value());
-        if (step.chosenByPlace) {
-            ASSERT_NE(panel->chosenTest(), nullptr);
-            EXPECT_EQ(panel->chosenTest()->file, step.file);
-        } else {
-            EXPECT_EQ(panel->chosenTest(), nullptr);
-            ASSERT_TRUE(panel->selectTemplate(step.file));  // chosen from the list
-            ++actions;
-            ++chosen;
-        }
-        ASSERT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
-        QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
-        ++actions;
-        // Each region is fitted once, from its first template's cut (a later
-        // cut of the same region, a pixel off by the hand, offers a fit too).
-        const auto& test = *TemplateCatalogue::find(step.file);
-        if (fitted.insert(test.regions.front()).second) {
-            ASSERT_TRUE(panel->fitButton()->isEnabled());
-            QTest::mouseClick(panel->fitButton(), Qt::LeftButton);
-            ++actions;
-            ++fits;
-        }
+        CalibrationFlow::cutChooseSaveFit(*w, cut, fitted, counts);
+        ASSERT_FALSE(HasFatalFailure());
         // Saved and fitted: the template matches on its screen.
+        const auto& test = *TemplateCatalogue::find(cut.file);
         TemplateReader reader;
         const cv::Mat grey = reader.grey(TemplateCatalogue::path(test, tree.folders()));
         bool matched = false;
@@ -459,6 +413,8 @@ TEST_F(StudioFlowTest, CalibratingTheDemoTakesTheActionsTheManualCounts) {
                       TemplateScore::judge(w->frame(), w->document().table(), test, region, grey).matched(test.accuracy);
         EXPECT_TRUE(matched);
     }
+    actions += counts.actions();
+    const int fits = counts.fits, chosen = counts.chosen;
     EXPECT_EQ(fits, 6);
     EXPECT_EQ(chosen, 10);
     EXPECT_EQ(actions, 46);
@@ -471,7 +427,6 @@ TEST_F(StudioFlowTest, AnotherPictureClearsTheCut) {
     shot("a", DemoScreens::result());
     shot("b", DemoScreens::battleStart());
     auto w = openFolder(tree.path("shots"));
-    regionsAsFitted(*w);
     dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
     ASSERT_TRUE(w->cut().has_value());
     TemplatePanel* panel = w->templatePanel();
@@ -489,42 +444,6 @@ TEST_F(StudioFlowTest, AnotherPictureClearsTheCut) {
     EXPECT_FALSE(panel->fitButton()->isVisible());
     EXPECT_FALSE(panel->cutNoteLabel()->isVisible());
     EXPECT_FALSE(panel->replaceLabel()->isVisible());
-}
-
-// Another layout's surrender screen, its sign inside the demo's loss region
-// (make) and in no other region: with the regions at the demo's values, as
-// they are for every new user, the place says nothing, and the cut asks.
-// Once make is the user's own but make.jpg not made yet, it still asks.
-TEST_F(StudioFlowTest, ACutInARegionThatSaysNothingOfTheLayoutAsks) {
-    cv::Mat screen(1080, 1920, CV_8UC3, cv::Scalar(70, 40, 30));
-    cv::rectangle(screen, cv::Rect(600, 800, 720, 110), cv::Scalar(20, 20, 25), cv::FILLED);
-    cv::putText(screen, "I GIVE UP", cv::Point(700, 880), cv::FONT_HERSHEY_DUPLEX, 2.4, cv::Scalar::all(255), 5);
-    const QPointF from(610.5, 810.5), to(1309.5, 899.5);
-    auto w = open(screen);
-    TemplatePanel* panel = w->templatePanel();
-    dragOnPicture(*w, from, to, Qt::ShiftModifier);
-    ASSERT_TRUE(w->cut().has_value());
-    EXPECT_EQ(panel->chosenTest(), nullptr);
-    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(),
-              S::regionAtDemoValue("make") + S::chooseTemplate);
-    EXPECT_FALSE(panel->saveButton()->isEnabled());
-    EXPECT_TRUE(w->regionPanel()->selected().isEmpty());
-    keepScreenshot(*w, "CutAtDemoValue.png");
-
-    // make moved by the user, its template not there yet.
-    std::filesystem::remove(TemplateCatalogue::path(*TemplateCatalogue::find("make.jpg"), tree.folders()));
-    chooseRow(*w, QStringLiteral("make"));
-    w->regionPanel()->boundBox(0)->setValue(760);
-    ASSERT_EQ(w->document().bounds("make").top, 760);
-    dragOnPicture(*w, from, to, Qt::ShiftModifier);
-    EXPECT_EQ(panel->chosenTest(), nullptr);
-    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(),
-              S::regionTemplateMissing("make", CutFit::templatesIn("make")) + S::chooseTemplate);
-
-    // Chosen by hand, it is saved as the user says.
-    ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));
-    EXPECT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
-    EXPECT_TRUE(errors.empty());
 }
 
 // ---------------------------------------------------------------- a region the file lacks

@@ -1,18 +1,17 @@
-// The two template tests' scores, and that they decide as the tool does.
+// The two template tests' scores, and the tool's tests on drawn screens.
 
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "CalibrationTree.h"
 #include "DemoScreens.h"
+#include "WorkTree.h"
 #include "logic/ImageRecognition.h"
+#include "logic/TemplateCatalogue.h"
 #include "logic/TemplateScore.h"
-#include "logic/Crop.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,37 +48,58 @@ TEST(TemplateScoreTest, GreyCodesOfBothTests) {
     EXPECT_THROW(TemplateScore::nitika(crop, cv::Mat(4, 16, CV_8UC3, cv::Scalar::all(9))), cv::Exception);
 }
 
-// The scores decide exactly as the tool's tests do: each test is true at an
-// accuracy equal to the score and false just above it.
-TEST_F(CalibrationTest, ScoresDecideLikeTheToolsTests) {
-    ImageRecognition ir(tree.folders());
-    struct Case {
-        cv::Mat screen;
-        const char* templ;
-        const char* region;
-        bool thresholded;
-    };
-    const Case cases[] = {
-        {DemoScreens::selection({1}), "sensyutu.jpg", "sensyutu", false},
-        {DemoScreens::selection({1}), "sensyutu2.jpg", "sensyutu", false},
-        {DemoScreens::battleStart(), "aitewomiru.jpg", "aitewomiru", false},
-        {DemoScreens::menu(), "sensyutuowari.jpg", "sensyutuowari", false},
-        {DemoScreens::result(), "katimake.jpg", "syoubuni", true},
-        {DemoScreens::battle(), "kousan.jpg", "kousan", true},
-        {DemoScreens::surrender(), "kousan.jpg", "kousan", true},
-    };
-    for (const auto& c : cases) {
-        const cv::Mat frame = DemoScreens::jpegRoundTrip(c.screen);
-        ir.setImg(frame);
-        const std::string path = situ(tree.root(), c.templ);
-        const cv::Mat crop = Crop::cut(frame, ir.coords.at(c.region));
-        const cv::Mat templ = cv::imread(path, cv::IMREAD_COLOR);
-        const double s = c.thresholded ? TemplateScore::nitika(crop, templ) : TemplateScore::plain(crop, templ);
-        auto test = [&](double acc) {
-            return c.thresholded ? ir.isExistImageNitika(path, acc, c.region) : ir.isExistImage(path, acc, c.region);
+// The tool's screen tests at the catalogue's accuracies, on the screens of
+// the demo's layout and of a layout unlike it, each with its own regions and
+// templates: every screen template is found on the screens that show it and
+// on none of the others.
+TEST(TemplateScoreTest, TheToolsScreenTestsFindEachTemplateOnlyWhereItIsShown) {
+    using ScreenStep::Test;
+    const Test steps[] = {Test::Sensyutu,   Test::Sensyutu2, Test::SensyutuOwari,
+                          Test::Aitewomiru, Test::Katimake,  Test::Kousan};
+    for (const DemoScreens::Layout* layout : {&DemoScreens::Layout::demo(), &DemoScreens::Layout::unseen()}) {
+        WorkTree tree;
+        tree.writeRegions(DemoScreens::regions(*layout));
+        DemoScreens::writeTemplates(*layout, tree.root());
+        ImageRecognition ir(tree.folders());
+        struct Screen {
+            const char* name;
+            cv::Mat picture;
+            std::vector<Test> shows;
         };
-        EXPECT_TRUE(test(s)) << c.templ << " score " << s;
-        EXPECT_FALSE(test(std::nextafter(s, 2.0))) << c.templ << " score " << s;
+        const Screen screens[] = {
+            {"menu", DemoScreens::menu(), {}},
+            {"selection", DemoScreens::selection(*layout, {1}), {Test::Sensyutu, Test::SensyutuOwari}},
+            {"selection, second form", DemoScreens::selection(*layout, {1}, true),
+             {Test::Sensyutu2, Test::SensyutuOwari}},
+            {"selection end", DemoScreens::selectionEnd(*layout), {}},
+            {"battle start", DemoScreens::battleStart(*layout), {Test::Aitewomiru}},
+            {"battle", DemoScreens::battle(), {}},
+            {"result", DemoScreens::result(*layout), {Test::Katimake}},
+            {"surrender", DemoScreens::surrender(*layout), {Test::Kousan}},
+        };
+        for (const Screen& screen : screens) {
+            ir.setImg(DemoScreens::jpegRoundTrip(screen.picture));
+            for (const Test t : steps) {
+                const auto& c = TemplateCatalogue::screen(t);
+                const bool shown = std::find(screen.shows.begin(), screen.shows.end(), t) != screen.shows.end();
+                EXPECT_EQ(ir.isExistTemplate(c, c.regions.front()), shown)
+                    << (layout == &DemoScreens::Layout::demo() ? "demo" : "unseen") << ", " << screen.name << ": "
+                    << c.file;
+            }
+        }
+    }
+}
+
+// A score passes at its own value and fails just above it.
+TEST(TemplateScoreTest, AScorePassesAtItsOwnValueOnly) {
+    cv::Mat crop(12, 12, CV_8UC3), templ(6, 6, CV_8UC1);
+    cv::randu(crop, cv::Scalar::all(0), cv::Scalar::all(255));
+    cv::randu(templ, cv::Scalar::all(0), cv::Scalar::all(255));
+    for (const bool thresholded : {false, true}) {
+        const TemplateScore::Judgement j = TemplateScore::judge(crop, templ, thresholded);
+        ASSERT_TRUE(j.scoreKnown);
+        EXPECT_TRUE(j.passes(j.score)) << thresholded;
+        EXPECT_FALSE(j.passes(std::nextafter(j.score, 2.0))) << thresholded;
     }
 }
 

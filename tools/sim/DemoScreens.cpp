@@ -571,7 +571,7 @@ std::vector<DemoScreens::MatchScreen> DemoScreens::match(const Layout& l) {
     // once the marker goes, counts down from the battle start and stops at
     // the result or the surrender, until the next selection. The pick list
     // stays as it is until the count of picks shown changes.
-    std::array<int, 4> held{-1, -1, -1, -1};
+    ScreenLayout::PickList held = ScreenLayout::noPicks();
     auto add = [&out, &held](const std::string& name, cv::Mat picture, int units, Situation after) {
         out.push_back({name, std::move(picture), units, after, held});
     };

@@ -148,7 +148,7 @@ public:
         cv::Mat picture;
         int units;
         Situation after = Situation::FLAT;
-        std::array<int, 4> picks{-1, -1, -1, -1};
+        ScreenLayout::PickList picks = ScreenLayout::noPicks();
     };
     // The scripted demo match: twice a menu, the selection with no pick and
     // then one to four picks (slots 2, 0, 5, 3), the selection's end, the
