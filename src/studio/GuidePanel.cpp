@@ -203,7 +203,7 @@ void GuidePanel::factsArrived(const std::vector<G::PictureFacts>& facts) {
     const int picture = G::likelyPicture(*s, facts_, usedFor_);
     status_->clear();
     if (picture >= 0) {
-        status_->setText(q(T::pictureChosen(fileName(pictures_[std::size_t(picture)]))));
+        status_->setText(q(T::pictureChosen(picture + 1, fileName(pictures_[std::size_t(picture)]))));
         emit pictureChosen(picture);
         // Shown afresh even when it is shown already: the step starts on it
         // with nothing cut.
@@ -220,7 +220,7 @@ void GuidePanel::pictureShown() {
     if (!s || looking_) return;
     const int shown = host_.shownIndex();
     if (shown >= 0 && shown < int(pictures_.size()))
-        status_->setText(q(T::pictureChosen(fileName(pictures_[std::size_t(shown)]))));
+        status_->setText(q(T::pictureChosen(shown + 1, fileName(pictures_[std::size_t(shown)]))));
     preview_->clear();
     if (s->kind == G::StepKind::Party && !host_.frame().empty()) {
         // The cards are looked for off the GUI thread.

@@ -47,8 +47,8 @@ std::string listEntry(const G::Step& step, bool done, bool skipped, bool current
     return mark + C::screenLabel(*step.test) + (step.optional ? "（任意）" : "");
 }
 
-std::string pictureChosen(const std::string& picture) {
-    return "画像「" + shownPath(picture) + "」を表示しています（違うときは下の一覧から選び直します）。";
+std::string pictureChosen(int number, const std::string& picture) {
+    return "画像 " + std::to_string(number) + "（" + shownPath(picture) + "）を表示しています。違う画面なら、下の画像の一覧から選び直します。";
 }
 
 std::string partyLine(const std::string& region, const Coordinate& b) {

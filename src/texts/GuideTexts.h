@@ -37,8 +37,9 @@ inline constexpr const char* looking = "フォルダの画像を調べていま�
 // Without a folder of screenshots.
 inline constexpr const char* noFolder =
     "まず、記録したフォルダを開いてください（「OBSから取り込む」「記録」で1試合を記録するか、「フォルダを開く…」）。";
-// The picture chosen for the step.
-std::string pictureChosen(const std::string& picture);
+// The picture shown for the step: its number in the thumbnails (from 1) and
+// its file.
+std::string pictureChosen(int number, const std::string& picture);
 // No rectangle dragged yet.
 inline constexpr const char* dragFirst = "まだ囲んでいません。画像の上でドラッグしてください。";
 // The party step: what was found, and when nothing was.

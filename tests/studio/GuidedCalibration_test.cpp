@@ -72,7 +72,7 @@ protected:
         ASSERT_FALSE(removed.empty());
     }
     const DemoScreens::Layout& layout = DemoScreens::Layout::unseen();
-    MatchPlayer player{DemoScreens::Layout::unseen(), 2 * requestsPerUnit};
+    MatchPlayer player{DemoScreens::Layout::unseen()};
 };
 
 // The name of the screen of the match a step's picture should show.

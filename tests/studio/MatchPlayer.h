@@ -34,11 +34,10 @@ constexpr auto kMinGap = 80ms;
 // the last screen on.
 class MatchPlayer {
 public:
-    explicit MatchPlayer(const DemoScreens::Layout& layout = DemoScreens::Layout::demo(), int perUnit = requestsPerUnit)
-        : perUnit_(perUnit) {
+    explicit MatchPlayer(const DemoScreens::Layout& layout = DemoScreens::Layout::demo()) {
         for (const auto& s : DemoScreens::match(layout)) {
             const auto bytes = DemoScreens::toJpeg(s.picture, 100);
-            for (int r = 0; r < s.units * perUnit_; ++r) frames_.push_back(int(jpegs_.size()));
+            for (int r = 0; r < s.units * requestsPerUnit; ++r) frames_.push_back(int(jpegs_.size()));
             jpegs_.emplace_back(bytes.begin(), bytes.end());
         }
         server.setInputs({{kSource, "dshow_input"}});
@@ -56,10 +55,9 @@ public:
     // held for `extra` more frames.
     bool over(int extra = 0) const { return start_ >= 0 && asked_ - start_ >= int(frames_.size()) + extra; }
     // Whether the match has been played up to unit `units`.
-    bool playedUnits(int units) const { return start_ >= 0 && asked_ - start_ >= units * perUnit_; }
+    bool playedUnits(int units) const { return start_ >= 0 && asked_ - start_ >= units * requestsPerUnit; }
 
 private:
-    int perUnit_;  // frames each unit of the match is shown for
     std::vector<std::string> jpegs_;
     std::vector<int> frames_;  // per frame of the match, its screen
     std::atomic<int> asked_{0};
