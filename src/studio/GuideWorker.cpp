@@ -4,18 +4,12 @@
 #include <QTemporaryDir>
 
 #include <sstream>
-#include <system_error>
 
 #include "logic/FrameGrab.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 
 GuideWorker::GuideWorker(const WorkFolders& folders, QObject* parent) : QObject(parent), folders_(folders) {}
-
-GuideWorker::~GuideWorker() {
-    cancel_ = true;
-    if (worker_.joinable()) worker_.join();
-}
 
 void GuideWorker::lookAt(const std::vector<std::string>& pictures, const ConfCoordinate& table) {
     std::vector<std::string> paths;
@@ -65,14 +59,14 @@ void GuideWorker::fitParty(const cv::Mat& frame, int picture) {
 void GuideWorker::stop() {
     pending_ = nullptr;
     ++generation_;
-    cancel_ = true;
+    job_.cancel();
 }
 
 void GuideWorker::start(Job job) {
     ++generation_;
     if (running_) {
         // The look under way is out of date: it stops, and this one follows.
-        cancel_ = true;
+        job_.cancel();
         pending_ = std::move(job);
         return;
     }
@@ -80,27 +74,23 @@ void GuideWorker::start(Job job) {
 }
 
 void GuideWorker::launch(Job job) {
-    cancel_ = false;
     running_ = true;
     const int generation = generation_;
-    try {
-        worker_ = std::thread([this, job = std::move(job), generation] {
-            std::function<void()> deliver;
-            try {
-                deliver = job(cancel_);
-            } catch (const std::exception&) {
-                // Out of memory or a library failure: nothing to report.
-            }
-            QMetaObject::invokeMethod(
-                this, [this, deliver, generation] { done(deliver, generation); }, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error&) {
-        running_ = false;
-    }
+    const bool started = job_.start([this, job = std::move(job), generation] {
+        std::function<void()> deliver;
+        try {
+            deliver = job(*job_.cancelFlag());
+        } catch (const std::exception&) {
+            // Out of memory or a library failure: nothing to report.
+        }
+        QMetaObject::invokeMethod(
+            this, [this, deliver, generation] { done(deliver, generation); }, Qt::QueuedConnection);
+    });
+    if (!started) running_ = false;
 }
 
 void GuideWorker::done(const std::function<void()>& deliver, int generation) {
-    if (worker_.joinable()) worker_.join();
+    job_.finished();
     running_ = false;
     if (pending_) {
         Job next = std::move(pending_);

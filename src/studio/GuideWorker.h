@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "Replay.h"
@@ -13,6 +12,7 @@
 #include "calibration/PartyRegions.h"
 #include "other/ConfCoordinate.h"
 #include "files/WorkFolders.h"
+#include "studio/BackgroundJob.h"
 
 // The guide's two looks at a folder of screenshots, each on a thread of this
 // object's own so that the window never waits: the facts that tell which
@@ -21,13 +21,12 @@
 // own recognition (Replay) with the calibration made; and the party regions
 // fitted to the cards of a selection picture. A new look replaces the
 // one under way, which stops after the picture it is on; only the newest is
-// reported. The owner holds it; its destructor stops the thread and joins
-// it. All methods: GUI thread.
+// reported. The owner holds it; destroyed, it stops the thread and joins it
+// (BackgroundJob). All methods: GUI thread.
 class GuideWorker : public QObject {
     Q_OBJECT
 public:
     explicit GuideWorker(const WorkFolders& folders, QObject* parent = nullptr);
-    ~GuideWorker() override;
 
     // The facts of every picture of `pictures`, with the regions `table`
     // (with the derived regions) and the template files there now.
@@ -61,6 +60,5 @@ private:
     bool running_ = false;
     int generation_ = 0;  // counts the looks asked for; only the newest reports
     Job pending_;
-    std::atomic<bool> cancel_{false};
-    std::thread worker_;
+    BackgroundJob job_;  // last: destroyed first, it joins the look's thread
 };
