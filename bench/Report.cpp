@@ -19,7 +19,7 @@ std::string dashes(int n) { return std::string(std::size_t(n), '-'); }
 std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool packedLink) {
     std::vector<Row> rows = {
         {"whole pass without pause", s.pass},
-        {"  of it: JPEG decode (cv::imdecode)", s.passDecode},
+        {"  of it: JPEG decode (libjpeg)", s.passDecode},
         {"  of it: template matching (matchTemplate + minMaxLoc)", s.passMatch},
         {"  of it: colour conversions and threshold", s.passConv},
         {"  of it: the rest (request, base64, crops, bookkeeping)", s.passRest},
@@ -38,7 +38,7 @@ std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool pa
         rows.push_back({"  apart: one padded copy of the message (paddedFromUtf8)", s.copy});
     }
     rows.push_back({"base64 decode, Base64::decode", s.b64});
-    rows.push_back({"JPEG decode alone, cv::imdecode IMREAD_COLOR", s.jpeg});
+    rows.push_back({"JPEG decode alone, JpegCodec::decode (a new frame)", s.jpeg});
     if (armed) rows.push_back({"countdown, Logic::countTime (SetInputSettings)", s.countdown});
     rows.push_back({"screen step alone, Logic::recognizeGamen", s.step});
     rows.push_back({"  of it: template matching (matchTemplate + minMaxLoc)", s.stepMatch});
@@ -50,15 +50,15 @@ std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool pa
     return rows;
 }
 
-void printTestTable(const TimingRun::StateSamples& s, const StepReplica::Replica& rep) {
+void printTestTable(const TimingRun::StateSamples& s, const std::vector<StepTests::TestCall>& tests) {
     namespace fs = std::filesystem;
     std::printf("\nTemplate tests of one pass, in order (CPU ms per call, mean):\n\n");
     std::printf("| %-36s | %-14s | %-10s | %-9s | %13s | %10s |\n", "template", "region", "crop", "template",
                 "matchTemplate", "read");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", dashes(38).c_str(), dashes(16).c_str(), dashes(12).c_str(),
                 dashes(11).c_str(), dashes(15).c_str(), dashes(12).c_str());
-    for (std::size_t k = 0; k < rep.calls.size(); ++k) {
-        const StepReplica::TestCall& c = rep.calls[k];
+    for (std::size_t k = 0; k < tests.size(); ++k) {
+        const StepTests::TestCall& c = tests[k];
         const std::string name = fs::path(c.templatePath).parent_path().filename().string() + "/" +
                                  fs::path(c.templatePath).filename().string() + (c.thresholded ? " (thr.)" : "");
         const std::string crop = std::to_string(c.crop.cols) + "x" + std::to_string(c.crop.rows);
@@ -157,15 +157,15 @@ void printMemoryVerdict(const MemoryRun::Figures& f, int mismatches) {
 }
 
 void printState(const TimingRun::StateSetup& setup, const TimingRun::StateSamples& s,
-                const StepReplica::Replica& rep, int reps, bool armed, bool packedLink) {
+                const std::vector<StepTests::TestCall>& tests, int reps, bool armed, bool packedLink) {
     std::printf("\n### %s\n\n", setup.label.c_str());
     std::printf("Source \"%s\": message %zu bytes, JPEG %zu bytes; %zu template tests per pass%s.\n\n",
-                setup.source.c_str(), s.messageBytes, s.jpegBytes, rep.calls.size(),
+                setup.source.c_str(), s.messageBytes, s.jpegBytes, tests.size(),
                 armed ? "; the countdown is armed" : "");
     printTable(stateRows(s, armed, packedLink));
     std::printf("\nMinor page faults per whole pass: %.0f (%.1f MiB of fresh pages).\n", s.faults / reps,
                 s.faults / reps * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024));
-    printTestTable(s, rep);
+    printTestTable(s, tests);
 }
 
 void printComparison(const std::vector<TimingRun::StateResult>& results) {

@@ -6,7 +6,7 @@
 
 #include "Measure.h"
 #include "MemoryRun.h"
-#include "StepReplica.h"
+#include "StepTests.h"
 #include "TimingRun.h"
 
 // The benchmark's printed report: Markdown headings and tables on standard
@@ -33,7 +33,7 @@ void printMemoryVerdict(const MemoryRun::Figures& f, int mismatches);
 
 // One state of the timing run: its phases, and its template tests one by one.
 void printState(const TimingRun::StateSetup& setup, const TimingRun::StateSamples& s,
-                const StepReplica::Replica& rep, int reps, bool armed, bool packedLink);
+                const std::vector<StepTests::TestCall>& tests, int reps, bool armed, bool packedLink);
 // Every state against its JPEG decode.
 void printComparison(const std::vector<TimingRun::StateResult>& results);
 

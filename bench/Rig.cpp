@@ -23,7 +23,7 @@ std::string selectionSource(int picks) { return "selection-" + std::to_string(pi
 std::vector<ServerProcess::Screen> screens() {
     std::vector<ServerProcess::Screen> s;
     s.push_back({"menu", [] { return DemoScreens::menu(); }});
-    for (int n = 0; n <= 4; ++n)
+    for (int n = 0; n <= ScreenLayout::pickCount; ++n)
         s.push_back({selectionSource(n), [n] {
                          return DemoScreens::selection(std::vector<int>(kPicks.begin(), kPicks.begin() + n));
                      }});

@@ -17,7 +17,7 @@ class Logic;
 // (Interpose.h). After each pass the same work is repeated piece by piece:
 // the request alone, the message parse and the UTF-16 round trip on the same
 // message bytes, base64, the JPEG decode alone, the countdown, the screen
-// step alone, and each template test on its own (StepReplica.h).
+// step alone, and each template test on its own (StepTests.h).
 namespace TimingRun {
 
 // How one screen state is reached and what it must stay in.

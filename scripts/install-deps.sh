@@ -10,10 +10,10 @@ export DEBIAN_FRONTEND=noninteractive
 BUILD_PKGS=(
   build-essential cmake pkg-config ccache
   qtbase5-dev libqt5websockets5-dev
-  libopencv-dev
+  libopencv-dev libjpeg62-turbo-dev
   nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev
-  fonts-noto-cjk qttranslations5-l10n
+  fonts-noto-cjk fontconfig qttranslations5-l10n
 )
 TEST_PKGS=(
   xvfb xauth obs-studio obs-plugins xdotool

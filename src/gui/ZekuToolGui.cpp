@@ -10,6 +10,7 @@
 #include "other/Const.h"
 #include "program/LogCategories.h"
 #include "files/SettingsFile.h"
+#include "texts/SetupTexts.h"
 #include "texts/ToolTexts.h"
 
 namespace {
@@ -97,6 +98,12 @@ QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     row->addWidget(butSave);
     grid->addLayout(row, grid->rowCount(), 1, 1, 3);
 
+    // Beside the port and the password, which it fills in.
+    butObsSetup = new QPushButton(QString::fromUtf8(UserTexts::Setup::openButton), this);
+    butObsSetup->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(butObsSetup, &QPushButton::clicked, this, &ZekuToolGui::clickObsSetup);
+    grid->addWidget(butObsSetup, 1, 3, 2, 1, Qt::AlignCenter);
+
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(3, 1);
@@ -169,6 +176,28 @@ void ZekuToolGui::clickSave() {
     // second save shows too; Start and Stop put the run's own status back.
     const std::string clock = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
     labelKidou->setText(q(UserTexts::settingsSaved(clock, butTeisi->isEnabled())));
+}
+
+void ZekuToolGui::clickObsSetup() {
+    if (setupDialog_) {
+        setupDialog_->raise();
+        setupDialog_->activateWindow();
+        return;
+    }
+    const SettingsMap now = convertTxtBoxDicToTxtDic(dicTxtBox);
+    ObsSetupDialog::Form current{now[0].second, now[1].second, now[2].second};
+    // The chosen link and source go into the boxes as if typed, and Save
+    // writes them with the match time as it stands in its box.
+    auto fill = [this](const ObsSetupDialog::Form& f) {
+        dicTxtBox[0].second->setText(q(f.port));
+        dicTxtBox[1].second->setText(q(f.password));
+        dicTxtBox[2].second->setText(q(f.source));
+        clickSave();
+        return std::string();
+    };
+    setupDialog_ = new ObsSetupDialog(folders_, current, fill, this, obsConfigFolders);
+    setupDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    setupDialog_->show();
 }
 
 void ZekuToolGui::showError(const QString& title, const QString& text) {

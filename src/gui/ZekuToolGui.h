@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gui/ObsSetupDialog.h"
 #include "logic/Logic.h"
 #include "files/WorkFolders.h"
 
@@ -42,12 +44,19 @@ public:
     QLabel* labelKidou = nullptr;
     QPushButton* butScreenShot = nullptr;
     QPushButton* butSave = nullptr;
+    // Beside the form: opens the OBS set-up, which fills the port, the
+    // password and the recognition source as if typed, and saves them.
+    QPushButton* butObsSetup = nullptr;
+    // OBS's configuration folders the set-up reads (empty: this user's).
+    std::vector<std::string> obsConfigFolders;
+    ObsSetupDialog* obsSetupDialog() const { return setupDialog_; }
 
 public slots:
     void clickJikko();
     void clickTeisi();
     void clickScreenShot();
     void clickSave();
+    void clickObsSetup();
     // Shows an error box; messages arriving while a box is open wait their turn.
     void showError(const QString& title, const QString& text);
 
@@ -57,4 +66,5 @@ private:
     // Counts the runs that Stop has ended; read by the worker's hand-over.
     std::atomic<unsigned> runNumber_{0};
     bool showingError_ = false;
+    QPointer<ObsSetupDialog> setupDialog_;
 };

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include <opencv2/core.hpp>
 
 #include "logic/ScreenLayout.h"
+#include "logic/JudgementMemo.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
@@ -73,6 +75,13 @@ public:
     // The working folder whose templates and output folder are used.
     const WorkFolders& folders() const { return folders_; }
 
+    // Told of every template test before it is judged: the template file,
+    // the region, whether the test is thresholded, and the crop (a view into
+    // the frame). The benchmark records the step's own tests this way, to
+    // time them one by one; empty, nobody is told.
+    std::function<void(const std::string& path, const std::string& region, bool thresholded, const cv::Mat& crop)>
+        testSeen;
+
     ConfCoordinate coords;
     int beforeBanmeCount = 0;
     cv::Mat myPartyImg;
@@ -94,4 +103,5 @@ private:
     mutable std::mutex imgLock;
     WorkFolders folders_;
     TemplateReader templates_;
+    JudgementMemo judgements_;  // the tests' last judgements, for a still scene
 };

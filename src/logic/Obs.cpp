@@ -108,6 +108,10 @@ nlohmann::json Obs::getInputList() {
     return r.data["inputs"];
 }
 
+ObsResponse Obs::call(const std::string& requestType, const nlohmann::ordered_json& requestData) {
+    return linkCall([&] { return ws->request(requestType, requestData); });
+}
+
 void Obs::breakRequest() {
     linkCall([&] { ws->close(); });
 }

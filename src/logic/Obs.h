@@ -38,6 +38,9 @@ public:
     void setText(const std::string& inputName, const std::string& text);
     // The "inputs" list as it came; throws a link failure (ObsProtocol) when absent.
     nlohmann::json getInputList();
+    // Any other request of the protocol, for the OBS set-up: the response as
+    // it came, whatever its status; the link's errors as the three above.
+    ObsResponse call(const std::string& requestType, const nlohmann::ordered_json& requestData);
     void breakRequest();
     // Any thread, any time: wakes the request in flight at once and makes
     // every later request fail fast (a link failure of kind Cancelled), so that

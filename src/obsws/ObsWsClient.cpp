@@ -113,7 +113,7 @@ private:
     bool opened_ = false;       // the current socket reached the open state
     std::string problem_;       // why the link closed or could not open
     // Why the link is not identified, when known: WrongPassword, Closed,
-    // NoAnswer, MessageTooLarge.
+    // NoAnswer, MessageTooLarge, Protocol.
     obsws::ErrorKind cause_ = obsws::ErrorKind::NotIdentified;
     int closeCode_ = 0;         // the close code when the socket closed, 0 otherwise
     bool cancelled_ = false;    // cancel() was called: every wait ends, no request is sent
@@ -191,12 +191,13 @@ public:
             socket_->abort();
     }
 
-    // Sends the close frame and drops the socket at once, without waiting for
-    // the server's answer: for a server that has stopped answering.
-    void closeNow(quint64 generation) {
+    // Sends the close frame with `code` and drops the socket at once, without
+    // waiting for the server's answer: for a server that has stopped
+    // answering, or one whose messages cannot be read.
+    void closeNow(quint64 generation, WsProtocol::CloseCode code = WsProtocol::CloseCodeGoingAway) {
         if (!socket_ || generation != generation_) return;
         if (socket_->state() == QAbstractSocket::ConnectedState) {
-            socket_->close(WsProtocol::CloseCodeGoingAway);
+            socket_->close(code);
             socket_->flush();
         }
         dropSocket();
@@ -493,10 +494,32 @@ void ObsWsClientImpl::onResponse(quint64 generation, ObsServerMessage&& msg) {
 }
 
 void ObsWsClientImpl::onUnreadableMessage(quint64 generation, const std::string& what) {
-    // Requests are sent one at a time, so an unreadable message in the
-    // middle of one is taken as its response.
     std::lock_guard<std::mutex> lk(m_);
-    if (generation != generation_ || pendingId_.empty() || pendingDone_) return;
+    if (generation != generation_) return;
+    if (state_ == LinkState::Open) {
+        // The Hello or the Identified cannot be read: the identification
+        // cannot complete, so the link is given up at once, with the code of
+        // data a message of its type cannot hold. The wait for the
+        // identification ends now, and every request names the cause.
+        problem_ = "a message during the identification cannot be read: " + what;
+        cause_ = obsws::ErrorKind::Protocol;
+        closeCode_ = int(WsProtocol::CloseCodeWrongDatatype);
+        state_ = LinkState::Closed;
+        ++generation_;
+        ObsWsIo* io = io_;
+        QMetaObject::invokeMethod(
+            io, [io, generation] { io->closeNow(generation, WsProtocol::CloseCodeWrongDatatype); },
+            Qt::QueuedConnection);
+        cv_.notify_all();
+        return;
+    }
+    // Requests are sent one at a time, so an unreadable message in the
+    // middle of one is taken as its response: the request fails now with
+    // the protocol cause. The link stays open: the message's frames were
+    // whole, so the next message is read from its start, and answers are
+    // matched by their identifiers, so nothing that follows is taken for
+    // the answer of another request.
+    if (pendingId_.empty() || pendingDone_) return;
     pendingError_ = what;
     pendingDone_ = true;
     cv_.notify_all();

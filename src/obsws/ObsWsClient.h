@@ -56,12 +56,14 @@ public:
     // meanwhile, its kind naming the cause when known (4009: WrongPassword;
     // a message over 64 MiB closes the socket with 1009: MessageTooLarge;
     // the server closed or went, or broke the protocol: Closed; no
-    // Identified in time: NoAnswer) and its code() the WebSocket close
+    // Identified in time: NoAnswer; a Hello or Identified that cannot be
+    // read closes the socket with 1007 at once: Protocol) and its code() the WebSocket close
     // code when the socket closed; a request in flight fails as soon as the
     // socket is over. obsws::TimeoutError when no response comes in time (the
     // link stays usable), obsws::ProtocolError for a response that cannot be
-    // read: as only one request is in flight, an unreadable message while it
-    // waits is taken as its answer; the link stays open.
+    // read, at once: as only one request is in flight, an unreadable message
+    // while it waits is taken as its answer; the link stays open, and the
+    // next request is answered as usual.
     ObsResponse request(const std::string& requestType, const nlohmann::ordered_json& requestData);
 
     // Closes the link and waits (bounded) until it is closed. Safe on a broken

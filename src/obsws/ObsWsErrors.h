@@ -51,7 +51,8 @@ public:
 };
 
 // A request on a link that is not identified, or whose socket has closed. The
-// kind is the cause: WrongPassword, Closed, NoAnswer, MessageTooLarge, or
+// kind is the cause: WrongPassword, Closed, NoAnswer, MessageTooLarge,
+// Protocol (the identification's messages could not be read), or
 // NotIdentified when it is not known. code() is the WebSocket close code when
 // the socket closed (the peer's, the one this side failed the connection
 // with, 1005 for a close without a code, 1006 for a TCP connection lost

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "obsws/JsonTextScan.h"
 #include "obsws/MsgpackReader.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/TreeBudget.h"
@@ -226,29 +227,6 @@ private:
     std::optional<typename Value::Kept> kept_;
 };
 
-// Whether a JSON string's text (between its quotes) needs simdjson's reading:
-// it holds an escape, or a control character that JSON does not allow
-// unescaped (which that reading refuses). The rest of a string simdjson has
-// checked already: the whole message is valid UTF-8, and its quotes delimit
-// the text.
-bool needsUnescape(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size(), i = 0;
-#ifdef __SSE2__
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i below = _mm_set1_epi8(0x1F);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        // A byte b < 0x20 is one with min(b, 0x1F) == b.
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, below), b);
-        if (_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(b, backslash)))) return true;
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == '\\' || p[i] < 0x20) return true;
-    return false;
-}
-
 std::string_view trimTrailingSpace(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
         s.remove_suffix(1);
@@ -326,7 +304,7 @@ void check(od::value v, int depth) {
         for (auto element : v.get_array()) check(element.value(), depth + 1);
         return;
     case od::json_type::string:
-        if (needsUnescape(rawText(v))) (void)std::string_view(v.get_string());
+        if (JsonTextScan::needsUnescape(rawText(v))) (void)std::string_view(v.get_string());
         return;
     case od::json_type::number:
         readNumber(v);
@@ -358,7 +336,7 @@ struct JsonMessage {
     // area until the next parse): the text goes where its escaped form was,
     // which is never shorter.
     void placeImage(std::string& b, ObsResponse& r) const {
-        if (!imageNeedsCopy) return;
+        if (!imageNeedsCopy || !r.hasImageData) return;  // none, or a response dropped unread
         std::memcpy(b.data() + imageOffset, unescapedImage.data(), unescapedImage.size());
         r.imageData = std::string_view(b.data() + imageOffset, unescapedImage.size());
     }
@@ -420,7 +398,7 @@ private:
         const std::string_view text = rawText(v);
         m_.imageOffset = std::size_t(text.data() - m_.buf.data());
         r.hasImageData = true;
-        if (!needsUnescape(text)) {
+        if (!JsonTextScan::needsUnescape(text)) {
             r.imageData = text;
             m_.imageNeedsCopy = false;
         } else {

@@ -22,8 +22,9 @@ struct ObsServerMessage {
     // RequestResponse
     std::string requestType;
     std::string requestId;
-    // A response that the caller did not want (see WantedResponse): only
-    // requestId was read, `response` is empty.
+    // A response that the caller did not want (see WantedResponse): it was
+    // checked whole, but only requestId (and requestType) are kept;
+    // `response` is empty.
     bool unwanted = false;
     ObsResponse response;
 };

@@ -26,6 +26,7 @@
 #include "logic/ScreenLayout.h"
 #include "calibration/TemplateCut.h"
 #include "logic/Crop.h"
+#include "files/SettingsFile.h"
 #include "program/Failure.h"
 #include "studio/ChecklistPanel.h"
 #include "studio/GuidePanel.h"
@@ -41,6 +42,7 @@
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
 #include "texts/GuideTexts.h"
+#include "texts/SetupTexts.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
 
@@ -266,7 +268,8 @@ void StudioWindow::buildActions() {
     auto* bar = addToolBar(q(T::toolBar));
     bar->setObjectName(QStringLiteral("tools"));
     bar->setMovable(false);
-    for (QAction* a : {fileTools.openFile, fileTools.openFolder, fileTools.live, pause_, record_, previous_, next_})
+    for (QAction* a :
+         {fileTools.openFile, fileTools.openFolder, fileTools.live, pause_, record_, previous_, next_, fileTools.obsSetup})
         bar->addAction(a);
     bar->addSeparator();
     for (QAction* a : {viewTools.fit, undo_, redo_, save_}) bar->addAction(a);
@@ -297,6 +300,7 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
     guideConfirm_->setEnabled(false);
     connect(guideConfirm_, &QAction::triggered, this, [this] { guide_->confirm(); });
     addAction(guideConfirm_);
+    tools.obsSetup = menuAction(file, UserTexts::Setup::studioAction, T::obsSetupKey, QKeySequence(), [this] { openObsSetup(); });
     record_ = menuAction(file, T::record, T::recordKey, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
     record_->setToolTip(q(T::recordTip(recordLimits.cap)));
@@ -305,6 +309,40 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
     file->addSeparator();
     menuAction(file, T::quit, T::quitKey, QKeySequence::Quit, [this] { close(); });
     return tools;
+}
+
+void StudioWindow::openObsSetup() {
+    if (setupDialog_) {
+        setupDialog_->raise();
+        setupDialog_->activateWindow();
+        return;
+    }
+    // The studio has no form: the link and the source chosen go into the
+    // settings file, which the live picture reads when it starts, with the
+    // match time kept as it is.
+    ObsSetupDialog::Form current;
+    try {
+        const Settings now = SettingsFile::load(folders_.settingsFile());
+        current = {now.port, now.password, now.source};
+    } catch (const Failure&) {
+        // Saving says what is wrong with the file.
+    }
+    const WorkFolders folders = folders_;
+    auto write = [folders](const ObsSetupDialog::Form& f) {
+        try {
+            Settings settings = SettingsFile::load(folders.settingsFile());
+            settings.port = f.port;
+            settings.password = f.password;
+            settings.source = f.source;
+            SettingsFile::save(settings, folders.settingsFile());
+            return std::string();
+        } catch (const Failure& e) {
+            return UserTexts::saveFailed(e);
+        }
+    };
+    setupDialog_ = new ObsSetupDialog(folders_, current, write, this, obsConfigFolders);
+    setupDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    setupDialog_->show();
 }
 
 void StudioWindow::buildEditMenu() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <chrono>
 #include <deque>
@@ -17,6 +18,7 @@
 #include "calibration/RegionDocument.h"
 #include "calibration/ScreenChange.h"
 #include "files/WorkFolders.h"
+#include "gui/ObsSetupDialog.h"
 #include "studio/ReadoutWorker.h"
 
 class ChecklistPanel;
@@ -98,6 +100,13 @@ public:
     // their columns need (done on the window's screen when it is made).
     void fitTo(const QRect& available);
 
+    // Opens the OBS set-up (the action 「OBSの設定…」): the link and the
+    // recognition source chosen there are written into the settings file.
+    void openObsSetup();
+    ObsSetupDialog* obsSetupDialog() const { return setupDialog_; }
+    // OBS's configuration folders the set-up reads (empty: this user's).
+    std::vector<std::string> obsConfigFolders;
+
     // Saves the region file; false (after an error box) when it failed.
     bool save();
 
@@ -146,6 +155,7 @@ private:
         QAction* openFolder = nullptr;
         QAction* live = nullptr;
         QAction* fit = nullptr;
+        QAction* obsSetup = nullptr;
     };
     Tools buildFileMenu();
     void buildEditMenu();
@@ -254,4 +264,5 @@ private:
     QAction* next_ = nullptr;
     QAction* first_ = nullptr;
     QAction* last_ = nullptr;
+    QPointer<ObsSetupDialog> setupDialog_;
 };

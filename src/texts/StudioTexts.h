@@ -288,7 +288,7 @@ inline constexpr const char* quit = "終了";
 // The access key of each of them in its menu, one letter per menu, written
 // after the name as Japanese Windows programs write it: 「画像を開く(O)…」.
 inline constexpr char openFileKey = 'O', openFolderKey = 'D', liveKey = 'L', recordKey = 'R', saveKey = 'S',
-                      quitKey = 'X';
+                      quitKey = 'X', obsSetupKey = 'B';
 inline constexpr char undoKey = 'U', redoKey = 'R';
 inline constexpr char previousKey = 'P', nextKey = 'N', firstKey = 'H', lastKey = 'E', pauseKey = 'A', fitKey = 'F';
 // A menu item's text with its access key.

@@ -99,6 +99,8 @@ std::string causeLine(FailureKind cause) {
         return "原因: OBSが制限時間内に応答しませんでした。";
     case FailureKind::ObsMessageTooLarge:
         return "原因: OBSから届いたメッセージが大きさの上限を超えました。";
+    case FailureKind::ObsProtocol:
+        return "原因: このポートから届いたメッセージを読み取れませんでした（応答しているのがOBSのWebSocketサーバーではない可能性があります）。";
     default:
         return std::string();
     }

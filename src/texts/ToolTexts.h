@@ -39,7 +39,8 @@ std::string describe(const Failure& failure);
 
 // The line naming why the link failed, for every cause the client can tell
 // (refused or nothing listening, a port text that is no port, no answer, the
-// link closed, wrong password, message too large); empty for any other kind.
+// link closed, wrong password, message too large, an identification whose
+// messages cannot be read); empty for any other kind.
 std::string causeLine(FailureKind cause);
 
 // The connection message, followed by the cause line on a line of its own

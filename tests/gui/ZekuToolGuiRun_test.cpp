@@ -46,8 +46,9 @@ struct RunFixture : ::testing::Test {
 // Each way the link can fail shows the connection message with a cause line
 // of its own, at Start (nothing listening, a port text that is no port, a
 // server that never answers the handshake) or from the worker's first
-// request (the link dropped, a wrong password). With ZEKU_TEST_PICTURES set
-// to a folder, each box is saved there as a picture.
+// request (the link dropped, a wrong password, a Hello that cannot be read).
+// With ZEKU_TEST_PICTURES set to a folder, each box is saved there as a
+// picture.
 TEST_F(RunFixture, EachLinkFailureShowsItsOwnCauseLine) {
     QTcpServer nothing;
     nothing.listen(QHostAddress::LocalHost, 0);
@@ -65,12 +66,15 @@ TEST_F(RunFixture, EachLinkFailureShowsItsOwnCauseLine) {
     };
     SimObsFaults drop;
     drop.dropOnRequest = "GetInputList";
+    SimObsFaults garbage;
+    garbage.helloGarbage = true;
     const Case cases[] = {
         {"refused", closedPort, "secret-pw", {}, FailureKind::ObsUnreachable},
         {"port-not-a-number", "44a5", "secret-pw", {}, FailureKind::ObsPortInvalid},
         {"no-answer", silentPort, "secret-pw", {}, FailureKind::ObsNoAnswer},
         {"link-closed", server.portText(), "secret-pw", drop, FailureKind::ObsClosed},
         {"wrong-password", server.portText(), "wrong", {}, FailureKind::ObsWrongPassword},
+        {"unreadable-hello", server.portText(), "secret-pw", garbage, FailureKind::ObsProtocol},
     };
     config("cap");
     ZekuToolGui w(tree.folders());

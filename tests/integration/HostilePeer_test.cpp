@@ -4,7 +4,9 @@
 // per row: frames RFC 6455 forbids, lengths no message can have, closes with
 // and without a code, a lost TCP connection, a peer that goes silent or
 // stalls mid-frame, a peer that floods pings and never reads, legal but
-// awkward input, and handshake answers that must be refused. Every row runs
+// awkward input, answers that cannot be read (one in a run of good ones,
+// every one, the Hello or the Identified), and handshake answers that must
+// be refused. Every row runs
 // with JSON text and with MessagePack. The peer never answers the client's
 // close frame and never ends the TCP connection on its own (unless the row
 // says so), so a fault must reach the waiting request through the transport
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Programs.h"
 #include "ScaledTimeouts.h"
 #include "TestTime.h"
 
@@ -22,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtimes' count of live heap bytes (GCC installs no header for it).
@@ -31,6 +35,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -119,6 +124,48 @@ QByteArray response(const Exchange& x) {
 // The response, whole, in one final frame.
 QByteArray responseFrame(const Exchange& x) { return frame(0x80 | dataOpcode(x.msgpack), response(x)); }
 
+// The response made unreadable inside, in the link's encoding: a literal
+// that is no JSON literal, or the byte MessagePack never uses.
+QByteArray unreadableFrame(const Exchange& x) {
+    QByteArray r = response(x);
+    if (x.msgpack)
+        r[r.indexOf('\xC3')] = '\xC1';  // the first true, the status's result
+    else
+        r.replace("\"result\":true", "\"result\":tru");
+    return frame(0x80 | dataOpcode(x.msgpack), r);
+}
+
+// A response that names the first request and is unreadable after the
+// identifier: what can be read of it says it answers another request.
+QByteArray unreadableForTheFirst(const Exchange& x) {
+    const Exchange first{x.msgpack, "1"};
+    QByteArray r = response(first);
+    if (x.msgpack)
+        r += '\xC0';  // a value after the message
+    else
+        r.replace("[{", "[1,,{");
+    return frame(0x80 | dataOpcode(x.msgpack), r);
+}
+
+// The kept input on which the JSON reader once relied on structure it had
+// not checked: an 867-byte malformed response naming request "1", as JSON
+// text on either link (the client reads every text frame as JSON).
+const QByteArray& keptFinding() {
+    static const QByteArray bytes = [] {
+        QFile f(QString::fromStdString(sourcePath("fuzz/regressions/messages/unordered-field-lookup.bin")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    return bytes;
+}
+QByteArray keptFuzzFinding(const Exchange&) { return frame(0x81, keptFinding()); }
+
+// One request of a run and its answer: whether the client can read it.
+struct Step {
+    bool readable;
+    std::function<QByteArray(const Exchange&)> answer;
+};
+const Step kGood{true, responseFrame};
+
 // The response cut in two frames inside the input's name (in the middle of
 // a character, for JSON), with `between` sent between them.
 QByteArray responseInTwo(const Exchange& x, const QByteArray& between) {
@@ -127,13 +174,21 @@ QByteArray responseInTwo(const Exchange& x, const QByteArray& between) {
     return frame(dataOpcode(x.msgpack), r.left(cut)) + between + frame(0x80, r.mid(cut));
 }
 
-enum class Handshake { Answer, AnswerWithHello, WrongAccept, Http200, Extension, Subprotocol };
+enum class Handshake { Answer, AnswerWithHello, WrongAccept, Http200, Extension, Subprotocol, UnreadableHello,
+                       UnreadableIdentified };
 enum class Then {
     Listen,     // keep reading what the client sends, never answer its close
     DropTcp,    // end the TCP connection at once, without a close frame
     FloodPings  // send pings without end and read nothing
 };
-enum class Outcome { Answered, ConnectFails, LinkClosed, TimedOut };
+enum class Outcome {
+    Answered,
+    ConnectFails,
+    LinkClosed,
+    TimedOut,
+    NotIdentified,  // the identification fails at once, and so does every request
+    EachAsItsStep,  // a run of requests, each answered or failed as its step says
+};
 
 struct Row {
     const char* name;
@@ -144,6 +199,7 @@ struct Row {
     Then then = Then::Listen;
     bool byteByByte = false;    // every byte of the misbehaviour in a TCP write of its own
     bool clientCloses = false;  // the client fails the connection: its close frame must carry closeCode
+    std::vector<Step> run = {};  // EachAsItsStep: the answer to each request in turn
 };
 
 // The scripted server: one connection, in a thread of its own, driven by
@@ -249,16 +305,35 @@ private:
             encode(json{{"op", 0}, {"d", {{"obsWebSocketVersion", "5.5.0"}, {"rpcVersion", 1}}}}, msgpack_));
         if (row_.handshake == Handshake::AnswerWithHello) {
             send(s, answer + hello);
+        } else if (row_.handshake == Handshake::UnreadableHello) {
+            send(s, answer + frame(0x80 | dataOpcode(msgpack_), msgpack_ ? QByteArray("\xC1 no Hello") : "{\"op\":0,\"d\":"));
+            listen(s);
+            return;
         } else {
             send(s, answer);
-            if (row_.handshake != Handshake::Answer) {
+            if (row_.handshake != Handshake::Answer && row_.handshake != Handshake::UnreadableIdentified) {
                 listen(s);
                 return;
             }
             send(s, hello);
         }
         if (!nextMessage(s)) return;  // the Identify
+        if (row_.handshake == Handshake::UnreadableIdentified) {
+            send(s, frame(0x80 | dataOpcode(msgpack_),
+                          encode(json{{"op", 2}, {"d", {{"negotiatedRpcVersion", "one"}}}}, msgpack_)));
+            listen(s);
+            return;
+        }
         send(s, frame(0x80 | dataOpcode(msgpack_), encode(json{{"op", 2}, {"d", {{"negotiatedRpcVersion", 1}}}}, msgpack_)));
+        for (const Step& step : row_.run) {
+            const std::optional<QByteArray> request = nextMessage(s);
+            if (!request) return;
+            send(s, step.answer(Exchange{msgpack_, decode(*request)["d"]["requestId"].get<std::string>()}));
+        }
+        if (!row_.run.empty()) {
+            listen(s);
+            return;
+        }
         const std::optional<QByteArray> request = nextMessage(s);
         if (!request) return;
         Exchange x{msgpack_, decode(*request)["d"]["requestId"].get<std::string>()};
@@ -391,6 +466,21 @@ const Row kRows[] = {
     {"101 answer and Hello in one write", Outcome::Answered, 0,
      [](const Exchange& x) { return responseFrame(x); }, Handshake::AnswerWithHello},
 
+    // Answers that cannot be read fail their request at once, whatever they
+    // say they answer, and the link goes on: the requests after them are
+    // answered.
+    {"unreadable answer mid-run", Outcome::EachAsItsStep, 0, {}, {}, {}, false, false,
+     {kGood, {false, unreadableFrame}, kGood, kGood}},
+    {"the kept fuzz finding mid-run", Outcome::EachAsItsStep, 0, {}, {}, {}, false, false,
+     {kGood, {false, keptFuzzFinding}, kGood}},
+    {"every answer unreadable", Outcome::EachAsItsStep, 0, {}, {}, {}, false, false,
+     {{false, unreadableFrame}, {false, unreadableForTheFirst}, {false, unreadableForTheFirst},
+      {false, keptFuzzFinding}}},
+    // A Hello or Identified that cannot be read: no identification can
+    // follow, so the client gives the link up at once with 1007.
+    {"unreadable Hello", Outcome::NotIdentified, 1007, {}, Handshake::UnreadableHello, {}, false, true},
+    {"unreadable Identified", Outcome::NotIdentified, 1007, {}, Handshake::UnreadableIdentified, {}, false, true},
+
     // Handshake answers that open no link.
     {"wrong Sec-WebSocket-Accept", Outcome::ConnectFails, 0, {}, Handshake::WrongAccept},
     {"HTTP 200", Outcome::ConnectFails, 0, {}, Handshake::Http200},
@@ -408,6 +498,10 @@ const char* outcomeName(Outcome o) {
         return "link closed";
     case Outcome::TimedOut:
         return "timed out";
+    case Outcome::NotIdentified:
+        return "not identified";
+    case Outcome::EachAsItsStep:
+        return "each its own";
     }
     return "?";
 }
@@ -416,6 +510,7 @@ class HostilePeerTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
     const bool msgpack = GetParam();
+    ASSERT_EQ(keptFinding().size(), 867);
     ObsWsTimeouts limits;
     limits.connectMs = 2000;
     limits.identifyMs = 2000;
@@ -441,6 +536,39 @@ TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
             } catch (const obsws::ConnectError& e) {
                 EXPECT_EQ(e.kind(), obsws::ErrorKind::Unreachable) << e.what();
             }
+        } else if (row.outcome == Outcome::NotIdentified) {
+            ASSERT_NO_THROW(client.connect());
+            t0 = std::chrono::steady_clock::now();
+            EXPECT_FALSE(client.waitIdentified());
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    client.request("GetInputList", json::object());
+                    ADD_FAILURE() << "answered";
+                } catch (const obsws::NotIdentifiedError& e) {
+                    EXPECT_EQ(e.kind(), obsws::ErrorKind::Protocol) << e.what();
+                    EXPECT_EQ(e.code(), row.closeCode) << e.what();
+                }
+            }
+        } else if (row.outcome == Outcome::EachAsItsStep) {
+            ASSERT_NO_THROW(client.connect());
+            ASSERT_TRUE(client.waitIdentified());
+            for (std::size_t i = 0; i < row.run.size(); ++i) {
+                SCOPED_TRACE("request " + std::to_string(i + 1));
+                const auto start = std::chrono::steady_clock::now();
+                try {
+                    const ObsResponse r = client.request("GetInputList", json::object());
+                    EXPECT_TRUE(row.run[i].readable) << "answered";
+                    EXPECT_EQ(r.data.value("inputs", json::array()).dump(),
+                              json::array({{{"inputName", kInputName}}}).dump());
+                } catch (const obsws::ProtocolError& e) {
+                    EXPECT_FALSE(row.run[i].readable) << e.what();
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "unexpected error: " << e.what();
+                }
+                // Each within the bound, none near its own time limit.
+                EXPECT_LT(std::chrono::steady_clock::now() - start, faultBound);
+            }
+            EXPECT_TRUE(client.isIdentified());
         } else {
             ASSERT_NO_THROW(client.connect());
             ASSERT_TRUE(client.waitIdentified());
@@ -470,7 +598,7 @@ TEST_P(HostilePeerTest, EveryRowEndsAsItsOutcomeSaysInBoundedTimeAndMemory) {
         if (row.outcome == Outcome::TimedOut) {
             EXPECT_GE(took.count(), limits.requestMs);
             EXPECT_LT(took, std::chrono::milliseconds(limits.requestMs) + faultBound);
-        } else {
+        } else if (row.outcome != Outcome::EachAsItsStep) {  // a run: each request has the bound
             EXPECT_LT(took, faultBound);
         }
         EXPECT_LT(grown, kMemoryBound) << grown << " bytes more on the heap";

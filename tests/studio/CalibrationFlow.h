@@ -41,8 +41,8 @@ inline std::vector<Cut> demoCuts(const std::array<int, ScreenLayout::pickCount>&
     const int pitch = ScreenLayout::slotPitch;
     const cv::Rect mark(DemoScreens::markLeft - 4, DemoScreens::partyTop + DemoScreens::markTopInTile - 4,
                         DemoScreens::markSize + 8, DemoScreens::markSize + 8);
-    // The regions start at the bundled demo's values, which say nothing of
-    // a capture, and no template file is there yet: no place chooses.
+    // The regions are the bundled ones, at the demo's values, until a cut
+    // fits them: no place chooses a template.
     std::vector<Cut> cuts = {
         {"sensyutu.jpg", "selection", 0, {70, 46, 690, 68}, false},
         {"sensyutuowari.jpg", "selection", 0, {1410, 905, 460, 110}, false},

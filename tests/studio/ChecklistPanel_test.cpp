@@ -246,7 +246,12 @@ TEST_F(ChecklistTest, BundledPartyRegionsOnAnUnseenLayout) {
     int party = 0;
     for (const QString& i : items) party += i.contains(u("（opoPokemon）")) || i.contains(u("（myPokemon）"));
     EXPECT_GE(party, 2) << all;
-    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(dir) + "/ChecklistUnseen.png");
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) {
+        // The party items, scrolled to, as the list shows them.
+        for (int i = 0; i < c->list()->count(); ++i)
+            if (c->list()->item(i)->text().contains(u("（opoPokemon）"))) c->list()->scrollToItem(c->list()->item(i), QAbstractItemView::PositionAtTop);
+        w->grab().save(QString::fromUtf8(dir) + "/ChecklistUnseen.png");
+    }
     c->previewButton()->click();
     ASSERT_TRUE(c->preview() && c->preview()->isVisible());
     const QString captions = c->preview()->findChild<QLabel*>(QStringLiteral("captions"))->text();

@@ -161,7 +161,7 @@ TEST_F(RecordTest, OneDemoMatchHoldsEveryScreenTheCatalogueNeeds) {
 // bundled regions: every screen is saved once, in the order played, each
 // new pick number included, though no pick number shows inside the bundled
 // pick-number regions.
-class RecordUnseenTest : public RecordTest {
+class RecordTestUnseenLayout : public RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
@@ -170,7 +170,7 @@ protected:
     MatchPlayer unseen{DemoScreens::Layout::unseen()};
 };
 
-TEST_F(RecordUnseenTest, EveryScreenOfAMatchOnAnUnseenLayoutIsSaved) {
+TEST_F(RecordTestUnseenLayout, EveryScreenOfAMatchOnAnUnseenLayoutIsSaved) {
     auto w = live();
     w->recordAction()->trigger();
     unseen.play();

@@ -488,6 +488,24 @@ TEST_F(StudioFlowTest, ACutInARegionThatSaysNothingOfTheLayoutAsks) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Bottom and right are one past the region's last row and column: the
+// fields say so, and the line under them gives the last ones themselves.
+TEST_F(StudioFlowTest, TheBoundFieldsSayWhatBottomAndRightMean) {
+    auto w = open(DemoScreens::selection({}));
+    chooseRow(*w, QStringLiteral("mySensyutu"));
+    auto* covered = w->regionPanel()->findChild<QLabel*>(QStringLiteral("covered"));
+    ASSERT_NE(covered, nullptr);
+    EXPECT_EQ(covered->text().toStdString(), T::coveredPixels(150, 680, 560, 570));
+    EXPECT_EQ(covered->text().toStdString(), "行 150〜829・列 560〜1129（高さ 680・幅 570 ピクセル）");
+    EXPECT_FALSE(w->regionPanel()->boundBox(3)->toolTip().isEmpty());
+    // The last column typed for the right: the line shows one column fewer.
+    w->regionPanel()->boundBox(3)->setValue(1129);
+    EXPECT_EQ(covered->text().toStdString(), "行 150〜829・列 560〜1128（高さ 680・幅 569 ピクセル）");
+    // Counted from the far edges, as the crop rule reads it.
+    w->regionPanel()->boundBox(1)->setValue(-250);
+    EXPECT_EQ(covered->text().toStdString(), "行 150〜829・列 560〜1128（高さ 680・幅 569 ピクセル）");
+}
+
 // ---------------------------------------------------------------- a region the file lacks
 
 TEST_F(StudioFlowTest, AMissingRegionIsListedUnsetAndCanBeDrawnAndSaved) {

@@ -94,6 +94,10 @@ public:
     const std::string& password() const { return options_.password; }
     std::string url() const;  // ws://127.0.0.1:<port>
     const std::string& home() const { return home_; }
+    // OBS's own configuration folder in the temporary HOME (global.ini with
+    // the WebSocket server's [OBSWebSocket] section, the profile, the scenes),
+    // as the OBS set-up finds it for a user.
+    std::string configFolder() const { return home_ + "/.config/obs-studio"; }
     const std::string& imageFile() const { return imageFile_; }
     const Options& options() const { return options_; }
     // The last `bytes` bytes of OBS's captured output.

@@ -20,6 +20,7 @@
 
 #include "obsws/Base64.h"
 #include "obsws/Base64Simd.h"
+#include "obsws/JsonTextScan.h"
 #include "obsws/ObsAuth.h"
 #include "obsws/ObsWsErrors.h"
 #include "obsws/ResponseParser.h"
@@ -205,6 +206,34 @@ TEST(Base64, RoundTripsLargeInputAcrossChunks) {
     std::string encoded = Base64::encode(randomBytes(std::size_t(13) << 20, 7));
     encoded[encoded.size() - 10] = '!';
     EXPECT_THROW(Base64::decode(encoded), Base64Error);
+}
+
+// Every byte value at every place of texts of every length around the
+// vector widths: a text needs simdjson's reading exactly when it holds '\'
+// or a control character, and both widths agree.
+TEST(JsonTextScan, FindsEscapesAndControlCharactersAnywhere) {
+    for (std::size_t n = 0; n <= 300; ++n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text += kB64Alphabet[(i * 7) % 64];
+        ASSERT_FALSE(JsonTextScan::needsUnescape(text)) << n;
+        ASSERT_FALSE(JsonTextScan::needsUnescapeNarrow(text)) << n;
+        for (std::size_t at = 0; at < n; ++at)
+            for (unsigned char c : {'\\', '\x00', '\x1F', '\n'}) {
+                std::string hit = text;
+                hit[at] = char(c);
+                ASSERT_TRUE(JsonTextScan::needsUnescape(hit)) << n << " " << at << " " << int(c);
+                ASSERT_TRUE(JsonTextScan::needsUnescapeNarrow(hit)) << n << " " << at << " " << int(c);
+            }
+    }
+    std::string text(200, 'A');
+    for (int c = 0; c < 256; ++c)
+        for (std::size_t at : {std::size_t(0), std::size_t(31), std::size_t(127), std::size_t(199)}) {
+            std::string one = text;
+            one[at] = char(c);
+            const bool expected = c == '\\' || c < 0x20;
+            EXPECT_EQ(JsonTextScan::needsUnescape(one), expected) << c << " at " << at;
+            EXPECT_EQ(JsonTextScan::needsUnescapeNarrow(one), expected) << c << " at " << at;
+        }
 }
 
 TEST(ResponseParser, ReadsRequestResponses) {

@@ -58,6 +58,7 @@ const Program kPrograms[] = {
     {"replay", "replay", "FRAME_OR_FOLDER"},
     {"templatecutter", "templatecutter", "--white-on-black"},
     {"longrun", "longrun", "PASSES"},
+    {"obssetup", "obssetup", "--write-settings"},
 };
 
 TEST(ProgramCommandLinesTest, HelpIsJapaneseAndNeedsNoDisplay) {

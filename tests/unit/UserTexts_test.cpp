@@ -124,7 +124,8 @@ TEST(UserTexts, ConnectionMessageIsExactAndGainsACauseLineWhenTheCauseIsKnown) {
     EXPECT_STREQ(Const::errorTitle, "エラー");
     const FailureKind causes[] = {FailureKind::ObsUnreachable, FailureKind::ObsPortInvalid,
                                   FailureKind::ObsWrongPassword, FailureKind::ObsClosed,
-                                  FailureKind::ObsNoAnswer,      FailureKind::ObsMessageTooLarge};
+                                  FailureKind::ObsNoAnswer,      FailureKind::ObsMessageTooLarge,
+                                  FailureKind::ObsProtocol};
     std::vector<std::string> lines;
     for (FailureKind kind : allKinds()) {
         const bool isCause = std::find(std::begin(causes), std::end(causes), kind) != std::end(causes);

@@ -361,16 +361,16 @@ cv::Mat DemoScreens::selection(const std::vector<int>& pickedSlotsInOrder, bool 
 cv::Mat DemoScreens::selection(const Layout& l, const std::vector<int>& pickedSlotsInOrder, bool secondForm,
                                bool dialog) {
     cv::Mat img = selectionBase(l);
-    for (size_t k = 0; k < pickedSlotsInOrder.size() && k < 4; ++k) {
+    for (size_t k = 0; k < pickedSlotsInOrder.size() && k < size_t(ScreenLayout::pickCount); ++k) {
         int slot = pickedSlotsInOrder[k];
-        if (slot >= 0 && slot < 6) drawPickBox(img, l, slot);
+        if (slot >= 0 && slot < ScreenLayout::slotCount) drawPickBox(img, l, slot);
     }
     addTexture(img, 101);
     drawBanner(img, l, secondForm);
     drawOwariMarker(img, l);
-    for (size_t k = 0; k < pickedSlotsInOrder.size() && k < 4; ++k) {
+    for (size_t k = 0; k < pickedSlotsInOrder.size() && k < size_t(ScreenLayout::pickCount); ++k) {
         int slot = pickedSlotsInOrder[k];
-        if (slot < 0 || slot >= 6) continue;
+        if (slot < 0 || slot >= ScreenLayout::slotCount) continue;
         putCentredText(img, std::to_string(k + 1), l.markBox(slot), l.markTextScale, kWhite, 5);
     }
     if (dialog) {

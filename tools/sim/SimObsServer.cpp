@@ -4,8 +4,12 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "obsws/Base64.h"
 #include "obsws/ObsAuth.h"
@@ -141,9 +145,11 @@ private:
             s->setParent(this);
             Session session;
             std::string password;
+            bool helloGarbage;
             {
                 std::lock_guard<std::mutex> lk(owner_->m_);
                 password = owner_->password_;
+                helloGarbage = owner_->faults_.helloGarbage;
                 session.msgpack = owner_->messagePack_ && offersMessagePack(s);
                 ++owner_->connections_;
             }
@@ -160,7 +166,12 @@ private:
             QObject::connect(s, &WsSocket::binaryMessageReceived, this,
                              [this, s](const QByteArray& bytes) { onBinary(s, bytes); });
             QObject::connect(s, &WsSocket::disconnected, this, [this, s] { forget(s); });
-            sendJson(s, session.msgpack, {{"d", hello}, {"op", int(OpCode::Hello)}});
+            if (!helloGarbage)
+                sendJson(s, session.msgpack, {{"d", hello}, {"op", int(OpCode::Hello)}});
+            else if (session.msgpack)
+                s->sendBinaryMessage(QByteArray("\xC1this is not a Hello"));
+            else
+                s->sendTextMessage(QStringLiteral("this is not a Hello {"));
         }
     }
 
@@ -383,6 +394,18 @@ private:
     Answer answer(const std::string& type, const json& data, const SimObsFaults& faults) {
         Answer error;
         if (type == "GetInputList" && !exactData(data, {}, error)) return error;
+        // The set-up's two screenshots: a small preview and the source at its own size.
+        if (type == "GetSourceScreenshot" && exactData(data,
+                                                       {{"sourceName", nullptr},
+                                                        {"imageFormat", "jpg"},
+                                                        {"imageWidth", 320},
+                                                        {"imageHeight", 180},
+                                                        {"imageCompressionQuality", 70}},
+                                                       error))
+            return screenshot(data, faults, cv::Size(320, 180));
+        if (type == "GetSourceScreenshot" &&
+            exactData(data, {{"sourceName", nullptr}, {"imageFormat", "jpg"}, {"imageCompressionQuality", 50}}, error))
+            return screenshot(data, faults);
         if (type == "GetSourceScreenshot" && !exactData(data,
                                                         {{"sourceName", nullptr},
                                                          {"imageFormat", "jpg"},
@@ -400,7 +423,126 @@ private:
         if (type == "GetSourceScreenshot") return screenshot(data, faults);
         if (type == "SetInputSettings") return setInputSettings(data);
         if (type == "GetInputSettings") return getInputSettings(data);
+        if (type == "GetVideoSettings") return videoSettings();
+        if (type == "GetCurrentProgramScene") {
+            std::lock_guard<std::mutex> lk(owner_->m_);
+            return {RequestStatus::Success, {},
+                    dumpJson({{"currentProgramSceneName", owner_->sceneName_}, {"sceneName", owner_->sceneName_}})};
+        }
+        if (type == "GetInputKindList") {
+            std::lock_guard<std::mutex> lk(owner_->m_);
+            return {RequestStatus::Success, {}, dumpJson({{"inputKinds", owner_->inputKinds_}})};
+        }
+        if (type == "GetSceneItemList" || type == "GetGroupSceneItemList") return sceneItemList(data);
+        if (type == "CreateInput") return createInput(data);
+        if (type == "CreateSceneItem") return createSceneItem(data);
+        if (type == "SetSceneItemTransform") return setSceneItemTransform(data);
         return {RequestStatus::UnknownRequestType, "Your request type is not valid.", {}};
+    }
+
+    Answer videoSettings() {
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        return {RequestStatus::Success, {},
+                dumpJson({{"baseWidth", owner_->canvasWidth_},
+                          {"baseHeight", owner_->canvasHeight_},
+                          {"outputWidth", owner_->canvasWidth_},
+                          {"outputHeight", owner_->canvasHeight_},
+                          {"fpsNumerator", 30},
+                          {"fpsDenominator", 1}})};
+    }
+
+    // Checks the scene a request names; the simulated OBS has one. Under m_.
+    bool knownScene(const json& data, Answer& error) {
+        std::string scene;
+        if (!stringField(data, "sceneName", scene, error)) return false;
+        if (scene != owner_->sceneName_) {
+            error = {RequestStatus::ResourceNotFound, "No scene was found by the name of `" + scene + "`.", {}};
+            return false;
+        }
+        return true;
+    }
+
+    Answer sceneItemList(const json& data) {
+        Answer error;
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        if (!knownScene(data, error)) return error;
+        json items = json::array();
+        int index = 0;
+        for (const SimObsSceneItem& item : owner_->scene_) {
+            std::string kind;
+            for (const SimObsInput& in : owner_->inputs_)
+                if (in.name == item.sourceName) kind = in.kind;
+            items.push_back({{"inputKind", kind},
+                             {"isGroup", false},
+                             {"sceneItemEnabled", true},
+                             {"sceneItemId", item.id},
+                             {"sceneItemIndex", index++},
+                             {"sceneItemTransform", item.transform},
+                             {"sourceName", item.sourceName},
+                             {"sourceType", "OBS_SOURCE_TYPE_INPUT"}});
+        }
+        return {RequestStatus::Success, {}, dumpJson({{"sceneItems", items}})};
+    }
+
+    // Adds `name` to the scene; returns the new item's id. Under m_.
+    int addItem(const std::string& name) {
+        const int id = owner_->nextItemId_++;
+        owner_->scene_.push_back({id, name, json::object()});
+        return id;
+    }
+
+    Answer createInput(const json& data) {
+        Answer error;
+        std::string name, kind;
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        if (!knownScene(data, error) || !stringField(data, "inputName", name, error) ||
+            !stringField(data, "inputKind", kind, error))
+            return error;
+        for (const auto& member : data.items())
+            if (member.key() != "sceneName" && member.key() != "inputName" && member.key() != "inputKind" &&
+                member.key() != "inputSettings" && member.key() != "sceneItemEnabled")
+                return {RequestStatus::InvalidRequestField,
+                        "The field `" + member.key() + "` is not part of this request.", {}};
+        const auto settings = data.find("inputSettings");
+        if (settings != data.end() && !settings->is_object())
+            return {RequestStatus::InvalidRequestFieldType, "The field value of `inputSettings` has the wrong type.", {}};
+        SimObsInput found;
+        if (findInput(name, found, error) || name == owner_->sceneName_)
+            return {RequestStatus::ResourceAlreadyExists, "A source already exists by that input name.", {}};
+        if (std::find(owner_->inputKinds_.begin(), owner_->inputKinds_.end(), kind) == owner_->inputKinds_.end())
+            return {RequestStatus::InvalidResourceType, "Your specified input kind is not supported by OBS.", {}};
+        owner_->inputs_.push_back({name, kind});
+        owner_->settings_[name] = settings != data.end() ? *settings : json::object();
+        const int id = addItem(name);
+        return {RequestStatus::Success, {}, dumpJson({{"inputUuid", "sim-" + std::to_string(id)}, {"sceneItemId", id}})};
+    }
+
+    Answer createSceneItem(const json& data) {
+        Answer error;
+        std::string name;
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        if (!knownScene(data, error) || !stringField(data, "sourceName", name, error)) return error;
+        SimObsInput found;
+        if (!findInput(name, found, error)) return error;
+        return {RequestStatus::Success, {}, dumpJson({{"sceneItemId", addItem(name)}})};
+    }
+
+    Answer setSceneItemTransform(const json& data) {
+        Answer error;
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        if (!knownScene(data, error)) return error;
+        const auto id = data.find("sceneItemId");
+        const auto transform = data.find("sceneItemTransform");
+        if (id == data.end() || !id->is_number_integer())
+            return {RequestStatus::MissingRequestField, "Your request is missing the `sceneItemId` field.", {}};
+        if (transform == data.end() || !transform->is_object())
+            return {RequestStatus::MissingRequestField, "Your request is missing the `sceneItemTransform` field.", {}};
+        for (SimObsSceneItem& item : owner_->scene_) {
+            if (item.id != id->get<int>()) continue;
+            item.transform.merge_patch(*transform);
+            return {};
+        }
+        return {RequestStatus::ResourceNotFound, "No scene items were found in the specified scene by that ID.", {}};
     }
 
     Answer inputList() {
@@ -423,7 +565,7 @@ private:
         return true;
     }
 
-    Answer screenshot(const json& data, const SimObsFaults& faults) {
+    Answer screenshot(const json& data, const SimObsFaults& faults, cv::Size scaledTo = cv::Size()) {
         Answer error;
         std::string source, format;
         if (!stringField(data, "sourceName", source, error) || !stringField(data, "imageFormat", format, error))
@@ -439,8 +581,17 @@ private:
         if (faults.screenshotFailure)
             return {RequestStatus::RequestProcessingFailed, "Failed to render screenshot.", {}};
 
-        std::string b64 = Base64::encode(faults.screenshotNotJpeg ? std::string("plain text, not a JPEG file")
-                                                                  : provider(source));
+        std::string bytes = faults.screenshotNotJpeg ? std::string("plain text, not a JPEG file") : provider(source);
+        if (!scaledTo.empty() && !faults.screenshotNotJpeg) {
+            const cv::Mat file(1, int(bytes.size()), CV_8U, bytes.data());
+            cv::Mat picture = cv::imdecode(file, cv::IMREAD_COLOR), small;
+            if (picture.empty()) return {RequestStatus::RequestProcessingFailed, "Failed to render screenshot.", {}};
+            cv::resize(picture, small, scaledTo, 0, 0, cv::INTER_AREA);
+            std::vector<uchar> out;
+            cv::imencode(".jpg", small, out, {cv::IMWRITE_JPEG_QUALITY, 70});
+            bytes.assign(out.begin(), out.end());
+        }
+        std::string b64 = Base64::encode(bytes);
         if (faults.screenshotBadBase64 && !b64.empty()) b64[b64.size() / 2] = '*';
         if (faults.escapeSlashes) {
             std::string escaped;
@@ -587,6 +738,44 @@ void SimObsServer::setScreenshotSource(const std::string& sourceName, JpegProvid
 void SimObsServer::removeScreenshotSource(const std::string& sourceName) {
     std::lock_guard<std::mutex> lk(m_);
     screenshots_.erase(sourceName);
+}
+
+void SimObsServer::setScene(const std::string& sceneName, const std::vector<std::string>& shown) {
+    std::lock_guard<std::mutex> lk(m_);
+    sceneName_ = sceneName;
+    scene_.clear();
+    for (const std::string& name : shown) scene_.push_back({nextItemId_++, name, nlohmann::json::object()});
+}
+
+std::vector<SimObsSceneItem> SimObsServer::sceneItems() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return scene_;
+}
+
+std::string SimObsServer::sceneName() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return sceneName_;
+}
+
+void SimObsServer::setCanvas(int width, int height) {
+    std::lock_guard<std::mutex> lk(m_);
+    canvasWidth_ = width;
+    canvasHeight_ = height;
+}
+
+void SimObsServer::setInputKinds(std::vector<std::string> kinds) {
+    std::lock_guard<std::mutex> lk(m_);
+    inputKinds_ = std::move(kinds);
+}
+
+void SimObsServer::setStoredSettings(const std::string& inputName, nlohmann::json settings) {
+    std::lock_guard<std::mutex> lk(m_);
+    settings_[inputName] = std::move(settings);
+}
+
+std::vector<SimObsInput> SimObsServer::inputs() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return inputs_;
 }
 
 void SimObsServer::setFaults(const SimObsFaults& faults) {

@@ -28,6 +28,14 @@ struct SimObsFaults {
     bool screenshotBadBase64 = false; // imageData holds a character outside base64
     bool screenshotNotJpeg = false;   // imageData holds valid base64 of bytes that are no JPEG
     bool escapeSlashes = false;       // write "/" in imageData as "\/" (valid JSON, needs unescaping; text only)
+    bool helloGarbage = false;        // greet with a Hello that cannot be read (not JSON, or not MessagePack)
+};
+
+// A scene of the simulated OBS and what it shows.
+struct SimObsSceneItem {
+    int id = 0;
+    std::string sourceName;
+    nlohmann::json transform = nlohmann::json::object();  // as SetSceneItemTransform left it
 };
 
 class SimObsWorker;
@@ -38,7 +46,12 @@ class SimObsWorker;
 // of the protocol the tool uses: Hello (with authentication when a password
 // is set), Identify (closes 4009 on a wrong password), requests before
 // Identify close 4007; GetInputList, GetSourceScreenshot, SetInputSettings and
-// GetInputSettings; any other request type is answered with status 204.
+// GetInputSettings, and for the OBS set-up GetVideoSettings,
+// GetCurrentProgramScene, GetSceneItemList, GetGroupSceneItemList,
+// GetInputKindList, CreateInput, CreateSceneItem and SetSceneItemTransform
+// (one program scene, "シーン" unless set); any other request type is
+// answered with status 204. GetSourceScreenshot takes the tool's form and
+// the set-up's two (a 320 x 180 preview, the source at its own size).
 // Requests are checked against exactly the data the tool sends (the image
 // format "jpg", 1920 x 1080, quality 100; SetInputSettings with only {"text"};
 // GetInputList with no data; Identify with ignoreNonFatalRequestChecks false):
@@ -78,6 +91,20 @@ public:
     void setScreenshotSource(const std::string& sourceName, JpegProvider provider);
     void removeScreenshotSource(const std::string& sourceName);
 
+    // The program scene's name and the inputs it shows, in order (every
+    // name must be an input). New scenes replace the old.
+    void setScene(const std::string& sceneName, const std::vector<std::string>& shown);
+    std::vector<SimObsSceneItem> sceneItems() const;
+    std::string sceneName() const;
+    // The base canvas GetVideoSettings reports (1920 x 1080 unless set).
+    void setCanvas(int width, int height);
+    // The input kinds GetInputKindList lists (a Linux OBS's unless set).
+    void setInputKinds(std::vector<std::string> kinds);
+    // An input's settings as GetInputSettings returns them.
+    void setStoredSettings(const std::string& inputName, nlohmann::json settings);
+    // The inputs as they are now (CreateInput adds to them).
+    std::vector<SimObsInput> inputs() const;
+
     void setFaults(const SimObsFaults& faults);
     SimObsFaults faults() const;
     // Stops listening (new connections are refused) or listens again on the same port.
@@ -115,6 +142,14 @@ private:
     std::map<std::string, std::vector<std::string>> texts_;
     std::map<std::string, nlohmann::json> settings_;  // input name -> settings object
     std::map<std::string, int> requestCounts_;
+    std::string sceneName_ = "シーン";
+    std::vector<SimObsSceneItem> scene_;
+    int nextItemId_ = 1;
+    int canvasWidth_ = 1920;
+    int canvasHeight_ = 1080;
+    std::vector<std::string> inputKinds_ = {"image_source",  "color_source_v3",    "slideshow",  "browser_source",
+                                            "ffmpeg_source", "text_ft2_source_v2", "v4l2_input", "xshm_input",
+                                            "pulse_input_capture"};
     int connections_ = 0;
 
     int port_ = 0;

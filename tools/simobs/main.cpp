@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
     server->setMessagePack(true);  // as OBS does when the client asks for it
     // "record" as a streamer would add it for the day's record (the match record).
     server->setInputs({{source, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}, {"record", "text_ft2_source_v2"}});
+    server->setScene("シーン", {source, "time", "record"});
     server->setTextHook([](const std::string& input, const std::string& text) {
         if (input == "time" || input == "record") std::cout << input << ": " << text << std::endl;
     });

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+class Logic;
+
+// The screen step's own template tests on one frame, recorded while the
+// loop's step runs them (ImageRecognition::testSeen), so that each can be
+// timed on its own, apart from the step.
+namespace StepTests {
+
+// One recorded template test.
+struct TestCall {
+    std::string templatePath;
+    std::string region;
+    bool thresholded = false;
+    cv::Mat crop;  // view into the frame
+    cv::Mat greyCrop, greyTempl;
+};
+
+// Runs the loop's screen step on `frame` from its current state and records
+// every test it runs, in order. Meant for a steady state, in which the step
+// writes nothing and leaves the state as it was (the caller checks that).
+std::vector<TestCall> record(Logic& logic, const cv::Mat& frame);
+
+// The parts of one test, as the tool's test runs them: reading the template
+// (with a reader of its own, which reads as ImageRecognition's does),
+// converting the crop, and the best score (TemplateScore's own).
+void readTemplate(TestCall& t);
+void convert(TestCall& t);
+double bestScore(const TestCall& t);
+// A template read as the tests read it, with that reader.
+cv::Mat greyTemplate(const std::string& path);
+
+}  // namespace StepTests

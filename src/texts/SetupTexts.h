@@ -1,0 +1,79 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "setup/CaptureChecks.h"
+#include "setup/ObsConfig.h"
+#include "setup/ObsSetup.h"
+#include "setup/ScenePlan.h"
+
+// The words of the OBS set-up: its dialog (the tool's window and the
+// studio open the same one) and the obssetup command line.
+namespace UserTexts::Setup {
+
+inline constexpr const char* title = "OBSの設定";
+// Two lines, so that the button beside the form keeps the window at its width.
+inline constexpr const char* openButton = "OBSから\n設定…";
+inline constexpr const char* studioAction = "OBSの設定…";
+inline constexpr const char* linkGroup = "1. OBSのWebSocketサーバー";
+inline constexpr const char* sourceGroup = "2. 認識ソース(ゲームを映しているソースを選んでください)";
+inline constexpr const char* sceneGroup = "3. 現在のシーンに追加するもの";
+inline constexpr const char* checkGroup = "4. 確認";
+inline constexpr const char* reread = "読み込み直す";
+inline constexpr const char* apply = "この内容で設定する";
+inline constexpr const char* close = "閉じる";
+inline constexpr const char* connecting = "OBSに接続しています…";
+inline constexpr const char* loading = "OBSから読み込んでいます…";
+inline constexpr const char* applying = "OBSに追加しています…";
+inline constexpr const char* noChoices = "映像を出すソースがOBSにありません。OBSで映像キャプチャデバイスを追加してから「読み込み直す」を押してください。";
+inline constexpr const char* nothingToAdd = "足りないものはありません。";
+inline constexpr const char* allGood = "問題は見つかりませんでした。";
+inline constexpr const char* chooseSource = "一覧から認識ソースを選んでください。";
+inline constexpr const char* captureDevice = "映像キャプチャデバイス";
+inline constexpr const char* formFilled = "ポート、パスワード、認識ソースを保存しました。";
+inline constexpr const char* settingsWritten = "ポート、パスワード、認識ソースを設定ファイルに保存しました。";
+
+// The names of the three image sources the set-up adds.
+inline constexpr const char* stripName = "ぜくぜく 選出画像";
+inline constexpr const char* opponentName = "ぜくぜく 相手のパーティ";
+inline constexpr const char* mineName = "ぜくぜく 自分のパーティ";
+// The names and the first texts of the outputs, for the plan.
+ScenePlan::Names outputNames();
+
+// How to turn the server on in OBS.
+std::string howToTurnOn();
+// What reading OBS's own settings found, for the dialog and the command
+// line. The password is never shown: only whether there is one.
+std::string reading(const ObsConfig::Reading& r);
+// "ポート 4455、パスワード あり(表示しません)".
+std::string linkValues(const ObsConfig::Server& s);
+
+// The heading of the plan: 「シーン「配信」」.
+std::string sceneHeading(const std::string& scene);
+// One line of the plan, before it is carried out.
+std::string planLine(const ScenePlan::Entry& e, const std::string& textKind, const std::string& font);
+// One line of what was done.
+std::string doneLine(const ObsSetup::Done& d);
+// The note when no Japanese font was found on this machine.
+std::string noJapaneseFont(const std::string& font);
+// The note when OBS has no text kind.
+inline constexpr const char* noTextKind = "OBSにテキストソースの種類がないため、「time」と「record」は追加できません。";
+
+// One check's finding, naming the setting to change.
+std::string finding(const CaptureChecks::Finding& f);
+
+// A job of the set-up failed (the link, or a request OBS refused).
+std::string failed(const Failure& f);
+
+// A source in the list: its name, and its kind for capture devices.
+std::string choiceLabel(const ObsInput& in);
+
+// The command line's description.
+inline constexpr const char* cliDescription =
+    "obssetup: OBS StudioをぜくぜくツールSV用に設定します。\n"
+    "OBSの設定ファイルからWebSocketサーバーのポートとパスワードを読み、映像のソースの一覧、"
+    "現在のシーンに追加するもの(出力画像の画像ソース3つ、テキストソース time と record)、確認の結果を表示します。\n"
+    "--apply を付けると追加し、--write-settings を付けるとツールの設定ファイルに書き込みます。";
+
+}  // namespace UserTexts::Setup

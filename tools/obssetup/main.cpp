@@ -1,0 +1,164 @@
+// obssetup: sets OBS Studio up for the tool from a command line, with the
+// engine the tool's window and the studio use. It reads the WebSocket
+// server's port and password from OBS's own settings, lists the inputs the
+// recognition source can be chosen from, says what the current program
+// scene lacks of the tool's outputs and what the checks found; --apply adds
+// the outputs, --write-settings writes the link and the source into the
+// tool's settings file.
+#include <QCoreApplication>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "logic/Obs.h"
+#include "program/CommandLine.h"
+#include "files/DataFileError.h"
+#include "program/ProgramStart.h"
+#include "files/SettingsFile.h"
+#include "files/WorkFolders.h"
+#include "setup/ObsConfig.h"
+#include "setup/ObsSetup.h"
+#include "setup/TextStyle.h"
+#include "texts/SetupTexts.h"
+#include "texts/ToolTexts.h"
+
+namespace T = UserTexts::Setup;
+
+namespace {
+
+// Exit statuses besides 0 (done) and 2 (a wrong command line).
+constexpr int kFailed = 1;        // the link or a request failed
+constexpr int kNoObsConfig = 3;   // OBS's settings give no link and none was given
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+std::string firstLine(const std::string& path, bool& ok) {
+    std::ifstream in(path);
+    std::string line;
+    ok = bool(in);
+    if (ok) std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramStart::attachParentConsole();
+    CommandLine::useShortName(argv, "obssetup");
+    QCoreApplication app(argc, argv);
+    ProgramStart::installQtJapanese();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u(T::cliDescription));
+    const QCommandLineOption helpOption = CommandLine::addHelp(parser);
+    const QCommandLineOption versionOption = CommandLine::addVersion(parser);
+    const QCommandLineOption obsConfigOption(
+        u("obs-config"), u("OBSの設定フォルダ(既定: このユーザーのもの。Linux では ~/.config/obs-studio)"), u("DIR"));
+    const QCommandLineOption portOption(u("port"), u("OBSの設定の代わりにこのポートに接続します。"), u("PORT"));
+    const QCommandLineOption passwordOption(u("password-file"), u("--port のときのパスワード(ファイルの1行目)"),
+                                            u("FILE"));
+    const QCommandLineOption workOption(u("work"), u("ツールの作業フォルダ(既定: いまのフォルダ)"), u("DIR"));
+    const QCommandLineOption sourceOption(u("source"), u("確認する認識ソース(既定: 設定ファイルのもの)"), u("NAME"));
+    const QCommandLineOption applyOption(u("apply"), u("足りない出力を現在のシーンに追加します。"));
+    const QCommandLineOption writeOption(u("write-settings"),
+                                         u("ポート、パスワード、認識ソースをツールの設定ファイルに書き込みます。"));
+    parser.addOptions({obsConfigOption, portOption, passwordOption, workOption, sourceOption, applyOption, writeOption});
+    if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
+    if (parser.isSet(helpOption)) return CommandLine::help(parser);
+    if (parser.isSet(versionOption)) return CommandLine::version();
+    if (!parser.positionalArguments().isEmpty())
+        return CommandLine::usage(parser, u(UserTexts::noArguments) + parser.positionalArguments().join(u(" ")));
+
+    const WorkFolders folders(parser.isSet(workOption) ? parser.value(workOption).toStdString() : std::string());
+
+    // The link: OBS's own settings unless a port is given.
+    const ObsConfig::Reading reading =
+        parser.isSet(obsConfigOption) ? ObsConfig::readFolder(parser.value(obsConfigOption).toStdString())
+                                      : ObsConfig::readThisUser();
+    std::cout << "OBSの設定: " << T::reading(reading) << "\n";
+    std::string port, password;
+    if (parser.isSet(portOption)) {
+        port = parser.value(portOption).toStdString();
+        if (parser.isSet(passwordOption)) {
+            bool ok = false;
+            password = firstLine(parser.value(passwordOption).toStdString(), ok);
+            if (!ok) return CommandLine::usage(parser, u("パスワードのファイルを読めません: ") + parser.value(passwordOption));
+        }
+    } else if (reading.state == ObsConfig::State::Found) {
+        port = std::to_string(reading.server.port);
+        if (reading.server.authRequired) password = reading.server.password;
+    } else {
+        return kNoObsConfig;
+    }
+
+    // The source to check: the one given, else the settings file's.
+    std::string source;
+    bool haveSource = parser.isSet(sourceOption);
+    if (haveSource) {
+        source = parser.value(sourceOption).toStdString();
+    } else {
+        try {
+            source = SettingsFile::load(folders.settingsFile()).source;
+            haveSource = true;
+        } catch (const DataFileError&) {
+            // No settings file: the checks of a source are left out.
+        }
+    }
+
+    try {
+        Obs obs(port, password);
+        ObsSetup setup(obs);
+        const std::vector<std::string> families = TextStyle::japaneseFamilies();
+        ObsSetup::Survey survey = setup.survey(folders, T::outputNames(), families);
+
+        std::cout << "映像のソース(認識ソースの候補、映像キャプチャデバイスが先):\n";
+        if (survey.choices.empty()) std::cout << "  " << T::noChoices << "\n";
+        int n = 0;
+        for (const ObsInput& in : survey.choices) {
+            std::string label = T::choiceLabel(in);
+            label.replace(label.find('\n'), 1, " ");
+            std::cout << "  " << ++n << ". " << label << "\n";
+        }
+
+        std::cout << "現在のシーン「" << survey.scene << "」に追加するもの:\n";
+        if (!ScenePlan::changesAnything(survey.plan)) std::cout << "  " << T::nothingToAdd << "\n";
+        for (const auto& e : survey.plan) std::cout << "  " << T::planLine(e, survey.textKind, survey.font) << "\n";
+        if (!survey.fontFound) std::cout << "  " << T::noJapaneseFont(survey.font) << "\n";
+        if (survey.textKind.empty()) std::cout << "  " << T::noTextKind << "\n";
+
+        if (haveSource) {
+            const auto findings = setup.check(survey, source);
+            std::cout << "確認(認識ソース「" << source << "」):\n";
+            if (findings.empty()) std::cout << "  " << T::allGood << "\n";
+            for (const auto& f : findings) std::cout << "  " << T::finding(f) << "\n";
+        }
+
+        int status = 0;
+        if (parser.isSet(applyOption)) {
+            std::cout << "追加した結果:\n";
+            for (const auto& d : setup.apply(survey)) {
+                std::cout << "  " << T::doneLine(d) << "\n";
+                if (!d.failure.empty()) status = kFailed;
+            }
+        }
+        if (parser.isSet(writeOption)) {
+            // The match time stays as it is in the file.
+            Settings settings = SettingsFile::load(folders.settingsFile());
+            settings.port = port;
+            settings.password = password;
+            if (haveSource) settings.source = source;
+            SettingsFile::save(settings, folders.settingsFile());
+            std::cout << T::settingsWritten << "\n";
+        }
+        obs.breakRequest();
+        return status;
+    } catch (const DataFileError& e) {
+        std::cerr << "obssetup: " << UserTexts::describe(e) << "\n";
+        return kFailed;
+    } catch (const Failure& e) {
+        std::cerr << "obssetup: " << T::failed(e) << "\n";
+        return kFailed;
+    }
+}
