@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
 # and gives the compiler cache a size limit of 5 GB unless one is set.
-# Usage: scripts/install-deps.sh [--test]   (--test adds OBS Studio, Xvfb and the fuzzing toolchain)
+# Usage: scripts/install-deps.sh [--test]   (--test adds OBS Studio, Xvfb, ffmpeg and the fuzzing toolchain)
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -10,13 +10,14 @@ export DEBIAN_FRONTEND=noninteractive
 BUILD_PKGS=(
   build-essential cmake pkg-config ccache
   qtbase5-dev libqt5websockets5-dev
-  libopencv-dev
+  libopencv-dev libjpeg62-turbo-dev
   nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk fontconfig qttranslations5-l10n
 )
+# ffmpeg: the RTMP listener on loopback that the real-OBS test streams to.
 TEST_PKGS=(
-  xvfb xauth obs-studio obs-plugins xdotool
+  xvfb xauth obs-studio obs-plugins xdotool ffmpeg
   clang libclang-rt-14-dev
 )
 

@@ -78,13 +78,15 @@ void Logic::pass(const cv::Mat& frame) {
     imgRecog->setImg(frame);
     if (step_.blCountDown && matchMinutes_ > 0) countTime();
     step_.recognizeGamen(frame);
+    // The record's own questions (a 新しい配信, OBS's stream output) after the step.
+    matchWatcher_->pass(frame);
 }
 
 void Logic::changeSource(const std::string& source) { run_.source = source; }
 
 bool Logic::checkSource() { return FrameGrab::hasInput(*obs, run_.source); }
 
-cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpegBytes_); }
+cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpegBytes_, frames_); }
 
 cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) { return FrameGrab::decode(jpeg); }
 

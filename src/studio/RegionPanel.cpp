@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "logic/Crop.h"
+#include "logic/ScreenLayout.h"
 #include "studio/HeldColumns.h"
 #include "studio/RegionGeometry.h"
 #include "texts/StudioTexts.h"
@@ -55,10 +58,20 @@ RegionPanel::RegionPanel(QWidget* parent) : QWidget(parent) {
         box->setKeyboardTracking(false);
         connect(box, &QSpinBox::editingFinished, this, &RegionPanel::typed);
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &RegionPanel::typed);
+        // Ctrl+Z and Ctrl+Shift+Z in a field whose text is the region's own
+        // go to the window's undo and redo (eventFilter).
+        box->installEventFilter(this);
+        if (auto* edit = box->findChild<QLineEdit*>()) edit->installEventFilter(this);
+        box->setToolTip(q(T::boundTips[i]));
         boxes_[static_cast<std::size_t>(i)] = box;
-        form->addRow(q(T::boundNames[i]), box);
+        form->addRow(q(T::boundFieldNames[i]), box);
     }
     layout->addLayout(form);
+    // The pixels the bounds cover, the last row and column themselves.
+    covered_ = new QLabel(this);
+    covered_->setObjectName(QStringLiteral("covered"));
+    covered_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(covered_);
     note_ = new QLabel(this);
     note_->setWordWrap(true);
     // The panel's width never follows the note's text: the picture beside
@@ -154,6 +167,12 @@ void RegionPanel::showBounds() {
         box->setEnabled(region && !region->derived && !region->unset);
     }
     cut_->setEnabled(region && !region->unset);
+    if (region && !region->unset) {
+        const cv::Rect r = Crop::rect(region->bounds, ScreenLayout::frameHeight, ScreenLayout::frameWidth);
+        covered_->setText(q(T::coveredPixels(r.y, r.height, r.x, r.width)));
+    } else {
+        covered_->clear();
+    }
     note_->setText(!region           ? q(T::noRegionSelected)
                    : region->derived ? q(T::derivedNote)
                    : region->unset   ? q(T::unsetNote)
@@ -161,6 +180,21 @@ void RegionPanel::showBounds() {
 }
 
 bool RegionPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            for (QSpinBox* box : boxes_) {
+                if (watched != box && watched != box->findChild<QLineEdit*>()) continue;
+                // A field still being typed in undoes its own typing; one that
+                // shows the region's bound leaves the key to the window.
+                const QString shown = box->locale().toString(box->value()).remove(box->locale().groupSeparator());
+                if (box->cleanText() == shown) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (const auto n = RegionGeometry::nudgeFor(key->key(), key->modifiers())) {

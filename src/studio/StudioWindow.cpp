@@ -32,6 +32,7 @@
 #include "files/SettingsFile.h"
 #include "program/Failure.h"
 #include "studio/ChecklistPanel.h"
+#include "studio/GuidePanel.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
 #include "studio/ReadoutWorker.h"
@@ -43,6 +44,7 @@
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
+#include "texts/GuideTexts.h"
 #include "texts/SetupTexts.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
@@ -103,6 +105,7 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     buildTabs();
     buildStatusBar();
     buildThumbnails();
+    buildGuide();
     connectPanels();
     buildActions();
     regionsChanged();
@@ -317,6 +320,8 @@ void StudioWindow::buildActions() {
         bar->addAction(a);
     bar->addSeparator();
     for (QAction* a : {viewTools.fit, undo_, redo_, save_}) bar->addAction(a);
+    bar->addSeparator();
+    bar->addAction(guideAction_);
     setSource(nullptr);
 }
 
@@ -332,6 +337,16 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
         if (!dir.isEmpty()) openFolder(dir);
     });
     tools.live = menuAction(file, T::live, T::liveKey, QKeySequence(), [this] { startLive(); });
+    guideAction_ = menuAction(file, UserTexts::Guide::action, UserTexts::Guide::actionKey, QKeySequence(),
+                              [this](bool on) { setGuided(on); });
+    guideAction_->setCheckable(true);
+    guideAction_->setToolTip(q(UserTexts::Guide::actionTip));
+    guideConfirm_ = new QAction(this);
+    guideConfirm_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    guideConfirm_->setShortcutContext(Qt::WindowShortcut);
+    guideConfirm_->setEnabled(false);
+    connect(guideConfirm_, &QAction::triggered, this, [this] { guide_->confirm(); });
+    addAction(guideConfirm_);
     tools.obsSetup = menuAction(file, UserTexts::Setup::studioAction, T::obsSetupKey, QKeySequence(), [this] { openObsSetup(); });
     record_ = menuAction(file, T::record, T::recordKey, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
@@ -387,6 +402,9 @@ void StudioWindow::buildEditMenu() {
         doc_.redo();
         regionsChanged();
     });
+    // Every key the platform redoes with (Ctrl+Shift+Z, and Ctrl+Y where
+    // that is the custom), not its first only.
+    redo_->setShortcuts(QKeySequence::keyBindings(QKeySequence::Redo));
 }
 
 StudioWindow::Tools StudioWindow::buildViewMenu() {
@@ -560,17 +578,10 @@ void StudioWindow::setRecording(bool on) {
         return;
     }
     folder = QFileInfo(folder).absoluteFilePath();
-    // A pick number appearing beside a slot is a new screen: the pick-number
-    // regions as they stand are watched closely.
-    std::vector<Coordinate> watched;
-    for (int n = 0; n < ScreenLayout::slotCount; ++n) {
-        const std::string region = ScreenLayout::pickRegion(n);
-        for (const auto& r : doc_.regions())
-            if (r.name == region && !r.unset)
-                watched.push_back(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight));
-    }
+    // A pick number appearing beside a slot is a new screen wherever the
+    // layout puts it: the recorder keeps every small change that holds still.
     recordFull_ = false;
-    live->startRecording(folder, std::move(watched), recordLimits);
+    live->startRecording(folder, recordLimits);
     record_->setChecked(true);
     recordLabel_->setText(q(UserTexts::StudioPicture::recording(0, QDir(folder).dirName().toStdString())));
     recordLabel_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
@@ -622,6 +633,7 @@ void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, cons
         sourceLabel_->setText(label);
     }
     readScores();
+    if (guided_) guide_->pictureShown();
 }
 
 void StudioWindow::readScores() {
@@ -631,12 +643,14 @@ void StudioWindow::readScores() {
 
 void StudioWindow::regionsChanged() {
     QVector<Overlay> overlays;
-    for (const auto& region : doc_.regions()) {
+    // In the guided mode the picture shows no region: every drag draws the
+    // box round a sign, and no label covers the picture.
+    for (const auto& region : guided_ ? std::vector<RegionDocument::Region>() : doc_.regions()) {
         if (region.unset) continue;
         const Coordinate rect = doc_.inFrame(region.name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
         overlays.push_back(Overlay{q(region.name), toQRect(rect), region.derived ? Overlay::Kind::Derived : Overlay::Kind::Region});
     }
-    for (int n = 0; n < ScreenLayout::slotCount; ++n)
+    for (int n = 0; n < ScreenLayout::slotCount && !guided_; ++n)
         overlays.push_back(Overlay{q(T::probeLabel(n)), toQRect(ScreenLayout::probeWindow(n)), Overlay::Kind::Probe});
     view_->setOverlays(overlays);
     regions_->setRegions(doc_.regions());
@@ -677,6 +691,10 @@ void StudioWindow::nudge(int dx, int dy, bool resize) {
 }
 
 void StudioWindow::rectangleDrawn(const Coordinate& frameRect) {
+    if (guided_) {
+        guideCut(frameRect);
+        return;
+    }
     const QString selected = regions_->selected();
     if (!selected.isEmpty() && doc_.isUnset(selected.toStdString())) {
         placeRegion(selected, frameRect);
@@ -701,7 +719,19 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
     if (crop.empty()) return;
     cut_ = frameRect;
     cutHolders_ = region.empty() ? CutFit::regionsHolding(regionsInFrame(), frameRect) : std::vector<std::string>{region};
-    cutChose_ = CutFit::templateFor(cutHolders_);
+    // Where the place alone tells: a region still at the demo's value, or
+    // without its template yet, says nothing of this layout, and the cut asks
+    // which screen it is. A region the user named to cut from is the user's word.
+    cutSilent_.clear();
+    if (region.empty()) {
+        std::map<std::string, Coordinate> edited;
+        for (const auto& r : doc_.regions())
+            if (!r.unset) edited[r.name] = r.bounds;
+        std::vector<bool> present;
+        for (const auto& test : TemplateCatalogue::all()) present.push_back(TemplateCut::exists(test, folders_));
+        cutSilent_ = CutFit::untold(cutHolders_, edited, checklist_->demoRegions(), present);
+    }
+    cutChose_ = CutFit::templateFor(cutHolders_, cutSilent_);
     {
         // One update below, for the whole cut.
         const QSignalBlocker block(templates_);
@@ -720,11 +750,12 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
                              : -1;
         templates_->setSlot(slot, slot >= 0);
     }
-    // The region meant, when only one can be.
+    // The region meant, when only one can be and it tells.
     const std::vector<std::string> candidates = CutFit::withTemplates(cutHolders_);
-    select(candidates.size() == 1   ? q(candidates.front())
-           : cutHolders_.size() == 1 ? q(cutHolders_.front())
-                                     : QString());
+    select(!cutSilent_.empty()        ? QString()
+           : candidates.size() == 1   ? q(candidates.front())
+           : cutHolders_.size() == 1  ? q(cutHolders_.front())
+                                      : QString());
     view_->setCutMark(toQRect(frameRect), q(T::cutMark));
     cutChanged();
     tabs_->setCurrentWidget(templates_);
@@ -733,6 +764,7 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
 void StudioWindow::clearCut() {
     cut_.reset();
     cutHolders_.clear();
+    cutSilent_.clear();
     cutChose_ = nullptr;
     {
         const QSignalBlocker block(templates_);
@@ -769,7 +801,12 @@ void StudioWindow::updateCutNote() {
     } else {
         const std::string& r = candidates.front();
         const auto tests = CutFit::templatesIn(r);
-        if (tests.size() > 1)
+        const auto silent = std::find_if(cutSilent_.begin(), cutSilent_.end(),
+                                         [&r](const CutFit::Untold& u) { return u.region == r; });
+        if (silent != cutSilent_.end())
+            note = silent->why == CutFit::Untold::Why::AtDemoValue ? S::regionAtDemoValue(r)
+                                                                    : S::regionTemplateMissing(r, tests);
+        else if (tests.size() > 1)
             note = S::templatesIn(r, tests);
         else if (chosen && chosen == cutChose_)
             note = S::chosenByRegion(r, *chosen);

@@ -59,12 +59,27 @@ std::string startFailed(const Failure& failure);
 std::string startupFailed(const Failure& failure);
 // Save could not write the settings file.
 std::string saveFailed(const Failure& failure);
+// The status label once Save has written the settings file at `clock`
+// ("HH:mm:ss"), after the run's own status when one runs (`running`).
+std::string settingsSaved(const std::string& clock, bool running);
 // The screenshot file could not be written.
 std::string screenshotFailed(const std::string& path);
 
 // The day's record for OBS's text input "record": 「7勝2敗」. A match of
 // unknown result counts in neither.
 std::string dayRecord(int wins, int losses);
+
+// The tool's 新しい配信 button, beside the form, and what it says once pressed.
+inline constexpr const char* newStreamButton = "新しい配信";
+inline constexpr const char* newStreamTip =
+    "ここから配信の戦績を0勝0敗で数え直します。OBSで配信を始めたときは、ツールが自動で数え直します。"
+    "これまでの対戦は記録に残ります。";
+inline constexpr const char* newStreamDone = "新しい配信の戦績を0勝0敗から数えます。";
+// The match history could not be written (shown once a run, in the window):
+// what failed, the file, what to do, and that recognition goes on.
+std::string historyFailed(const Failure& failure);
+// A second tool started on a working folder where one already runs.
+std::string alreadyRunning(const std::string& folder);
 
 }  // namespace UserTexts
 
