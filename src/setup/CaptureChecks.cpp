@@ -2,12 +2,9 @@
 
 #include <cstdio>
 
-namespace CaptureChecks {
+#include "logic/ScreenLayout.h"
 
-namespace {
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-}  // namespace
+namespace CaptureChecks {
 
 Size deviceResolution(const std::string& kind, const nlohmann::json& s) {
     if (!s.is_object()) return {};
@@ -44,7 +41,7 @@ bool deviceFullRange(const std::string& kind, const nlohmann::json& s) {
 
 std::vector<Finding> check(const Facts& f) {
     std::vector<Finding> out;
-    if (f.canvasWidth > 0 && (f.canvasWidth != kWidth || f.canvasHeight != kHeight))
+    if (f.canvasWidth > 0 && !ScreenLayout::isFrameSize(f.canvasWidth, f.canvasHeight))
         out.push_back({Kind::CanvasSize, {}, f.canvasWidth, f.canvasHeight});
     if (!f.sourceListed) {
         out.push_back({Kind::SourceMissing, f.source});
@@ -52,7 +49,7 @@ std::vector<Finding> check(const Facts& f) {
     }
     const bool card = f.unversionedKind == "dshow_input";
     const Size set = deviceResolution(f.unversionedKind, f.settings);
-    if (set.width > 0 && (set.width != kWidth || set.height != kHeight))
+    if (set.width > 0 && !ScreenLayout::isFrameSize(set.width, set.height))
         out.push_back({Kind::DeviceResolution, f.source, set.width, set.height, card});
     if (deviceFullRange(f.unversionedKind, f.settings)) out.push_back({Kind::DeviceFullRange, f.source, 0, 0, card});
     switch (f.picture) {
@@ -64,8 +61,8 @@ std::vector<Finding> check(const Facts& f) {
         break;
     case Picture::Shown:
         // A device set to a resolution is told above; its picture says the same.
-        if ((f.pictureWidth < kWidth || f.pictureHeight < kHeight) && f.pictureWidth > 0 &&
-            !(set.width > 0 && (set.width != kWidth || set.height != kHeight)))
+        if ((f.pictureWidth < ScreenLayout::frameWidth || f.pictureHeight < ScreenLayout::frameHeight) &&
+            f.pictureWidth > 0 && !(set.width > 0 && !ScreenLayout::isFrameSize(set.width, set.height)))
             out.push_back({Kind::SourceSmall, f.source, f.pictureWidth, f.pictureHeight});
         break;
     case Picture::NotAsked:

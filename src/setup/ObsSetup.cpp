@@ -8,6 +8,7 @@
 #include "obsws/Base64.h"
 #include "files/JpegCodec.h"
 #include "files/JpegHeader.h"
+#include "logic/ScreenLayout.h"
 #include "setup/TextStyle.h"
 
 namespace {
@@ -127,7 +128,8 @@ ObsSetup::Survey ObsSetup::survey(const WorkFolders& folders, const ScenePlan::N
         existing.push_back(std::move(e));
     }
     const std::vector<ScenePlan::Output> wanted = ScenePlan::wanted(
-        folders, names, s.canvasWidth > 0 ? s.canvasWidth : 1920, s.canvasHeight > 0 ? s.canvasHeight : 1080);
+        folders, names, s.canvasWidth > 0 ? s.canvasWidth : ScreenLayout::frameWidth,
+        s.canvasHeight > 0 ? s.canvasHeight : ScreenLayout::frameHeight);
     s.plan = ScenePlan::plan(wanted, existing);
     std::vector<std::string> ours;
     for (const auto& w : wanted) ours.push_back(w.name);
