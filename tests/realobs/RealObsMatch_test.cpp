@@ -27,6 +27,7 @@
 #include "ObsRequests.h"
 #include "RealObs.h"
 #include "TestData.h"
+#include "TestTime.h"
 #include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
@@ -357,8 +358,9 @@ TEST_F(RealObsMatch, EveryRewriteOfAShownOutputFileReachesTheScene) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const cv::Mat first = version(2 * round + 1), next = version(2 * round + 2);
-        // The first version, replaced whole with its time set ahead.
-        const long long second = secondOf(Clock::now()) + 3;
+        // The first version, replaced whole with its time set ahead by more
+        // than OBS takes to show it (about a second; scaled).
+        const long long second = secondOf(Clock::now()) + 1 + (TestTime::ms(2000) + 999) / 1000;
         const std::string staged = tree.path("outputImg/staged.jpg");
         ASSERT_TRUE(cv::imwrite(staged, first, {cv::IMWRITE_JPEG_QUALITY, ImageFile::jpegQuality}));
         {
