@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>  // before jpeglib.h, which needs FILE
+#include <jpeglib.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -107,3 +110,29 @@ double threshold(InputArray src, OutputArray dst, double thresh, double maxval, 
 }
 
 }  // namespace cv
+
+// The tool decodes its JPEG through libjpeg's own interface (JpegCodec): its
+// header read, its start and its rows are timed as the decode, as
+// cv::imdecode is for code that still calls OpenCV's reader. libjpeg's
+// shared library is looked up the same way (RTLD_NEXT).
+extern "C" {
+
+int jpeg_read_header(j_decompress_ptr cinfo, boolean require_image) {
+    static const auto fn = Interpose::real<int (*)(j_decompress_ptr, boolean)>("jpeg_read_header");
+    Interpose::Timed t(Interpose::Decode);
+    return fn(cinfo, require_image);
+}
+
+boolean jpeg_start_decompress(j_decompress_ptr cinfo) {
+    static const auto fn = Interpose::real<boolean (*)(j_decompress_ptr)>("jpeg_start_decompress");
+    Interpose::Timed t(Interpose::Decode);
+    return fn(cinfo);
+}
+
+JDIMENSION jpeg_read_scanlines(j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION max_lines) {
+    static const auto fn =
+        Interpose::real<JDIMENSION (*)(j_decompress_ptr, JSAMPARRAY, JDIMENSION)>("jpeg_read_scanlines");
+    Interpose::Timed t(Interpose::Decode);
+    return fn(cinfo, scanlines, max_lines);
+}
+}

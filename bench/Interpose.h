@@ -2,7 +2,9 @@
 
 // Times the OpenCV calls made inside the real code without touching it: this
 // program defines cv::imdecode, cv::imread, cv::matchTemplate, cv::minMaxLoc,
-// cv::cvtColor and cv::threshold itself (Interpose.cpp). The core library is
+// cv::cvtColor and cv::threshold itself, and libjpeg's jpeg_read_header,
+// jpeg_start_decompress and jpeg_read_scanlines (the tool's own decoder's
+// calls, timed as the decode) (Interpose.cpp). The core library is
 // linked statically into this program, so its calls bind to these
 // definitions, which time the call and hand it on to OpenCV's own function
 // (found with dlsym(RTLD_NEXT)). Only calls on the thread that called start()

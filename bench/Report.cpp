@@ -19,7 +19,7 @@ std::string dashes(int n) { return std::string(std::size_t(n), '-'); }
 std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool packedLink) {
     std::vector<Row> rows = {
         {"whole pass without pause", s.pass},
-        {"  of it: JPEG decode (cv::imdecode)", s.passDecode},
+        {"  of it: JPEG decode (libjpeg)", s.passDecode},
         {"  of it: template matching (matchTemplate + minMaxLoc)", s.passMatch},
         {"  of it: colour conversions and threshold", s.passConv},
         {"  of it: the rest (request, base64, crops, bookkeeping)", s.passRest},
@@ -38,7 +38,7 @@ std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool pa
         rows.push_back({"  apart: one padded copy of the message (paddedFromUtf8)", s.copy});
     }
     rows.push_back({"base64 decode, Base64::decode", s.b64});
-    rows.push_back({"JPEG decode alone, cv::imdecode IMREAD_COLOR", s.jpeg});
+    rows.push_back({"JPEG decode alone, JpegCodec::decode (a new frame)", s.jpeg});
     if (armed) rows.push_back({"countdown, Logic::countTime (SetInputSettings)", s.countdown});
     rows.push_back({"screen step alone, Logic::recognizeGamen", s.step});
     rows.push_back({"  of it: template matching (matchTemplate + minMaxLoc)", s.stepMatch});

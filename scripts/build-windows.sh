@@ -242,6 +242,7 @@ log "building the programs"
 t0=$SECONDS
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix;$prefix/qt" "${launcher[@]}" \
+  -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.dll.a" \
   -DZEKU_BUILD_TESTS=ON -DZEKU_BUILD_BENCH=OFF >/dev/null
 programs=(zekuToolSV zekuStudio zekuToolSV-launcher simobs)
 tests=(unitTests integrationTests)

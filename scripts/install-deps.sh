@@ -10,7 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 BUILD_PKGS=(
   build-essential cmake pkg-config ccache
   qtbase5-dev libqt5websockets5-dev
-  libopencv-dev
+  libopencv-dev libjpeg62-turbo-dev
   nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk fontconfig qttranslations5-l10n

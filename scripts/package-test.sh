@@ -75,6 +75,10 @@ tool_pid="$(xdotool getwindowpid "$window")"
 pids+=("$tool_pid")
 [[ "$(readlink "/proc/$tool_pid/cwd")" == "$user/work" ]] || die "the tool does not run in $user/work"
 pass "the tool runs in the user folder's work folder"
+# A widgets-only window: no GL driver, no LLVM, no codec tree in the process.
+loaded="$(grep -oE '/[^ ]*(LLVM|_dri|gdal|gdcm|hdf5|imgcodecs)[^ ]*' "/proc/$tool_pid/maps" | sort -u || true)"
+[[ -z "$loaded" ]] || die "the tool loaded libraries it does not use: $loaded"
+pass "the tool loaded no GL driver, LLVM or image codecs"
 
 user_folder_filled "$user"
 pass "the user folder was filled from the template; the user's settings were kept"

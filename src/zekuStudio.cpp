@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
     if (ProgramStart::wantsTextOnly(argc, argv, {QStringLiteral("report")}))
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    else {
+        ProgramStart::leaveOutGl();
         app = std::make_unique<QApplication>(argc, argv);
+    }
     ProgramStart::installQtJapanese();
     ProcessSetup::quietOpenCvLogs();
 

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
         return commandLine();
     }
     ProgramStart::followScreenScaling();
+    ProgramStart::leaveOutGl();
     QApplication app(argc, argv);
     ProgramStart::installQtJapanese();
     const int status = commandLine();

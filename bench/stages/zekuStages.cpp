@@ -34,6 +34,7 @@
 
 #include "ProcessClock.h"
 #include "logic/FrameGrab.h"
+#include "logic/FramePool.h"
 #include "logic/ImageRecognition.h"
 #include "logic/Obs.h"
 #include "logic/RecognitionStep.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> templates;
         for (const auto& use : TemplateCatalogue::all()) templates.push_back(TemplateCatalogue::path(use, folders));
         TemplateReader reader;
+        FramePool frames;  // as the loop decodes
         for (int i = 0; i < warmup + passes; ++i) {
             const bool counted = i >= warmup;
             const auto t0 = ProcessClock::now();
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
             }
             Base64::decodeInto(base64Of(r->imageData), jpeg);
             const auto t2 = ProcessClock::now();
-            cv::Mat frame = FrameGrab::decode(jpeg);
+            cv::Mat frame = FrameGrab::decode(jpeg, frames);
             r.reset();  // the message is let go where the loop lets it go
             const auto t3 = ProcessClock::now();
             step.run(frame);

@@ -7,12 +7,12 @@
 
 namespace Checklist {
 
-namespace {
-
 bool sameRectangle(const Coordinate& a, const Coordinate& b) {
     const int rows = ScreenLayout::frameHeight, cols = ScreenLayout::frameWidth;
     return Crop::rect(a, rows, cols) == Crop::rect(b, rows, cols);
 }
+
+namespace {
 
 template <typename T>
 T at(const std::vector<T>& v, size_t i, T otherwise) {
@@ -87,6 +87,12 @@ void addSelection(const Facts& facts, std::vector<Item>& items) {
             items.push_back(base);
             continue;
         }
+        base.fitted = p.fitted;
+        if (p.offCards) {
+            base.kind = Kind::PartyRegionOff;
+            items.push_back(base);
+            continue;
+        }
         const bool tiles = p.region == ScreenLayout::partyRegion;
         for (PartyFrame::Fit fit : {PartyFrame::Fit::Cuts, PartyFrame::Fit::Wide}) {
             Item i = base;
@@ -117,7 +123,26 @@ void addSelection(const Facts& facts, std::vector<Item>& items) {
     if (sel.probesAlwaysLit) items.push_back({Kind::ProbesAlwaysLit});
 }
 
+// The party image, too small for the six tiles whatever the picture shows.
+void addPartyImageSize(const Facts& facts, std::vector<Item>& items) {
+    using namespace ScreenLayout;
+    const auto it = facts.regions.find(partyRegion);
+    if (it == facts.regions.end()) return;
+    const cv::Rect r = Crop::rect(it->second, frameHeight, frameWidth);
+    if (r.width >= partyWidth && r.height >= partyHeight) return;
+    Item i{Kind::PartyImageSmall, nullptr, partyRegion};
+    i.cols = r.width;
+    i.rows = r.height;
+    items.push_back(i);
+}
+
 }  // namespace
+
+bool PartyFit::fits() const {
+    if (!cards || offCards || tilesShort) return false;
+    return std::all_of(sides.begin(), sides.end(),
+                       [](const PartyFrame::SideFit& s) { return s.fit == PartyFrame::Fit::Fits; });
+}
 
 Screenshots screenshotsOf(const RobustnessReport::Report& report) {
     Screenshots s;
@@ -164,6 +189,7 @@ std::vector<Item> build(const Facts& facts) {
         if (here != facts.regions.end() && demo != facts.demoRegions.end() && sameRectangle(here->second, demo->second))
             items.push_back({Kind::RegionAtDemoValue, nullptr, name});
     }
+    addPartyImageSize(facts, items);
     addSelection(facts, items);
     const auto& tests = TemplateCatalogue::all();
     for (size_t u = 0; u < tests.size(); ++u) {

@@ -37,10 +37,19 @@ enum class Kind {
     // nearMatch and the accuracy.
     ScreenshotNotMatching,
     DemoRegionsUnknown,  // the bundled template was not found: no region can be told at its demo value
-    PartyNotFound,       // the party's six cards show nowhere near `region` on `picture`
-    PartyCropCuts,       // the party crop `region` cuts `sides` pixels off the cards on `picture`
-    PartyCropWide,       // the party crop `region` holds `sides` pixels of background, more than a gap
-    PartyTilesCut,       // the party image's tiles (`region`) leave `sides` pixels of the cards out
+    PartyNotFound,       // the six cards of `region`'s party show nowhere on `picture`
+    PartyRegionOff,      // `region` lies off its party's cards on `picture`: they are at `fitted`
+    // The party crop `region` cuts `sides` pixels off the cards on
+    // `picture` (PartyCropCuts), or holds `sides` pixels of background, more
+    // than a gap (PartyCropWide); `fitted` frames the cards exactly.
+    PartyCropCuts,
+    PartyCropWide,
+    // The party image's tiles (`region`) leave `sides` pixels of the cards
+    // out; at `fitted` each tile holds its card.
+    PartyTilesCut,
+    // The party image `region` is `cols` x `rows` in the frame, less than
+    // the six tiles need: the strip's tiles get black columns or rows.
+    PartyImageSmall,
     // Pick number `pick` shows beside slot `slot` on `picture` and is read
     // in no slot (PickNumberUnread) or in slot `otherSlot` (PickNumberWrongSlot).
     PickNumberUnread,
@@ -61,12 +70,13 @@ struct Item {
     int otherSlot = -1;  // slot 0..5 where it is read
     int pixels = 0;      // ProbesOffSlots
     double score = 0;    // ScreenshotNotMatching
-    int pictures = 0, cols = 0, rows = 0;  // PictureSizeWrong
+    int pictures = 0, cols = 0, rows = 0;  // PictureSizeWrong; cols, rows: PartyImageSmall
+    std::optional<Coordinate> fitted;       // party kinds: where the region fits the cards
 
     bool operator==(const Item& o) const {
         return kind == o.kind && test == o.test && region == o.region && picture == o.picture && sides == o.sides &&
                pick == o.pick && slot == o.slot && otherSlot == o.otherSlot && pixels == o.pixels && score == o.score &&
-               pictures == o.pictures && cols == o.cols && rows == o.rows;
+               pictures == o.pictures && cols == o.cols && rows == o.rows && fitted == o.fitted;
     }
 };
 
@@ -80,8 +90,17 @@ inline constexpr double nearMatch = 0.5;
 // What the selection screenshots show of the party and the pick numbers.
 struct PartyFit {
     std::string region;                       // opoPokemon, myPokemon or mySensyutu
-    std::optional<PartyFrame::Cards> cards;   // none: not found near the region
-    std::array<PartyFrame::SideFit, PartyFrame::sideCount> sides{};  // PartyFrame::fitCrop, or fitTiles for mySensyutu
+    std::optional<PartyFrame::Cards> cards;   // the region's party; none: its cards do not show
+    // PartyFrame::fitCrop, or fitTiles for mySensyutu; not judged (Unknown)
+    // while the region lies off the cards.
+    std::array<PartyFrame::SideFit, PartyFrame::sideCount> sides{};
+    bool offCards = false;             // the region holds less than half of the cards
+    bool tilesShort = false;           // mySensyutu: smaller than the six tiles need
+    std::optional<Coordinate> fitted;  // PartyRegions::cropOf, or tilesOf for mySensyutu
+
+    // Whether the region gives what the tool needs of it: every side fits,
+    // and for the party image the six tiles whole.
+    bool fits() const;
 };
 struct PickShown {
     int pick = 0;       // 1..4
@@ -119,6 +138,10 @@ struct Screenshots {
     // None when the folder holds no selection screenshot.
     std::optional<Selection> selection;
 };
+
+// Whether two regions cover the same rectangle of the frame by the crop
+// rule, whatever their notation: a region at its demo value.
+bool sameRectangle(const Coordinate& a, const Coordinate& b);
 
 // What a robustness report over the folder found (without the selection).
 Screenshots screenshotsOf(const RobustnessReport::Report& report);

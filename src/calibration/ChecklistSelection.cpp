@@ -4,6 +4,7 @@
 
 #include "calibration/CalibrationReadout.h"
 #include "logic/FrameGrab.h"
+#include "calibration/PartyRegions.h"
 #include "calibration/PickSlotCheck.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
@@ -28,21 +29,30 @@ bool isSelection(const cv::Mat& frame, const ConfCoordinate& table, const WorkFo
     return false;
 }
 
-PartyFit fitParty(const cv::Mat& frame, const std::string& region, const Coordinate& bounds) {
-    PartyFit fit;
-    fit.region = region;
-    const cv::Rect crop = Crop::rect(bounds, frame.rows, frame.cols);
-    if (crop.empty()) return fit;
-    fit.cards = PartyFrame::findCards(frame, crop);
-    if (fit.cards)
-        fit.sides = region == ScreenLayout::partyRegion ? PartyFrame::fitTiles(crop, *fit.cards)
-                                                        : PartyFrame::fitCrop(crop, *fit.cards);
-    return fit;
-}
-
 bool stopped(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
 }  // namespace
+
+PartyFit judgeParty(const std::string& region, const Coordinate& bounds, const std::optional<PartyFrame::Cards>& cards,
+                    const cv::Size& frame) {
+    using namespace ScreenLayout;
+    PartyFit fit;
+    fit.region = region;
+    fit.cards = cards;
+    const bool tiles = region == partyRegion;
+    const cv::Rect crop = Crop::rect(bounds, frame.height, frame.width);
+    fit.tilesShort = tiles && (crop.width < partyWidth || crop.height < partyHeight);
+    for (auto& side : fit.sides) side = {PartyFrame::Fit::Unknown, 0};
+    if (!cards) return fit;
+    fit.fitted = tiles ? PartyRegions::tilesOf(*cards, frame.width, frame.height) : PartyRegions::cropOf(*cards);
+    const cv::Rect all = PartyFrame::cardsRect(*cards);
+    if (2LL * (crop & all).area() < static_cast<long long>(all.area())) {
+        fit.offCards = true;
+        return fit;
+    }
+    fit.sides = tiles ? PartyFrame::fitTiles(crop, *cards) : PartyFrame::fitCrop(crop, *cards);
+    return fit;
+}
 
 const std::vector<std::string>& partyRegions() {
     static const std::vector<std::string> names = {"opoPokemon", "myPokemon", ScreenLayout::partyRegion};
@@ -75,9 +85,12 @@ std::optional<Selection> measure(const std::vector<std::string>& pictures, const
         if (!selection) {
             selection.emplace();
             selection->picture = path;
+            const PartyFrame::Parties parties = PartyFrame::findParties(frame);
             for (const std::string& name : partyRegions()) {
                 const auto it = table.dicCoord.find(name);
-                if (it != table.dicCoord.end()) selection->party.push_back(fitParty(frame, name, it->second));
+                if (it == table.dicCoord.end()) continue;
+                const auto& cards = name == "opoPokemon" ? parties.theirs : parties.mine;
+                selection->party.push_back(judgeParty(name, it->second, cards, frame.size()));
             }
             cards = slotCards(*selection);
             if (cards) selection->probesOff = PickSlotCheck::probesOffCards(*cards);

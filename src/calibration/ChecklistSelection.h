@@ -23,6 +23,13 @@ namespace ChecklistSelection {
 std::optional<Checklist::Selection> measure(const std::vector<std::string>& pictures, const ConfCoordinate& table,
                                             const WorkFolders& folders, const std::atomic<bool>* cancel = nullptr);
 
+// How the party region `region` (opoPokemon, myPokemon or mySensyutu) at
+// `bounds` frames its party's `cards` (none: not found) in a frame of
+// `frame` size: the opponent's party for opoPokemon, the player's for the
+// others. The crop rule cuts the region.
+Checklist::PartyFit judgeParty(const std::string& region, const Coordinate& bounds,
+                               const std::optional<PartyFrame::Cards>& cards, const cv::Size& frame);
+
 // The party regions measured, in this order.
 const std::vector<std::string>& partyRegions();
 

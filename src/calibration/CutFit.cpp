@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calibration/Checklist.h"
 #include "calibration/RobustnessReport.h"
 #include "logic/ScreenLayout.h"
 
@@ -56,9 +57,33 @@ std::vector<std::string> withTemplates(const std::vector<std::string>& holders) 
     return out;
 }
 
-const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders) {
+std::vector<Untold> untold(const std::vector<std::string>& holders, const std::map<std::string, Coordinate>& regions,
+                           const std::map<std::string, Coordinate>& demo, const std::vector<bool>& templatePresent) {
+    std::vector<Untold> out;
+    const auto& all = TemplateCatalogue::all();
+    for (const std::string& region : withTemplates(holders)) {
+        const auto here = regions.find(region);
+        const auto there = demo.find(region);
+        if (here != regions.end() && there != demo.end() && Checklist::sameRectangle(here->second, there->second)) {
+            out.push_back({region, Untold::Why::AtDemoValue});
+            continue;
+        }
+        bool present = false;
+        for (const auto* test : templatesIn(region)) {
+            const size_t index = static_cast<size_t>(test - all.data());
+            present = present || (index < templatePresent.size() && templatePresent[index]);
+        }
+        if (!present) out.push_back({region, Untold::Why::TemplateMissing});
+    }
+    return out;
+}
+
+const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders,
+                                                   const std::vector<Untold>& silent) {
     const std::vector<std::string> candidates = withTemplates(holders);
     if (candidates.size() != 1) return nullptr;
+    for (const Untold& u : silent)
+        if (u.region == candidates.front()) return nullptr;
     const auto tests = templatesIn(candidates.front());
     return tests.size() == 1 ? tests.front() : nullptr;
 }

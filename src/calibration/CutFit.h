@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,11 +39,30 @@ std::vector<const TemplateCatalogue::TemplateTest*> templatesIn(const std::strin
 // regions of the parties, say, have none), in their order.
 std::vector<std::string> withTemplates(const std::vector<std::string>& holders);
 
+// A region with templates that says nothing of the layout at hand, and why:
+// its rectangle is still the bundled demo's, or no template file tested in
+// it is there yet. A cut that lies in it may show any screen.
+struct Untold {
+    enum class Why { AtDemoValue, TemplateMissing };
+    std::string region;
+    Why why;
+    bool operator==(const Untold& o) const { return region == o.region && why == o.why; }
+};
+// The regions among `holders` with templates that say nothing, in their
+// order: `regions` are the regions as edited and `demo` the bundled demo's
+// (both by name; a rectangle counts as the demo's by the crop rule, whatever
+// its notation), `templatePresent` says per template of the catalogue, in
+// its order, whether its file is there.
+std::vector<Untold> untold(const std::vector<std::string>& holders, const std::map<std::string, Coordinate>& regions,
+                           const std::map<std::string, Coordinate>& demo, const std::vector<bool>& templatePresent);
+
 // The template a cut is for, from the regions that hold it: the one template
 // of the one region with templates; nullptr when no such region, or several,
-// holds the cut, or the region has several templates. A region without a
-// template cannot be meant, so it leaves no choice open.
-const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders);
+// holds the cut, when the region has several templates, or when it is among
+// `silent` (it says nothing of this layout, so the user is asked). A region
+// without a template cannot be meant, so it leaves no choice open.
+const TemplateCatalogue::TemplateTest* templateFor(const std::vector<std::string>& holders,
+                                                   const std::vector<Untold>& silent);
 
 // The party slot (0..5) whose rows hold the middle row of `cut`, counted
 // from the party region `party` (the player's six slots stacked at the slot

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -12,15 +13,20 @@
 // and the party image (mySensyutu), whose six tiles the pick strip is cut
 // from.
 //
-// The measure looks for the party's cards themselves near a region: six
-// cards one above the other at the slot pitch, each card taller than the gap
-// below it. A card's top and bottom are rows where the picture changes along
-// most of the region's width (after smoothing along the row, so that the
-// grain of a capture does not count); the six tops and six bottoms at the
-// pitch are looked for together. A card's left and right sides are columns
-// where the picture changes along the cards' rows but not along the gaps
-// between them: so the edge of a panel behind the whole party (which runs
-// through the gaps too) is not taken for the cards' edge.
+// The measure looks for the parties' cards themselves, anywhere in the
+// frame: six cards one above the other at the slot pitch, each card taller
+// than the gap below it. A card's top and bottom are rows where the picture
+// changes (after smoothing along the row, so that the grain of a capture does
+// not count); the six tops and six bottoms at the pitch are looked for
+// together, column by column, and the columns where all twelve show make a
+// stack of cards. A card's left and right sides are columns where the
+// picture changes along the cards' rows but not along the gaps between them:
+// so the edge of a panel behind the whole party (which runs through the gaps
+// too) is not taken for the cards' edge. Each edge is then placed to the
+// pixel on the grey picture, by the mean change along the edge (grain cancels
+// out, a straight edge does not): the outermost row or column where the
+// change is at least half the strongest, so that a card's rim, or a blur
+// that spreads the edge over two pixels, counts as card.
 //
 // From the cards and the region: each side's margin, the background the crop
 // holds beyond the cards (negative where the crop cuts into them), judged
@@ -43,12 +49,27 @@ struct Cards {
     int bottom() const;  // one past the last card's last row
 };
 
-// Searches `bgr` (a frame, blue-green-red) for the party's cards near
-// `near` (a region's rectangle in the frame): their tops within a slot pitch
-// of its top, their sides within `sideReach` columns of its sides. None when
-// no stack of six cards shows clearly.
-inline constexpr int sideReach = 57;
+// Every stack of six cards that shows clearly in `bgr` (a frame,
+// blue-green-red), strongest first; no two share a column. A stack is at
+// least minStackWidth columns wide, so a column of pick marks is none.
+inline constexpr int minStackWidth = 160;
+std::vector<Cards> findStacks(const cv::Mat& bgr);
+
+// The two parties of a selection screen: of the two strongest stacks, the
+// left one is the player's, as the game shows it; a single stack is taken
+// for the player's party.
+struct Parties {
+    std::optional<Cards> mine, theirs;
+};
+Parties findParties(const cv::Mat& bgr);
+
+// The stack of cards in `bgr` that overlaps `near` (a region's rectangle in
+// the frame) most; none when no stack overlaps it.
 std::optional<Cards> findCards(const cv::Mat& bgr, const cv::Rect& near);
+
+// The cards' rectangle in the frame: all six, from the first card's top to
+// the last one's bottom (bottom and right one past the last pixel).
+cv::Rect cardsRect(const Cards& cards);
 
 // How a side of a crop lies against the cards.
 enum class Fit {
@@ -62,9 +83,10 @@ struct SideFit {
     int pixels = 0;  // Cuts, Wide: how far the side lies off
 };
 
-// Pixels a side may lie inside the cards, or beyond a gap's width of
-// background, before it counts as cutting or running wide: the blur of a
-// capture spreads an edge over a pixel or two.
+// Pixels a side may lie beyond a gap's width of background before it counts
+// as running wide. A crop that cuts a single pixel of the cards cuts: the
+// edges are placed to the pixel, and a region typed one short (the last
+// pixel taken for the bound, which is one past it) must not pass.
 inline constexpr int tolerance = 2;
 
 // Margin (the crop's background beyond the cards, negative where it cuts
@@ -77,8 +99,9 @@ std::array<SideFit, sideCount> fitCrop(const cv::Rect& crop, const Cards& cards)
 
 // The four sides of the party image's tiles: tile k is rows
 // crop.y + pitch k .. + tile height - 1 and the tile's width from crop.x,
-// clipped to `crop`. Only cutting counts: the tiles have the tool's fixed
-// size, and the background a tile holds beside a smaller card is no fault.
+// clipped to `crop`. Only cutting counts, to the pixel: the tiles have the
+// tool's fixed size, and the background a tile holds beside a smaller card
+// is no fault.
 // Top and Bottom say how many rows of the cards a tile leaves out above and
 // below, Left and Right how many columns.
 std::array<SideFit, sideCount> fitTiles(const cv::Rect& crop, const Cards& cards);

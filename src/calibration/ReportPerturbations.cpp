@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "calibration/CaptureHealth.h"
+#include "files/JpegCodec.h"
 #include "logic/Crop.h"
 
 namespace RobustnessReport {
@@ -40,8 +40,10 @@ cv::Mat blur(const cv::Mat& bgr) {
 
 cv::Mat jpeg(const cv::Mat& bgr, int quality) {
     std::vector<uchar> bytes;
-    cv::imencode(".jpg", bgr, bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
-    return cv::imdecode(bytes, cv::IMREAD_COLOR);
+    cv::Mat decoded;
+    if (!JpegCodec::encode(bgr, quality, bytes) || !JpegCodec::decode(bytes.data(), bytes.size(), decoded))
+        return cv::Mat();
+    return decoded;
 }
 
 }  // namespace Perturb

@@ -34,13 +34,17 @@ double meanOver(const cv::Mat& d, int r0, int r1, int c0, int c1) {
     return cv::mean(d(cv::Range(r0, r1), cv::Range(c0, c1)))[0];
 }
 
-int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+constexpr double kLongAgo = -1e9;
+
+bool comparable(const Signature& a, const Signature& b) {
+    return !a.empty() && !b.empty() && a.size() == b.size() && a.type() == b.type();
+}
 
 }  // namespace
 
-Difference compare(const Signature& a, const Signature& b, const std::vector<Coordinate>& watched) {
+Difference compare(const Signature& a, const Signature& b) {
     Difference out;
-    if (a.empty() || b.empty() || a.size() != b.size() || a.type() != b.type()) {
+    if (!comparable(a, b)) {
         out.changedCells = screenCells;
         out.newScreen = true;
         return out;
@@ -50,31 +54,103 @@ Difference compare(const Signature& a, const Signature& b, const std::vector<Coo
     for (int r = 0; r < d.rows; r += cellBlocks)
         for (int c = 0; c < d.cols; c += cellBlocks)
             if (meanOver(d, r, r + cellBlocks, c, c + cellBlocks) > cellChange) ++out.changedCells;
-    for (const Coordinate& w : watched) {
-        // Every block that the rectangle touches.
-        const double m = meanOver(d, floorDiv(w.top, block), floorDiv(w.bottom + block - 1, block),
-                                  floorDiv(w.left, block), floorDiv(w.right + block - 1, block));
-        if (m > watchedChange) ++out.changedWatched;
-    }
-    out.newScreen = out.changedCells >= screenCells || out.changedWatched > 0;
+    out.newScreen = out.changedCells >= screenCells;
     return out;
 }
 
-Recorder::Recorder(Limits limits, std::vector<Coordinate> watched)
-    : limits_(limits), watched_(std::move(watched)), movingGap_(limits.movingGap) {}
+Recorder::Recorder(Limits limits) : limits_(limits), movingGap_(limits.movingGap) {}
+
+bool Recorder::heldChange(const Signature& signature, double now) const {
+    if (!comparable(last_, signature) || movedAt_.size() != signature.size()) return false;
+    const double hold = std::chrono::duration<double>(limits_.holdStill()).count();
+    cv::Mat d;
+    cv::absdiff(last_, signature, d);
+    cv::Mat held(d.size(), CV_8U, cv::Scalar(0)), beat(d.size(), CV_8U, cv::Scalar(0));
+    int anyHeld = 0;
+    for (int r = 0; r < d.rows; ++r) {
+        const float* diff = d.ptr<float>(r);
+        const double* moved = movedAt_.ptr<double>(r);
+        const double* began = changeAt_.ptr<double>(r);
+        const double* before = changeBefore_.ptr<double>(r);
+        uchar* h = held.ptr<uchar>(r);
+        uchar* b = beat.ptr<uchar>(r);
+        for (int c = 0; c < d.cols; ++c) {
+            h[c] = diff[c] > blockChange && now - moved[c] >= hold;
+            anyHeld += h[c];
+            const double gap = began[c] - before[c];
+            b[c] = now - began[c] <= tickMost && gap >= tickLeast && gap <= tickMost;
+        }
+    }
+    if (anyHeld < heldBlocks) return false;
+    // What holds still beside a beat, directly or through other blocks
+    // that hold still, belongs to the beat.
+    cv::Mat near, labels;
+    cv::dilate(held | beat, near, cv::Mat::ones(2 * beside + 1, 2 * beside + 1, CV_8U));
+    const int groups = cv::connectedComponents(near, labels, 8, CV_32S);
+    std::vector<uchar> beside(size_t(groups), 0);
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c)
+            if (beat.at<uchar>(r, c)) beside[size_t(labels.at<int>(r, c))] = 1;
+    int count = 0;
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.cols; ++c)
+            if (held.at<uchar>(r, c) && !beside[size_t(labels.at<int>(r, c))]) ++count;
+    return count >= heldBlocks;
+}
+
+void Recorder::noteMotion(const cv::Mat& moved, double now, double frameGap, bool whole) {
+    for (int r = 0; r < moved.rows; ++r) {
+        const uchar* m = moved.ptr<uchar>(r);
+        double* last = movedAt_.ptr<double>(r);
+        double* began = changeAt_.ptr<double>(r);
+        double* before = changeBefore_.ptr<double>(r);
+        for (int c = 0; c < moved.cols; ++c) {
+            if (!m[c]) continue;
+            if (whole) {
+                began[c] = before[c] = kLongAgo;  // a new screen: no beat carries over
+            } else if (now - last[c] > frameGap * 1.5) {
+                // A change begins when the block moves after a frame of rest.
+                before[c] = began[c];
+                began[c] = now;
+            }
+            last[c] = now;
+        }
+    }
+}
 
 Decision Recorder::offer(const Signature& signature, std::chrono::steady_clock::time_point now) {
     if (full()) return Decision::Full;
-    if (saved_ == 0 && previous_.empty()) savedAt_ = now;  // the recording began: a moving screen waits from here
-    const bool settled = !previous_.empty() && !compare(previous_, signature, watched_).newScreen;
+    if (saved_ == 0 && previous_.empty()) {
+        savedAt_ = now;  // the recording began: a moving screen waits from here
+        begun_ = now;
+    }
+    const double seconds = std::chrono::duration<double>(now - begun_).count();
+    // When each block moved: every block at the first frame, and at a frame
+    // of another size.
+    if (!comparable(previous_, signature) || movedAt_.size() != signature.size()) {
+        movedAt_ = cv::Mat(signature.size(), CV_64F, cv::Scalar(seconds));
+        // What came before the first frame is not known.
+        changeAt_ = cv::Mat(signature.size(), CV_64F, cv::Scalar(kLongAgo));
+        changeBefore_ = changeAt_.clone();
+    }
+    const bool settled = !previous_.empty() && !compare(previous_, signature).newScreen;
+    if (comparable(previous_, signature)) {
+        cv::Mat d;
+        cv::absdiff(previous_, signature, d);
+        noteMotion(d > blockChange, seconds, seconds - previousAt_, !settled);
+    }
+    previousAt_ = seconds;
     previous_ = signature;
-    if (!last_.empty() && !compare(last_, signature, watched_).newScreen) return Decision::Same;
+    const bool whole = last_.empty() || compare(last_, signature).newScreen;
+    if (!whole && !heldChange(signature, seconds)) return Decision::Same;
     if (saved_ > 0 && now - savedAt_ < limits_.minGap) return Decision::TooSoon;
-    if (settled) {
-        movingGap_ = limits_.movingGap;
-    } else {
-        if (now - savedAt_ < movingGap_) return Decision::Moving;
-        movingGap_ = std::min(movingGap_ * 2, limits_.maxMovingGap);
+    if (whole) {
+        if (settled) {
+            movingGap_ = limits_.movingGap;
+        } else {
+            if (now - savedAt_ < movingGap_) return Decision::Moving;
+            movingGap_ = std::min(movingGap_ * 2, limits_.maxMovingGap);
+        }
     }
     last_ = signature;
     savedAt_ = now;

@@ -5,7 +5,6 @@
 
 #include <opencv2/core.hpp>
 
-#include "other/Coordinate.h"
 
 // Whether the picture has changed to a new screen, for recording one played
 // match as a folder of screenshots: one picture of each screen, not one of
@@ -23,12 +22,24 @@ inline constexpr int cellBlocks = 4;
 inline constexpr double cellChange = 10;
 // A new screen changes at least this many cells (of 48 x 27): a panel, a
 // tile, a banner. A countdown's digits, a blinking cursor or a small icon
-// change a few cells and do not count.
+// change a few cells and do not count at once.
 inline constexpr int screenCells = 24;
-// Inside a watched rectangle (the pick-number regions), any change of the
-// blocks by more than this many grey levels on average counts: a pick
-// number appearing beside a slot is a new screen for calibration.
-inline constexpr double watchedChange = 8;
+// A smaller change counts once it holds still (Recorder): at least
+// `heldBlocks` blocks that differ from the picture saved last by more than
+// `blockChange` grey levels and have not moved for a while. A pick number
+// appearing or moving beside a slot, wherever the layout puts it, a
+// confirmation window: they come and stay. A countdown's digits change
+// every second and a cursor blinks: they never hold still that long.
+inline constexpr double blockChange = 12;
+inline constexpr int heldBlocks = 3;
+// A countdown's seconds beat about once a second; what holds still right
+// beside a beat (its tens of seconds, its minutes) is part of the countdown
+// and does not count while the beat goes on. A block beats when its last
+// two changes of its own (not those of a whole new screen) began between
+// tickLeast and tickMost seconds apart, the last no longer than tickMost
+// ago; things lie beside each other within `beside` blocks.
+inline constexpr double tickLeast = 0.6, tickMost = 1.4;
+inline constexpr int beside = 2;
 
 using Signature = cv::Mat;  // CV_32F, one grey value per block
 
@@ -36,15 +47,13 @@ using Signature = cv::Mat;  // CV_32F, one grey value per block
 Signature signatureOf(const cv::Mat& bgrFrame);
 
 struct Difference {
-    int changedCells = 0;      // cells that differ by more than cellChange
-    int changedWatched = 0;    // watched rectangles that differ by more than watchedChange
-    bool newScreen = false;    // changedCells >= screenCells or changedWatched > 0
+    int changedCells = 0;    // cells that differ by more than cellChange
+    bool newScreen = false;  // changedCells >= screenCells
 };
 
-// How `b` differs from `a`. `watched` are rectangles of the frame (the pick
-// slots) where a small change counts; parts outside the frame are ignored.
-// Signatures of different sizes, or an empty one, differ wholly.
-Difference compare(const Signature& a, const Signature& b, const std::vector<Coordinate>& watched = {});
+// How `b` differs from `a` as a whole. Signatures of different sizes, or an
+// empty one, differ wholly.
+Difference compare(const Signature& a, const Signature& b);
 
 // What Recorder::offer decided for a frame.
 enum class Decision {
@@ -64,16 +73,21 @@ struct Limits {
     // pictures rather than one a second.
     std::chrono::milliseconds movingGap{2000};
     std::chrono::milliseconds maxMovingGap{60000};
+    // A small change counts once it has held still for one and a half
+    // minGap: at the default, longer than a countdown's tick of a second.
+    std::chrono::milliseconds holdStill() const { return minGap * 3 / 2; }
 };
 
 // The decision of one recording, frame after frame. A frame is saved when it
 // shows another screen than the picture saved last, has held still since the
 // frame before (so that a fade between screens is not kept), and at least
 // minGap has passed since the last save; a screen that keeps moving is saved
-// now and then (Limits::movingGap). Not thread-safe: one caller.
+// now and then (Limits::movingGap). A smaller change is saved once the blocks
+// it changed have held still for Limits::holdStill, whatever else keeps
+// moving (a countdown). Not thread-safe: one caller.
 class Recorder {
 public:
-    explicit Recorder(Limits limits = {}, std::vector<Coordinate> watched = {});
+    explicit Recorder(Limits limits = {});
 
     // Decides for the frame with `signature`, seen at `now` (a steady clock).
     // After Save the caller writes the frame; saved() counts it.
@@ -84,10 +98,22 @@ public:
     const Limits& limits() const { return limits_; }
 
 private:
+    // Whether enough blocks differ from the picture saved last and have
+    // held still until `now`, leaving out those beside a beat.
+    bool heldChange(const Signature& signature, double now) const;
+    // Takes the blocks that moved in the frame at `now` (`moved`, CV_8U),
+    // a frame of a whole new screen when `whole`.
+    void noteMotion(const cv::Mat& moved, double now, double frameGap, bool whole);
+
     Limits limits_;
-    std::vector<Coordinate> watched_;
     Signature last_;      // the picture saved last
     Signature previous_;  // the frame offered before this one
+    // Per block, CV_64F, in seconds from `begun_`: when it last moved, and
+    // when its last two changes of its own began (a change is the frames it
+    // moves in one after the other; a whole new screen starts afresh).
+    cv::Mat movedAt_, changeAt_, changeBefore_;
+    std::chrono::steady_clock::time_point begun_{};
+    double previousAt_ = 0;  // when the frame before came, in seconds from begun_
     std::chrono::steady_clock::time_point savedAt_{};
     std::chrono::milliseconds movingGap_;
     int saved_ = 0;

@@ -5,9 +5,9 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include "logic/TemplateScore.h"
+#include "files/JpegCodec.h"
 #include "logic/Crop.h"
 #include "files/ImageFile.h"
 
@@ -59,9 +59,10 @@ cv::Mat greyAsSaved(const cv::Mat& bgrCrop, const TemplateCatalogue::TemplateTes
     const cv::Mat picture = templatePicture(bgrCrop, test);
     if (picture.empty()) return cv::Mat();
     std::vector<unsigned char> bytes;
-    if (!cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_QUALITY, ImageFile::jpegQuality})) return cv::Mat();
-    const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
-    return decoded.empty() ? cv::Mat() : TemplateScore::plainGrey(decoded);
+    cv::Mat decoded;
+    if (!JpegCodec::encode(picture, ImageFile::jpegQuality, bytes) || !JpegCodec::decode(bytes.data(), bytes.size(), decoded))
+        return cv::Mat();
+    return TemplateScore::plainGrey(decoded);
 }
 
 void addReplacementLoss(const cv::Mat& frame, const TemplateCatalogue::TemplateTest& test, const ConfCoordinate& now,

@@ -1,8 +1,7 @@
 #include "files/ImageFile.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "files/AtomicFile.h"
+#include "files/JpegCodec.h"
 #include "program/Failure.h"
 
 namespace ImageFile {
@@ -11,22 +10,12 @@ void writeBytes(const std::string& path, const unsigned char* data, std::size_t 
     AtomicFile::replace(path, data, size);
 }
 
-void writeEncoded(const std::string& path, const cv::Mat& image, const std::string& extension,
-                  const std::vector<int>& params) {
-    std::vector<unsigned char> bytes;
-    bool ok = false;
-    std::string why = "the picture cannot be encoded";
-    try {
-        ok = !image.empty() && cv::imencode(extension, image, bytes, params);
-    } catch (const cv::Exception& e) {
-        why = e.what();
-    }
-    if (!ok) throw Failure(FailureKind::FileWriteFailed, "cannot write " + path + ": " + why, path);
-    writeBytes(path, bytes.data(), bytes.size());
-}
-
 void writeJpeg(const std::string& path, const cv::Mat& image, int quality) {
-    writeEncoded(path, image, ".jpg", {cv::IMWRITE_JPEG_QUALITY, quality});
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (!JpegCodec::encode(image, quality, bytes, &why))
+        throw Failure(FailureKind::FileWriteFailed, "cannot write " + path + ": " + why, path);
+    writeBytes(path, bytes.data(), bytes.size());
 }
 
 }  // namespace ImageFile

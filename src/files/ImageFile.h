@@ -22,12 +22,14 @@ namespace ImageFile {
 // the screenshots, the template pictures and the demo's screens.
 inline constexpr int jpegQuality = 95;
 
-// JPEG at `quality` (OpenCV's scale, 0 to 100; 95 is OpenCV's default), the
-// same bytes as cv::imwrite gives for that quality.
+// JPEG at `quality` (OpenCV's scale, 0 to 100; 95 is OpenCV's default),
+// encoded by libjpeg with OpenCV's settings (JpegCodec): the same bytes as
+// cv::imwrite gives for that quality.
 void writeJpeg(const std::string& path, const cv::Mat& image, int quality);
 
 // Any format that OpenCV encodes, chosen by `extension` (".png", ".jpg"),
-// with OpenCV's encoder parameters.
+// with OpenCV's encoder parameters (ImageFileEncoded.cpp: the only part of
+// ImageFile that needs OpenCV's image codecs).
 void writeEncoded(const std::string& path, const cv::Mat& image, const std::string& extension,
                   const std::vector<int>& params = {});
 

@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("zekuToolSV"));
     const bool helpOnly = ProgramStart::wantsTextOnly(argc, argv);
     ProgramStart::followScreenScaling();
+    ProgramStart::leaveOutGl();
     std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     ProgramStart::installQtJapanese();
 

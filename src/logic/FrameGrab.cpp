@@ -1,13 +1,14 @@
 #include "logic/FrameGrab.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "logic/Obs.h"
 #include "logic/ScreenLayout.h"
 #include "logic/TemplateReader.h"
 #include "obsws/Base64.h"
 #include "program/Failure.h"
+#include "files/JpegCodec.h"
 #include "files/JpegHeader.h"
+#include "files/OtherPicture.h"
+#include "logic/FramePool.h"
 
 namespace FrameGrab {
 
@@ -34,7 +35,7 @@ std::optional<std::string_view> dataUriBase64(std::string_view uri) {
     return b64.substr(0, b64.find(','));
 }
 
-cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer) {
+cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer, FramePool& frames) {
     int status = 0;
     std::optional<ObsResponse> r = obs.getScreenshot(source, &status);
     if (!r)
@@ -49,7 +50,7 @@ cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& b
     } catch (const Base64Error& e) {
         throw Failure(FailureKind::FrameNotJpeg, std::string("GetSourceScreenshot: imageData: ") + e.what());
     }
-    cv::Mat frame = decode(buffer);
+    cv::Mat frame = decode(buffer, frames);
     // A picture far larger than a frame (a hostile or broken answer) does
     // not keep its buffer for the rest of the run.
     if (buffer.capacity() > kKeptJpegCapacity) std::vector<unsigned char>().swap(buffer);
@@ -57,6 +58,12 @@ cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& b
 }
 
 cv::Mat decode(const std::vector<unsigned char>& jpeg) {
+    FramePool once;
+    cv::Mat frame = decode(jpeg, once);
+    return frame;
+}
+
+cv::Mat decode(const std::vector<unsigned char>& jpeg, FramePool& frames) {
     // The size comes from the JPEG's frame header, before any pixel buffer
     // exists: a few hundred bytes may claim a picture of gigabytes.
     const auto header = JpegHeader::frameSize(jpeg.data(), jpeg.size());
@@ -71,26 +78,35 @@ cv::Mat decode(const std::vector<unsigned char>& jpeg) {
     };
     if (!ScreenLayout::isFrameSize(header->width, header->height))
         throw wrongSize(header->width, header->height);
-    cv::Mat frame;
-    try {
-        frame = cv::imdecode(jpeg, cv::IMREAD_COLOR);
-    } catch (const cv::Exception& e) {
-        throw Failure(FailureKind::FrameNotJpeg, std::string("the JPEG cannot be decoded: ") + e.what());
-    }
-    if (frame.empty()) throw Failure(FailureKind::FrameNotJpeg, "the JPEG cannot be decoded");
+    // The same bytes as the last frame's are the same picture.
+    if (cv::Mat same = frames.sameAsLast(jpeg); !same.empty()) return same;
+    frames.forget();
+    // A frame that no one else holds: a decode that fails midway leaves its
+    // half-written pixels in a frame that is never handed on.
+    cv::Mat frame = frames.take();
+    if (!JpegCodec::decode(jpeg.data(), jpeg.size(), frame))
+        throw Failure(FailureKind::FrameNotJpeg, "the JPEG cannot be decoded");
     if (!ScreenLayout::isFrameSize(frame.cols, frame.rows) || frame.type() != CV_8UC3)
         throw wrongSize(frame.cols, frame.rows);
+    frames.remember(jpeg, frame);
     return frame;
+}
+
+bool isJpeg(const std::vector<unsigned char>& bytes) {
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
 cv::Mat readPicture(const std::string& path) {
     std::vector<unsigned char> bytes;
     if (!TemplateReader::readFile(path, bytes) || bytes.empty()) return cv::Mat();
-    try {
-        return cv::imdecode(bytes, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
+    // A JPEG goes through the frames' decoder; what libjpeg cannot read is no
+    // picture (OpenCV's reader, libjpeg too, could not read it either).
+    if (isJpeg(bytes)) {
+        cv::Mat picture;
+        if (JpegCodec::decode(bytes.data(), bytes.size(), picture)) return picture;
         return cv::Mat();
     }
+    return OtherPicture::decode(bytes.data(), bytes.size());
 }
 
 }  // namespace FrameGrab

@@ -1,6 +1,7 @@
 #include "logic/FrameLoop.h"
 
 #include "logic/FrameGrab.h"
+#include "logic/FramePool.h"
 #include "logic/Obs.h"
 #include "program/LogCategories.h"
 
@@ -15,6 +16,7 @@ struct FrameLoop::Run {
     Obs* link = nullptr;  // given or own.get()
     bool sourceChecked = false;
     std::vector<unsigned char> buffer;  // the frame's JPEG bytes, reused between frames
+    FramePool frames;                   // the frames decoded into, reused once let go
 };
 
 FrameLoop::~FrameLoop() { stop(); }
@@ -123,7 +125,7 @@ bool FrameLoop::fetchOne(Run& r) {
         r.sourceChecked = true;
         if (r.handler.sourceFound) r.handler.sourceFound();
     }
-    const cv::Mat frame = FrameGrab::fetch(*r.link, r.settings.source, r.buffer);
+    const cv::Mat frame = FrameGrab::fetch(*r.link, r.settings.source, r.buffer, r.frames);
     r.handler.frame(frame);
     return true;
 }

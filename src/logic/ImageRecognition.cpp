@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "logic/PassFiles.h"
@@ -53,7 +52,14 @@ bool ImageRecognition::testRegion(const cv::Mat& frame, const std::string& path,
                                   const std::string& coordName, bool thresholded) {
     const cv::Mat crop = cutRegion(frame, coordName);
     if (testSeen) testSeen(path, coordName, thresholded, crop);
-    const TemplateScore::Judgement j = TemplateScore::judge(crop, templates_.grey(path), thresholded);
+    const cv::Mat greyTemplate = templates_.grey(path);
+    // The same crop and template as last time give the same judgement.
+    std::string key = path;
+    key += thresholded ? "\n1\n" : "\n0\n";
+    key += coordName;
+    const TemplateScore::Judgement* kept = greyTemplate.empty() ? nullptr : judgements_.find(key, crop, greyTemplate);
+    const TemplateScore::Judgement j = kept ? *kept : TemplateScore::judge(crop, greyTemplate, thresholded);
+    if (!kept && !greyTemplate.empty()) judgements_.keep(key, crop, greyTemplate, j);
     if (j.status == TemplateScore::Status::Missing) {
         std::cout << path << CoreTexts::templateMissing << std::endl;
         return false;

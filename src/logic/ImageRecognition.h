@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/ScreenLayout.h"
+#include "logic/JudgementMemo.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
@@ -102,4 +103,5 @@ private:
     mutable std::mutex imgLock;
     WorkFolders folders_;
     TemplateReader templates_;
+    JudgementMemo judgements_;  // the tests' last judgements, for a still scene
 };

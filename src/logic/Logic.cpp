@@ -84,7 +84,7 @@ void Logic::changeSource(const std::string& source) { run_.source = source; }
 
 bool Logic::checkSource() { return FrameGrab::hasInput(*obs, run_.source); }
 
-cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpegBytes_); }
+cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpegBytes_, frames_); }
 
 cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) { return FrameGrab::decode(jpeg); }
 

@@ -15,6 +15,7 @@
 #include <opencv2/core.hpp>
 
 #include "logic/FrameLoop.h"
+#include "logic/FramePool.h"
 #include "logic/ImageRecognition.h"
 #include "logic/MatchWatcher.h"
 #include "logic/Obs.h"
@@ -132,5 +133,6 @@ private:
     std::condition_variable pauseWake_;
     // The frame's JPEG bytes; kept between passes so the storage is reused.
     std::vector<unsigned char> jpegBytes_;
+    FramePool frames_;  // what getScreenShot decodes into
     FrameLoop loop_;
 };

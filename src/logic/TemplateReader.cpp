@@ -2,7 +2,9 @@
 
 #include <QFile>
 
-#include <opencv2/imgcodecs.hpp>
+#include "files/JpegCodec.h"
+#include "files/OtherPicture.h"
+#include "logic/FrameGrab.h"
 
 #include "logic/TemplateScore.h"
 
@@ -40,7 +42,14 @@ cv::Mat TemplateReader::grey(const std::string& path) {
     auto it = entries_.find(path);
     if (it != entries_.end() && it->second.bytes == scratch_) return it->second.grey;
 
-    cv::Mat colour = cv::imdecode(scratch_, cv::IMREAD_COLOR);
+    // A JPEG (as every template named .jpg normally is) through the frames'
+    // decoder; a picture of another format through Qt's image readers.
+    cv::Mat colour;
+    if (FrameGrab::isJpeg(scratch_)) {
+        if (!JpegCodec::decode(scratch_.data(), scratch_.size(), colour)) colour.release();
+    } else {
+        colour = OtherPicture::decode(scratch_.data(), scratch_.size());
+    }
     if (colour.empty()) {
         entries_.erase(path);
         return cv::Mat();

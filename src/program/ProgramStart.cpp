@@ -15,6 +15,12 @@
 
 namespace ProgramStart {
 
+void leaveOutGl() {
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+#endif
+}
+
 bool wantsTextOnly(int argc, char** argv, const QStringList& textOptions) {
     const QStringList names = QStringList{QStringLiteral("help"), QStringLiteral("version")} + textOptions;
     for (int i = 1; i < argc && argv[i]; ++i) {

@@ -15,6 +15,13 @@ namespace ProgramStart {
 // the application object is made.
 bool wantsTextOnly(int argc, char** argv, const QStringList& textOptions = {});
 
+// The programs' windows are widgets painted without OpenGL, yet Qt's xcb
+// platform loads its GL integration, and with it Mesa's drivers and libLLVM
+// (about 50 MB resident), for every window. This turns the integration off
+// (QT_XCB_GL_INTEGRATION=none) unless the environment already chooses one.
+// Called before the application object is made; nothing outside Linux.
+void leaveOutGl();
+
 // On Windows the programs are window programs, so they have no console of
 // their own: --help typed in a console would print nowhere. This writes
 // standard output and error to the console the program was started from,

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "obsws/Base64.h"
+#include "files/JpegCodec.h"
 #include "files/JpegHeader.h"
 #include "logic/ScreenLayout.h"
 #include "setup/TextStyle.h"
@@ -44,9 +44,8 @@ nlohmann::ordered_json ObsSetup::pictureRequest(const std::string& source) {
 }
 
 bool ObsSetup::isFlat(const std::string& jpeg) {
-    const cv::Mat bytes(1, int(jpeg.size()), CV_8U, const_cast<char*>(jpeg.data()));
-    cv::Mat grey = cv::imdecode(bytes, cv::IMREAD_GRAYSCALE);
-    if (grey.empty()) return false;
+    cv::Mat grey;
+    if (!JpegCodec::decodeGrey(reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size(), grey)) return false;
     cv::Scalar mean, deviation;
     cv::meanStdDev(grey, mean, deviation);
     // JPEG leaves a flat picture within a level or two of one value.

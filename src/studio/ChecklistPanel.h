@@ -58,6 +58,8 @@ public:
 
     // The items shown, and whether the folder is being looked at.
     const std::vector<Checklist::Item>& items() const { return items_; }
+    // The bundled demo's regions (empty when the bundled template is not found).
+    const std::map<std::string, Coordinate>& demoRegions() const { return demo_; }
     bool looking() const;
     QListWidget* list() const { return list_; }
     // The selection screenshots as last measured (none: no selection

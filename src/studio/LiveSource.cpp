@@ -77,9 +77,9 @@ bool LiveSource::failedOnce(const Failure& failure, int generation) {
     return true;
 }
 
-void LiveSource::startRecording(const QString& folder, std::vector<Coordinate> watched, ScreenChange::Limits limits) {
+void LiveSource::startRecording(const QString& folder, ScreenChange::Limits limits) {
     std::lock_guard<std::mutex> lock(m_);
-    recording_ = Recording{folder, std::move(watched), limits};
+    recording_ = Recording{folder, limits};
     ++recordingId_;
     recordingOn_ = true;
     endPending_ = false;
@@ -120,7 +120,7 @@ int LiveSource::recordingFor() {
         return 0;
     }
     if (recordingId_ != recordingSeen_) {
-        recorder_ = std::make_unique<ScreenChange::Recorder>(recording_.limits, recording_.watched);
+        recorder_ = std::make_unique<ScreenChange::Recorder>(recording_.limits);
         recordFolder_ = recording_.folder;
         recordingSeen_ = recordingId_;
     }

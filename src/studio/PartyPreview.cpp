@@ -122,11 +122,14 @@ int drawPanel(QPainter& p, const QImage& whole, const Panel& panel, int x) {
         return QRectF(target.x() + (r.x() - panel.shown.x()) * kScale, (r.y() - panel.shown.y()) * kScale,
                       r.width() * kScale, r.height() * kScale);
     };
+    // Nothing of one panel spills into the next.
+    p.setClipRect(target);
     if (panel.fit && panel.fit->cards) {
         p.setPen(QPen(kCards, 1));
         for (const QRect& c : cardRects(*panel.fit->cards, panel.crop.left(), panel.crop.right() + 1)) p.drawRect(map(c));
     }
     drawSides(p, map(panel.crop), panel.fit ? panel.fit->sides : std::array<PartyFrame::SideFit, 4>{});
+    p.setClipping(false);
     return int(target.width());
 }
 
@@ -168,7 +171,14 @@ QImage PartyPreview::render(const cv::Mat& frame, const Checklist::Selection& se
     for (const char* name : {"opoPokemon", "myPokemon"}) {
         const QRect crop = regionRect(regions, name, frame);
         if (crop.isEmpty()) continue;
-        panels.push_back({crop, crop.adjusted(-kContext, -kContext, kContext, kContext) & frameRect, fitOf(selection, name)});
+        const Checklist::PartyFit* fit = fitOf(selection, name);
+        // The region and its party's cards, wherever they lie.
+        QRect around = crop;
+        if (fit && fit->cards) {
+            const cv::Rect c = PartyFrame::cardsRect(*fit->cards);
+            around |= QRect(c.x, c.y, c.width, c.height);
+        }
+        panels.push_back({crop, around.adjusted(-kContext, -kContext, kContext, kContext) & frameRect, fit});
     }
     int width = 0, height = 0;
     for (const Panel& panel : panels) {

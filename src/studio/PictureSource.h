@@ -150,13 +150,12 @@ public:
 
     // Recording: while it is on, the worker saves the frame into `folder`
     // (which must exist) each time the picture changes to a new screen, as
-    // ScreenChange::Recorder decides with `limits` and the `watched`
-    // rectangles (the pick slots); the files are written whole, as the
+    // ScreenChange::Recorder decides with `limits`; the files are written whole, as the
     // tool's screenshots are, and named as they are. Each picture saved
     // emits recorded; the cap reached emits recordingFull once; a file that
     // cannot be written emits recordingFailed and ends the recording. A
     // start while recording begins a new recording.
-    void startRecording(const QString& folder, std::vector<Coordinate> watched, ScreenChange::Limits limits = {});
+    void startRecording(const QString& folder, ScreenChange::Limits limits = {});
     // Ends the recording. recordingEnded follows once the picture being
     // written (if any) is in its file, so that the folder is complete when
     // it is opened; nothing follows when no recording was on. Never waits.
@@ -172,7 +171,6 @@ signals:
 private:
     struct Recording {
         QString folder;
-        std::vector<Coordinate> watched;
         ScreenChange::Limits limits;
     };
     // The worker's part of a recording, for one frame fetched.

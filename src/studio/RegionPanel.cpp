@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "logic/Crop.h"
+#include "logic/ScreenLayout.h"
 #include "studio/HeldColumns.h"
 #include "studio/RegionGeometry.h"
 #include "texts/StudioTexts.h"
@@ -55,10 +57,16 @@ RegionPanel::RegionPanel(QWidget* parent) : QWidget(parent) {
         box->setKeyboardTracking(false);
         connect(box, &QSpinBox::editingFinished, this, &RegionPanel::typed);
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &RegionPanel::typed);
+        box->setToolTip(q(T::boundTips[i]));
         boxes_[static_cast<std::size_t>(i)] = box;
-        form->addRow(q(T::boundNames[i]), box);
+        form->addRow(q(T::boundFieldNames[i]), box);
     }
     layout->addLayout(form);
+    // The pixels the bounds cover, the last row and column themselves.
+    covered_ = new QLabel(this);
+    covered_->setObjectName(QStringLiteral("covered"));
+    covered_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(covered_);
     note_ = new QLabel(this);
     note_->setWordWrap(true);
     // The panel's width never follows the note's text: the picture beside
@@ -154,6 +162,12 @@ void RegionPanel::showBounds() {
         box->setEnabled(region && !region->derived && !region->unset);
     }
     cut_->setEnabled(region && !region->unset);
+    if (region && !region->unset) {
+        const cv::Rect r = Crop::rect(region->bounds, ScreenLayout::frameHeight, ScreenLayout::frameWidth);
+        covered_->setText(q(T::coveredPixels(r.y, r.height, r.x, r.width)));
+    } else {
+        covered_->clear();
+    }
     note_->setText(!region           ? q(T::noRegionSelected)
                    : region->derived ? q(T::derivedNote)
                    : region->unset   ? q(T::unsetNote)

@@ -59,5 +59,6 @@ private:
     QTableWidget* table_ = nullptr;
     std::array<QSpinBox*, 4> boxes_{};
     QLabel* note_ = nullptr;
+    QLabel* covered_ = nullptr;
     QPushButton* cut_ = nullptr;
 };

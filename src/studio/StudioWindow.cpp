@@ -504,17 +504,10 @@ void StudioWindow::setRecording(bool on) {
         return;
     }
     folder = QFileInfo(folder).absoluteFilePath();
-    // A pick number appearing beside a slot is a new screen: the pick-number
-    // regions as they stand are watched closely.
-    std::vector<Coordinate> watched;
-    for (int n = 0; n < ScreenLayout::slotCount; ++n) {
-        const std::string region = ScreenLayout::pickRegion(n);
-        for (const auto& r : doc_.regions())
-            if (r.name == region && !r.unset)
-                watched.push_back(doc_.inFrame(region, ScreenLayout::frameWidth, ScreenLayout::frameHeight));
-    }
+    // A pick number appearing beside a slot is a new screen wherever the
+    // layout puts it: the recorder keeps every small change that holds still.
     recordFull_ = false;
-    live->startRecording(folder, std::move(watched), recordLimits);
+    live->startRecording(folder, recordLimits);
     record_->setChecked(true);
     recordLabel_->setText(q(UserTexts::StudioPicture::recording(0, QDir(folder).dirName().toStdString())));
     recordLabel_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
@@ -645,7 +638,19 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
     if (crop.empty()) return;
     cut_ = frameRect;
     cutHolders_ = region.empty() ? CutFit::regionsHolding(regionsInFrame(), frameRect) : std::vector<std::string>{region};
-    cutChose_ = CutFit::templateFor(cutHolders_);
+    // Where the place alone tells: a region still at the demo's value, or
+    // without its template yet, says nothing of this layout, and the cut asks
+    // which screen it is. A region the user named to cut from is the user's word.
+    cutSilent_.clear();
+    if (region.empty()) {
+        std::map<std::string, Coordinate> edited;
+        for (const auto& r : doc_.regions())
+            if (!r.unset) edited[r.name] = r.bounds;
+        std::vector<bool> present;
+        for (const auto& test : TemplateCatalogue::all()) present.push_back(TemplateCut::exists(test, folders_));
+        cutSilent_ = CutFit::untold(cutHolders_, edited, checklist_->demoRegions(), present);
+    }
+    cutChose_ = CutFit::templateFor(cutHolders_, cutSilent_);
     {
         // One update below, for the whole cut.
         const QSignalBlocker block(templates_);
@@ -664,11 +669,12 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
                              : -1;
         templates_->setSlot(slot, slot >= 0);
     }
-    // The region meant, when only one can be.
+    // The region meant, when only one can be and it tells.
     const std::vector<std::string> candidates = CutFit::withTemplates(cutHolders_);
-    select(candidates.size() == 1   ? q(candidates.front())
-           : cutHolders_.size() == 1 ? q(cutHolders_.front())
-                                     : QString());
+    select(!cutSilent_.empty()        ? QString()
+           : candidates.size() == 1   ? q(candidates.front())
+           : cutHolders_.size() == 1  ? q(cutHolders_.front())
+                                      : QString());
     view_->setCutMark(toQRect(frameRect), q(T::cutMark));
     cutChanged();
     tabs_->setCurrentWidget(templates_);
@@ -677,6 +683,7 @@ void StudioWindow::cutRectangle(const Coordinate& frameRect, const std::string& 
 void StudioWindow::clearCut() {
     cut_.reset();
     cutHolders_.clear();
+    cutSilent_.clear();
     cutChose_ = nullptr;
     {
         const QSignalBlocker block(templates_);
@@ -713,7 +720,12 @@ void StudioWindow::updateCutNote() {
     } else {
         const std::string& r = candidates.front();
         const auto tests = CutFit::templatesIn(r);
-        if (tests.size() > 1)
+        const auto silent = std::find_if(cutSilent_.begin(), cutSilent_.end(),
+                                         [&r](const CutFit::Untold& u) { return u.region == r; });
+        if (silent != cutSilent_.end())
+            note = silent->why == CutFit::Untold::Why::AtDemoValue ? S::regionAtDemoValue(r)
+                                                                    : S::regionTemplateMissing(r, tests);
+        else if (tests.size() > 1)
             note = S::templatesIn(r, tests);
         else if (chosen && chosen == cutChose_)
             note = S::chosenByRegion(r, *chosen);

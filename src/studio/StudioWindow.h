@@ -226,6 +226,7 @@ private:
     // the template its place chose (nullptr: none).
     std::optional<Coordinate> cut_;
     std::vector<std::string> cutHolders_;
+    std::vector<CutFit::Untold> cutSilent_;  // of cutHolders_, the regions that say nothing of this layout
     const TemplateCatalogue::TemplateTest* cutChose_ = nullptr;
     // What a replace would cost; the template and the fitted region of the
     // check under way.

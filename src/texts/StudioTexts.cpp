@@ -1,6 +1,10 @@
 #include "texts/StudioTexts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "logic/ScreenLayout.h"
 
 #include "texts/ReportTexts.h"
 #include "texts/ShownPath.h"
@@ -251,6 +255,18 @@ std::string noTemplateIn(const std::vector<std::string>& regions) {
     return "領域 " + names + " で比べるテンプレートはありません。";
 }
 
+std::string regionAtDemoValue(const std::string& region) {
+    return "切り出した位置の領域 " + region + " は、同梱のデモの値のままです。この画面が何かは、位置からは分かりません。";
+}
+
+std::string regionTemplateMissing(const std::string& region,
+                                  const std::vector<const TemplateCatalogue::TemplateTest*>& tests) {
+    std::string names;
+    for (const auto* t : tests) names += (names.empty() ? "" : "、") + templateChoice(*t);
+    return "切り出した位置の領域 " + region + " で比べる " + names +
+           " はまだありません。この画面が何かは、位置からは分かりません。";
+}
+
 std::string templatesIn(const std::string& region, const std::vector<const TemplateCatalogue::TemplateTest*>& tests) {
     std::string names;
     for (const auto* t : tests) names += (names.empty() ? "" : "、") + templateChoice(*t);
@@ -341,6 +357,14 @@ std::string cannotStart(const Failure& failure) {
     return "調整スタジオを起動できません。\n" + describe(failure);
 }
 
+std::string coveredPixels(int top, int rows, int left, int cols) {
+    if (rows <= 0 || cols <= 0) return "画面の中で空です（高さ " + std::to_string(std::max(rows, 0)) + "・幅 " +
+                                        std::to_string(std::max(cols, 0)) + " ピクセル）";
+    return "行 " + std::to_string(top) + "〜" + std::to_string(top + rows - 1) + "・列 " + std::to_string(left) + "〜" +
+           std::to_string(left + cols - 1) + "（高さ " + std::to_string(rows) + "・幅 " + std::to_string(cols) +
+           " ピクセル）";
+}
+
 }  // namespace UserTexts::Studio
 
 // ---- The checklist.
@@ -406,6 +430,18 @@ std::string sidesWords(const std::array<int, PartyFrame::sideCount>& sides) {
     return out + "ピクセル";
 }
 
+// "上 150・下 830・左 560・右 1130": a region's four bounds.
+std::string boundsWords(const Coordinate& c) {
+    return "上 " + std::to_string(c.top) + "・下 " + std::to_string(c.bottom) + "・左 " + std::to_string(c.left) +
+           "・右 " + std::to_string(c.right);
+}
+
+// Where the region fits the cards, said as bounds, when it is known.
+std::string fittedSentence(const Item& item, const std::string& lead) {
+    if (!item.fitted) return std::string();
+    return lead + boundsWords(*item.fitted) + " です（下と右は、最後の画素の次の位置です）。";
+}
+
 std::string score2(double v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%.2f", v);
@@ -443,7 +479,15 @@ std::string itemText(const Item& item) {
     case Kind::RegionUnset: return regionLabel(item.region) + "が未設定です";
     case Kind::RegionAtDemoValue: return regionLabel(item.region) + "がデモの値のままです";
     case Kind::DemoRegionsUnknown: return "同梱のデモの値が見つからないため、デモの値のままの領域を調べられません";
-    case Kind::PartyNotFound: return regionLabel(item.region) + "の近くに、パーティの6つの枠が見つかりません" + seenOn(item);
+    case Kind::PartyNotFound:
+        return regionLabel(item.region) + "に合わせるパーティの6つの枠が見つかりません" + seenOn(item);
+    case Kind::PartyRegionOff:
+        return regionLabel(item.region) + "がパーティの枠から外れています" +
+               (item.fitted ? "（枠は " + boundsWords(*item.fitted) + "）" : std::string());
+    case Kind::PartyImageSmall:
+        return regionLabel(item.region) + "が " + std::to_string(item.cols) + " x " + std::to_string(item.rows) +
+               " ピクセルで、選出画像のタイル6枚（" + std::to_string(ScreenLayout::partyWidth) + " x " +
+               std::to_string(ScreenLayout::partyHeight) + "）に足りません";
     case Kind::PartyCropCuts: return regionLabel(item.region) + "が枠を切っています（" + sidesWords(item.sides) + "）";
     case Kind::PartyCropWide:
         return regionLabel(item.region) + "が枠より広すぎます（余白 " + sidesWords(item.sides) + "）";
@@ -490,21 +534,30 @@ std::string itemDetail(const Item& item) {
         return "同梱のデモ画面に合わせた値です。自分のキャプチャのスクリーンショットで位置を合わせてください。";
     case Kind::DemoRegionsUnknown: return demoNotFound({});
     case Kind::PartyNotFound:
-        return "選出画面の画像で、この領域の近くに、115ピクセルおきに縦に並ぶ6つの枠が見つかりません。"
-               "領域がパーティから離れているか、枠が背景と見分けにくい画面です。"
-               "「パーティの切り出しを見る…」で確かめてください。";
+        return "選出画面の画像" + seenOn(item) +
+               "に、115ピクセルおきに縦に並ぶ6つの枠が見つかりません。枠が背景と見分けにくい画面か、"
+               "選出画面でない画像です。「パーティの切り出しを見る…」で確かめてください。";
+    case Kind::PartyRegionOff:
+        return "この領域は、選出画面" + seenOn(item) + "のパーティの枠の半分も含んでいません。" +
+               fittedSentence(item, "枠にぴったり合う位置は、");
+    case Kind::PartyImageSmall:
+        return std::string("選出画像（") + TemplateCatalogue::stripFile + "）のタイルは、この領域から " +
+               std::to_string(ScreenLayout::tileWidth) + " x " + std::to_string(ScreenLayout::tileHeight) +
+               " ピクセルずつ切り出されます。足りない列や行は、タイルの境目の黒い線になります。"
+               "下と右は最後の画素の次の位置なので、右は 左 + " + std::to_string(ScreenLayout::partyWidth) +
+               "、下は 上 + " + std::to_string(ScreenLayout::partyHeight) + " にしてください。";
     case Kind::PartyCropCuts:
-        return "配信に出す画像「" + captureFile(item.region) +
-               "」で、パーティの枠の一部が切れます。書いた辺を、枠の外側まで広げてください" + seenOn(item) + "。";
+        return "配信に出す画像「" + captureFile(item.region) + "」で、パーティの枠の一部が切れます" + seenOn(item) +
+               "。書いた辺を外側へ広げてください。" + fittedSentence(item, "枠にぴったり合う位置は、");
     case Kind::PartyCropWide:
-        return "配信に出す画像「" + captureFile(item.region) +
-               "」に、枠の外の背景が入ります。余白が、枠と枠のすきまより広くなっています。"
-               "書いた辺を枠に寄せてください" + seenOn(item) + "。";
+        return "配信に出す画像「" + captureFile(item.region) + "」に、枠の外の背景が入ります" + seenOn(item) +
+               "。余白が、枠と枠のすきまより広くなっています。書いた辺を内側へ寄せてください。" +
+               fittedSentence(item, "枠にぴったり合う位置は、");
     case Kind::PartyTilesCut:
         return std::string("選出画像（") + TemplateCatalogue::stripFile +
-               "）のタイルは、この領域の上端から115ピクセルおきに、570 x 105 ピクセルずつ切り出されます。"
-               "タイルが枠の一部を切っています。領域の上と左を、いちばん上の枠の上と左に合わせてください" +
-               seenOn(item) + "。";
+               "）のタイルは、この領域の上端と左端から、115ピクセルおきに 570 x 105 ピクセルずつ切り出されます。"
+               "タイルが枠の一部を切っています" + seenOn(item) + "。領域の大きさは変えずに動かしてください。" +
+               fittedSentence(item, "どのタイルにも枠がまん中に入る位置は、");
     case Kind::PickNumberUnread:
         return "番号の出る位置に banme1（とその下の banme2〜6）がありません。その画像で番号を囲んで切り出し、"
                "banme1 を合わせてください。";
@@ -541,6 +594,7 @@ std::string previewOf(const std::string& picture) { return "「" + fileName(pict
 std::string previewCaption(const ::Checklist::PartyFit& fit) {
     std::string text = regionLabel(fit.region) + ": ";
     if (!fit.cards) return text + "枠が見つかりません";
+    if (fit.offCards) return text + "パーティの枠から外れています";
     std::array<int, PartyFrame::sideCount> cuts{}, wide{};
     for (int s = 0; s < PartyFrame::sideCount; ++s) {
         if (fit.sides[s].fit == PartyFrame::Fit::Cuts) cuts[s] = fit.sides[s].pixels;
@@ -548,10 +602,15 @@ std::string previewCaption(const ::Checklist::PartyFit& fit) {
     }
     const bool anyCut = cuts != std::array<int, PartyFrame::sideCount>{};
     const bool anyWide = wide != std::array<int, PartyFrame::sideCount>{};
-    if (!anyCut && !anyWide) text += "合っています";
-    if (anyCut) text += "枠を切っています（" + sidesWords(cuts) + "）";
-    if (anyCut && anyWide) text += "、";
-    if (anyWide) text += "広すぎます（余白 " + sidesWords(wide) + "）";
+    std::vector<std::string> said;
+    if (fit.fits()) said.push_back("合っています");
+    if (anyCut) said.push_back("枠を切っています（" + sidesWords(cuts) + "）");
+    if (anyWide) said.push_back("広すぎます（余白 " + sidesWords(wide) + "）");
+    if (fit.tilesShort)
+        said.push_back("タイル6枚（" + std::to_string(ScreenLayout::partyWidth) + " x " +
+                       std::to_string(ScreenLayout::partyHeight) + "）に足りません");
+    if (said.empty()) said.push_back("辺が分かりません");
+    for (size_t i = 0; i < said.size(); ++i) text += (i ? "、" : "") + said[i];
     return text + "　枠の高さ " + std::to_string(fit.cards->height) + "、すきま " + std::to_string(fit.cards->gap());
 }
 

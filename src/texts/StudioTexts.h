@@ -172,6 +172,11 @@ std::string cutInRegions(const std::vector<std::string>& regions);
 std::string chosenByRegion(const std::string& region, const TemplateCatalogue::TemplateTest& test);
 // The regions the cut lies in have no template.
 std::string noTemplateIn(const std::vector<std::string>& regions);
+// The one region with templates that holds a cut says nothing of this
+// layout: still at the demo's value, or none of its templates made yet.
+std::string regionAtDemoValue(const std::string& region);
+std::string regionTemplateMissing(const std::string& region,
+                                  const std::vector<const TemplateCatalogue::TemplateTest*>& tests);
 // The region the cut lies in has several templates.
 std::string templatesIn(const std::string& region, const std::vector<const TemplateCatalogue::TemplateTest*>& tests);
 
@@ -233,6 +238,18 @@ inline constexpr const char* windowTitle = "ぜくぜくツールSV 調整スタ
 // The list of regions and the bound editors.
 inline constexpr const char* regionColumn = "領域";
 inline constexpr const char* boundNames[4] = {"上", "下", "左", "右"};
+// The bound editors' labels and tips: bottom and right are one past the
+// region's last row and column, as the region file has them.
+inline constexpr const char* boundFieldNames[4] = {"上", "下（最後の行の次）", "左", "右（最後の列の次）"};
+inline constexpr const char* boundTips[4] = {
+    "領域のいちばん上の行です。",
+    "領域の最後の行の、次の行です（最後の行 + 1）。高さは 下 − 上 です。",
+    "領域のいちばん左の列です。",
+    "領域の最後の列の、次の列です（最後の列 + 1）。幅は 右 − 左 です。",
+};
+// The pixels a region covers in the 1920 x 1080 frame, by the crop rule:
+// "行 150〜829・列 560〜1129（高さ 680・幅 570 ピクセル）", or that it is empty.
+std::string coveredPixels(int top, int rows, int left, int cols);
 inline constexpr const char* derivedSuffix = "（banme1から）";
 // A region the tool looks up that the file lacks: listed without bounds.
 inline constexpr const char* unsetSuffix = "（未設定）";

@@ -12,6 +12,7 @@
 #include "LoopFixture.h"
 #include "SimObsServer.h"
 #include "TestData.h"
+#include "logic/FramePool.h"
 #include "logic/Logic.h"
 #include "other/Const.h"
 #include "texts/ToolTexts.h"
@@ -115,4 +116,42 @@ TEST_F(FaultFixture, ServerGoneMidRunShowsTheConnectionMessageAndRestartWorks) {
     ASSERT_TRUE(passes(3));
     logic->disconnectOBS();
     EXPECT_EQ(errors.messages().size(), 1u);
+}
+
+// A frame that cannot be decoded mid-run, with the loop decoding into its
+// pool of frames: the run ends with the message of a frame that is no JPEG,
+// and the current frame is still the last good picture, pixel for pixel (a
+// failed decode never writes into a frame that is held, and hands nothing on).
+TEST_F(FaultFixture, UndecodableFrameMidRunEndsTheRunAndLeavesTheLastPicture) {
+    const std::string good = jpegBytes(DemoScreens::selection({}));
+    const cv::Mat goodPixels = cv::imdecode(std::vector<uchar>(good.begin(), good.end()), cv::IMREAD_COLOR);
+    std::string wrongHeader = good;
+    for (std::size_t i = 2; i < 60; ++i) wrongHeader[i] = '\x55';
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut in the tables", good.substr(0, 300)},
+        {"wrong header", wrongHeader},
+        {"zero bytes", std::string(good.size(), '\0')},
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setScreenshotSource("cap", good);
+        start();
+        // Enough passes that every frame of the pool has held a picture.
+        ASSERT_TRUE(passes(FramePool::kKept + 2));
+        server.setScreenshotSource("cap", c.bytes);
+        ASSERT_TRUE(errors.waitFor(++seen, 20000));
+        EXPECT_NE(errors.messages().back().second.find(UserTexts::describe(Failure(FailureKind::FrameNotJpeg, ""))),
+                  std::string::npos)
+            << errors.messages().back().second;
+        logic->disconnectOBS();
+        const cv::Mat current = logic->recognition().getImg();
+        ASSERT_EQ(current.size(), goodPixels.size());
+        EXPECT_EQ(cv::norm(current, goodPixels, cv::NORM_INF), 0.0);
+    }
+    EXPECT_EQ(errors.messages().size(), seen);
 }

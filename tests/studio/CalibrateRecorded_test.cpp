@@ -140,7 +140,8 @@ TEST_F(CalibrateRecordedTest, ARecordedMatchCalibratesTheDemoAndReplaysAsTheShip
               << " list choices, " << saves << " saves, " << fits << " fits, 1 Ctrl+S)\n";
     EXPECT_EQ(recordActions, 3);
     EXPECT_EQ(thumbnails, 6);
-    EXPECT_EQ(actions, 3 + 6 + 10 + 6 + 10 + 6 + 1);
+    EXPECT_EQ(chosen, 10);
+    EXPECT_EQ(actions, 3 + 6 + 10 + 10 + 10 + 6 + 1);
 
     // The checklist over the recorded folder: every template there and
     // matching, nothing unsaved.

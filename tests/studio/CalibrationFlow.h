@@ -41,13 +41,15 @@ inline std::vector<Cut> demoCuts(const std::array<int, ScreenLayout::pickCount>&
     const int pitch = ScreenLayout::slotPitch;
     const cv::Rect mark(DemoScreens::markLeft - 4, DemoScreens::partyTop + DemoScreens::markTopInTile - 4,
                         DemoScreens::markSize + 8, DemoScreens::markSize + 8);
+    // The regions are the bundled ones, at the demo's values, until a cut
+    // fits them: no place chooses a template.
     std::vector<Cut> cuts = {
         {"sensyutu.jpg", "selection", 0, {70, 46, 690, 68}, false},
-        {"sensyutuowari.jpg", "selection", 0, {1410, 905, 460, 110}, true},
+        {"sensyutuowari.jpg", "selection", 0, {1410, 905, 460, 110}, false},
         {"sensyutu2.jpg", "selection", 1, {70, 46, 690, 68}, false},  // the second match's: the second form
-        {"aitewomiru.jpg", "battle start", 0, {810, 390, 300, 300}, true},
-        {"katimake.jpg", "result", 0, {450, 420, 1020, 100}, true},
-        {"kousan.jpg", "surrender", 0, {340, 640, 1240, 100}, true},
+        {"aitewomiru.jpg", "battle start", 0, {810, 390, 300, 300}, false},
+        {"katimake.jpg", "result", 0, {450, 420, 1020, 100}, false},
+        {"kousan.jpg", "surrender", 0, {340, 640, 1240, 100}, false},
     };
     const char* const numbers[] = {"banme1.jpg", "banme2.jpg", "banme3.jpg", "banme4.jpg"};
     for (int k = 0; k < ScreenLayout::pickCount; ++k)

@@ -212,6 +212,59 @@ TEST_F(ChecklistTest, SelectionScreenshotsShowThePartyRegionsAndThePickSlots) {
     }
 }
 
+// A layout nobody calibrated for, its screen templates and regions made,
+// its party regions still the bundled ones: the checklist and the preview
+// say where each party region is off and never that one fits; the preview
+// shows it (ZEKU_SCREENSHOT_DIR). Fitted to the cards, nothing is left.
+TEST_F(ChecklistTest, BundledPartyRegionsOnAnUnseenLayout) {
+    const auto& unseen = DemoScreens::Layout::unseen();
+    DemoScreens::writeTemplates(unseen, tree.root());
+    auto regions = DemoScreens::regions(unseen);
+    const auto bundled = DemoScreens::regions();
+    for (const char* name : {"opoPokemon", "myPokemon", "mySensyutu"}) regions[name] = bundled[name];
+    tree.writeRegions(regions);
+    shot("1-selection", DemoScreens::selection(unseen, {2, 0}));
+    auto w = open();
+    ChecklistPanel* c = w->checklistPanel();
+    w->openFolder(QString::fromStdString(tree.path("shots")));
+    ASSERT_TRUE(settled(c));
+    const QStringList items = texts(c);
+    const std::string all = items.join('\n').toStdString();
+    // The bundled party image lies off the player's cards (at 100, 230);
+    // the crops are off too.
+    EXPECT_TRUE(items.contains(u("選出画像の6枠の領域（mySensyutu）がパーティの枠から外れています（枠は 上 230・下 910・左 100・右 670）")))
+        << all;
+    int party = 0;
+    for (const QString& i : items) party += i.contains(u("（opoPokemon）")) || i.contains(u("（myPokemon）"));
+    EXPECT_GE(party, 2) << all;
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) {
+        // The party items, scrolled to, as the list shows them.
+        for (int i = 0; i < c->list()->count(); ++i)
+            if (c->list()->item(i)->text().contains(u("（opoPokemon）"))) c->list()->scrollToItem(c->list()->item(i), QAbstractItemView::PositionAtTop);
+        w->grab().save(QString::fromUtf8(dir) + "/ChecklistUnseen.png");
+    }
+    c->previewButton()->click();
+    ASSERT_TRUE(c->preview() && c->preview()->isVisible());
+    const QString captions = c->preview()->findChild<QLabel*>(QStringLiteral("captions"))->text();
+    EXPECT_FALSE(captions.contains(u("合っています"))) << captions.toStdString();
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
+        c->preview()->grab().save(QString::fromUtf8(dir) + "/PartyPreviewUnseen.png");
+
+    // The answer key's party regions: nothing of the party is left.
+    const auto key = DemoScreens::regions(unseen);
+    for (const char* name : {"opoPokemon", "myPokemon", "mySensyutu"}) {
+        const auto& r = key.at(name);
+        emit w->regionPanel()->boundsTyped(u(name), Coordinate{r.at("top").get<int>(), r.at("bottom").get<int>(),
+                                                               r.at("left").get<int>(), r.at("right").get<int>()});
+    }
+    ASSERT_TRUE(settled(c));
+    for (const QString& i : texts(c))
+        EXPECT_FALSE(i.contains(u("（opoPokemon）")) || i.contains(u("（myPokemon）")) || i.contains(u("（mySensyutu）")))
+            << i.toStdString();
+    const QString fitted = c->preview()->findChild<QLabel*>(QStringLiteral("captions"))->text();
+    EXPECT_EQ(fitted.count(u("合っています")), 3) << fitted.toStdString();
+}
+
 TEST_F(ChecklistTest, SaysWhenTheBundledTemplateIsNotFound) {
     auto w = open();
     ChecklistPanel* c = w->checklistPanel();

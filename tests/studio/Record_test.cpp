@@ -12,6 +12,9 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include "BlockDifference.h"
 #include "DemoScreens.h"
 #include "MatchPlayer.h"
 #include "Programs.h"
@@ -152,6 +155,36 @@ TEST_F(RecordTest, OneDemoMatchHoldsEveryScreenTheCatalogueNeeds) {
     EXPECT_TRUE(waitUntil([&] { return folder->index() == target; }));
     EXPECT_TRUE(waitUntil([&] { return strip->currentRow() == target; }));
     snap(*strip, "Thumbnails.png");
+}
+
+// The same match on a layout nobody calibrated for, recorded from the
+// bundled regions: every screen is saved once, in the order played, each
+// new pick number included, though no pick number shows inside the bundled
+// pick-number regions.
+class RecordTestUnseenLayout : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        tree.writeConfig(unseen.server.portText(), "pw", kSource, "20");
+    }
+    MatchPlayer unseen{DemoScreens::Layout::unseen()};
+};
+
+TEST_F(RecordTestUnseenLayout, EveryScreenOfAMatchOnAnUnseenLayoutIsSaved) {
+    auto w = live();
+    w->recordAction()->trigger();
+    unseen.play();
+    ASSERT_TRUE(waitUntil([&] { return unseen.over(2 * requestsPerUnit); }, 60000));
+    w->recordAction()->trigger();  // off
+    FolderSource* folder = opened(*w);
+    ASSERT_NE(folder, nullptr);
+    const auto pictures = RobustnessReport::picturesIn(folder->folder().toStdString());
+    const auto match = DemoScreens::match(DemoScreens::Layout::unseen());
+    std::cout << "[ measured ] one match on an unseen layout recorded: " << pictures.size() << " pictures of "
+              << match.size() << " screens\n";
+    ASSERT_EQ(pictures.size(), match.size());
+    for (size_t i = 0; i < match.size(); ++i)
+        EXPECT_LT(blockDifference(cv::imread(pictures[i]), match[i].picture), kSameScreen) << match[i].name;
 }
 
 // A recording that reaches its cap stops by itself and opens its folder

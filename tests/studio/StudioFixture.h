@@ -7,12 +7,14 @@
 #include <QTest>
 #include <QWindow>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CalibrationTree.h"
 #include "Wait.h"
+#include "studio/ChecklistPanel.h"
 #include "studio/PictureView.h"
 #include "studio/StudioWindow.h"
 
@@ -49,6 +51,20 @@ protected:
     }
 
     Coordinate bounds(const StudioWindow& w, const std::string& name) const { return w.document().bounds(name); }
+
+    // The tree's regions count as fitted by the user to the layout at hand:
+    // the bundled demo's, as the window knows them, are set one row apart
+    // from them. A cut in a region then chooses its template by the place.
+    void regionsAsFitted(StudioWindow& w) const {
+        nlohmann::ordered_json apart = DemoScreens::regions();
+        for (auto& [name, r] : apart.items()) {
+            r["top"] = r["top"].get<int>() + 1;
+            r["bottom"] = r["bottom"].get<int>() + 1;
+        }
+        const std::string file = tree.path("bundled-apart.json");
+        std::ofstream(file) << apart.dump(2);
+        w.checklistPanel()->setDemoRegionFile(QString::fromStdString(file));
+    }
     ConfCoordinate onDisk() const { return ConfCoordinate(tree.folders().regionFile()); }
 
     std::vector<QString> errors;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -107,6 +108,7 @@ const QPointF resultFrom(460.5, 425.5), resultTo(1459.5, 514.5);
 
 TEST_F(StudioFlowTest, ACutChoosesItsTemplateStaysMarkedAndFitsItsRegionAsOneUndoStep) {
     auto w = open(DemoScreens::result());
+    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));  // another test's template, from before
     const Coordinate before = bounds(*w, "syoubuni");
@@ -149,6 +151,7 @@ TEST_F(StudioFlowTest, ACutChoosesItsTemplateStaysMarkedAndFitsItsRegionAsOneUnd
 // why; the user's choice from the list then names what will change.
 TEST_F(StudioFlowTest, ACutThatChoosesNothingKeepsNothingOfTheLastCut) {
     auto w = open(DemoScreens::result());
+    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     const Coordinate before = bounds(*w, "syoubuni");
     dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
@@ -212,6 +215,7 @@ TEST_F(StudioFlowTest, ACutThatChoosesNothingKeepsNothingOfTheLastCut) {
 // chooses another; a region with several templates names them all.
 TEST_F(StudioFlowTest, TheNoteFollowsTheChoice) {
     auto w = open(DemoScreens::result());
+    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
     ASSERT_NE(panel->chosenTest(), nullptr);
@@ -336,6 +340,7 @@ TEST_F(StudioFlowTest, AReplaceTellsHowManyScreenshotsItWouldStopMatching) {
     shot("b-result", DemoScreens::result());
     shot("c-surrender", DemoScreens::surrender());
     auto w = openFolder(tree.path("shots"));
+    regionsAsFitted(*w);
     TemplatePanel* panel = w->templatePanel();
     const std::string file = TemplateCatalogue::path(*TemplateCatalogue::find("katimake.jpg"), tree.folders());
     const std::string before = bytesOfFile(file);
@@ -416,8 +421,8 @@ TEST_F(StudioFlowTest, CalibratingTheDemoTakesTheActionsTheManualCounts) {
     actions += counts.actions();
     const int fits = counts.fits, chosen = counts.chosen;
     EXPECT_EQ(fits, 6);
-    EXPECT_EQ(chosen, 6);
-    EXPECT_EQ(actions, 42);
+    EXPECT_EQ(chosen, 10);
+    EXPECT_EQ(actions, 46);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -427,6 +432,7 @@ TEST_F(StudioFlowTest, AnotherPictureClearsTheCut) {
     shot("a", DemoScreens::result());
     shot("b", DemoScreens::battleStart());
     auto w = openFolder(tree.path("shots"));
+    regionsAsFitted(*w);
     dragOnPicture(*w, resultFrom, resultTo, Qt::ShiftModifier);
     ASSERT_TRUE(w->cut().has_value());
     TemplatePanel* panel = w->templatePanel();
@@ -444,6 +450,60 @@ TEST_F(StudioFlowTest, AnotherPictureClearsTheCut) {
     EXPECT_FALSE(panel->fitButton()->isVisible());
     EXPECT_FALSE(panel->cutNoteLabel()->isVisible());
     EXPECT_FALSE(panel->replaceLabel()->isVisible());
+}
+
+// Another layout's surrender screen, its sign inside the demo's loss region
+// (make) and in no other region: with the regions at the demo's values, as
+// they are for every new user, the place says nothing, and the cut asks.
+// Once make is the user's own but make.jpg not made yet, it still asks.
+TEST_F(StudioFlowTest, ACutInARegionThatSaysNothingOfTheLayoutAsks) {
+    cv::Mat screen(1080, 1920, CV_8UC3, cv::Scalar(70, 40, 30));
+    cv::rectangle(screen, cv::Rect(600, 800, 720, 110), cv::Scalar(20, 20, 25), cv::FILLED);
+    cv::putText(screen, "I GIVE UP", cv::Point(700, 880), cv::FONT_HERSHEY_DUPLEX, 2.4, cv::Scalar::all(255), 5);
+    const QPointF from(610.5, 810.5), to(1309.5, 899.5);
+    auto w = open(screen);
+    TemplatePanel* panel = w->templatePanel();
+    dragOnPicture(*w, from, to, Qt::ShiftModifier);
+    ASSERT_TRUE(w->cut().has_value());
+    EXPECT_EQ(panel->chosenTest(), nullptr);
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(),
+              S::regionAtDemoValue("make") + S::chooseTemplate);
+    EXPECT_FALSE(panel->saveButton()->isEnabled());
+    EXPECT_TRUE(w->regionPanel()->selected().isEmpty());
+    keepScreenshot(*w, "CutAtDemoValue.png");
+
+    // make moved by the user, its template not there yet.
+    std::filesystem::remove(TemplateCatalogue::path(*TemplateCatalogue::find("make.jpg"), tree.folders()));
+    chooseRow(*w, QStringLiteral("make"));
+    w->regionPanel()->boundBox(0)->setValue(760);
+    ASSERT_EQ(w->document().bounds("make").top, 760);
+    dragOnPicture(*w, from, to, Qt::ShiftModifier);
+    EXPECT_EQ(panel->chosenTest(), nullptr);
+    EXPECT_EQ(panel->cutNoteLabel()->text().toStdString(),
+              S::regionTemplateMissing("make", CutFit::templatesIn("make")) + S::chooseTemplate);
+
+    // Chosen by hand, it is saved as the user says.
+    ASSERT_TRUE(panel->selectTemplate("kousan.jpg"));
+    EXPECT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
+    EXPECT_TRUE(errors.empty());
+}
+
+// Bottom and right are one past the region's last row and column: the
+// fields say so, and the line under them gives the last ones themselves.
+TEST_F(StudioFlowTest, TheBoundFieldsSayWhatBottomAndRightMean) {
+    auto w = open(DemoScreens::selection({}));
+    chooseRow(*w, QStringLiteral("mySensyutu"));
+    auto* covered = w->regionPanel()->findChild<QLabel*>(QStringLiteral("covered"));
+    ASSERT_NE(covered, nullptr);
+    EXPECT_EQ(covered->text().toStdString(), T::coveredPixels(150, 680, 560, 570));
+    EXPECT_EQ(covered->text().toStdString(), "行 150〜829・列 560〜1129（高さ 680・幅 570 ピクセル）");
+    EXPECT_FALSE(w->regionPanel()->boundBox(3)->toolTip().isEmpty());
+    // The last column typed for the right: the line shows one column fewer.
+    w->regionPanel()->boundBox(3)->setValue(1129);
+    EXPECT_EQ(covered->text().toStdString(), "行 150〜829・列 560〜1128（高さ 680・幅 569 ピクセル）");
+    // Counted from the far edges, as the crop rule reads it.
+    w->regionPanel()->boundBox(1)->setValue(-250);
+    EXPECT_EQ(covered->text().toStdString(), "行 150〜829・列 560〜1128（高さ 680・幅 569 ピクセル）");
 }
 
 // ---------------------------------------------------------------- a region the file lacks

@@ -76,6 +76,8 @@ Checklist::Facts finished() {
         f.demoRegions[name] = Coordinate{10 * k, 10 * k + 50, 0, 120};
         ++k;
     }
+    // The party image holds its six tiles.
+    f.regions["mySensyutu"] = Coordinate{150, 830, 560, 1130};
     Checklist::Screenshots s;
     s.pictures = 12;
     s.matches.assign(n, 2);
@@ -236,6 +238,25 @@ TEST(Checklist, ItemsInTheOrderOfTheWork) {
           partyItem(Kind::PartyCropWide, "opoPokemon", {0, 0, 30, 30}),
           partyItem(Kind::PartyCropWide, "myPokemon", {20, 20, 20, 20}),
           partyItem(Kind::PartyTilesCut, "mySensyutu", {20, 0, 0, 0})}},
+        {"the party image one pixel short at the right and the bottom: the last pixel typed for the bound",
+         [](Checklist::Facts& f) { f.regions["mySensyutu"] = Coordinate{150, 829, 560, 1129}; },
+         {[] {
+             Item i = item(Kind::PartyImageSmall, nullptr, "mySensyutu");
+             i.cols = 569;
+             i.rows = 679;
+             return i;
+         }()}},
+        {"a party region off its cards",
+         [](Checklist::Facts& f) {
+             auto& p = f.screenshots->selection->party[0];
+             p.offCards = true;
+             p.fitted = Coordinate{187, 854, 1290, 1790};
+         },
+         {[] {
+             Item i = partyItem(Kind::PartyRegionOff, "opoPokemon", {});
+             i.fitted = Coordinate{187, 854, 1290, 1790};
+             return i;
+         }()}},
         {"the party not found near a region",
          [](Checklist::Facts& f) { f.screenshots->selection->party[1] = party("myPokemon", {}, false); },
          {partyItem(Kind::PartyNotFound, "myPokemon", {})}},
@@ -304,9 +325,10 @@ TEST(Checklist, EveryItemHasJapaneseWords) {
                              item(Kind::UnsavedChanges), item(Kind::ProbesAlwaysLit),
                              seen(item(Kind::ProbesOffSlots), "shots/02-selection.jpg"),
                              pickItem(Kind::PickNumberUnread, 1, 2, -1), pickItem(Kind::PickNumberWrongSlot, 2, 0, 2)};
-    for (Kind k : {Kind::PartyNotFound, Kind::PartyCropCuts, Kind::PartyCropWide})
+    for (Kind k : {Kind::PartyNotFound, Kind::PartyRegionOff, Kind::PartyCropCuts, Kind::PartyCropWide})
         for (const char* r : {"opoPokemon", "myPokemon"}) all.push_back(partyItem(k, r, {3, 0, 0, 0}));
     all.push_back(partyItem(Kind::PartyTilesCut, "mySensyutu", {3, 0, 0, 0}));
+    all.push_back(partyItem(Kind::PartyImageSmall, "mySensyutu", {}));
     for (const auto& t : TemplateCatalogue::all()) {
         all.push_back(item(Kind::ScreenshotMissing, &t));
         all.push_back(item(Kind::TemplateMissing, &t));

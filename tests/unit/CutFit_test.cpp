@@ -1,6 +1,8 @@
 // Cut and fit: which region holds a cut, which template it is for, and where
 // the region goes around it; a fitted region holds its template on every
 // shifted picture of the robustness report.
+#include <algorithm>
+#include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -89,7 +91,7 @@ TEST(CutFit, TemplateFollowsTheOneRegionWithOneTemplate) {
         {{}, nullptr},
     };
     for (const Case& c : cases) {
-        const auto* got = CutFit::templateFor(c.holders);
+        const auto* got = CutFit::templateFor(c.holders, {});
         const std::string what = c.holders.empty() ? "none" : c.holders.front();
         if (!c.chosen)
             EXPECT_EQ(got, nullptr) << what << " chose " << (got ? got->file : "");
@@ -99,6 +101,57 @@ TEST(CutFit, TemplateFollowsTheOneRegionWithOneTemplate) {
     EXPECT_EQ(CutFit::templatesIn("banme5").size(), 4u);
     EXPECT_EQ(CutFit::templatesIn("sensyutu").size(), 2u);
     EXPECT_TRUE(CutFit::templatesIn("myPokemon").empty());
+}
+
+// A region still at the bundled demo's value, or whose template is not made
+// yet, says nothing of the layout at hand: a cut inside it chooses nothing.
+TEST(CutFit, ARegionThatSaysNothingChoosesNothing) {
+    using Untold = CutFit::Untold;
+    using Why = Untold::Why;
+    const std::map<std::string, Coordinate> demo = {
+        {"make", {750, 990, 520, 1400}}, {"kousan", {600, 780, 300, 1620}}, {"syoubuni", {380, 560, 400, 1520}}};
+    auto present = [](std::vector<const char*> files) {
+        std::vector<bool> out;
+        for (const auto& t : TemplateCatalogue::all())
+            out.push_back(std::find_if(files.begin(), files.end(), [&](const char* f) { return t.file == f; }) !=
+                          files.end());
+        return out;
+    };
+    const std::vector<bool> all = present({"katimake.jpg", "kousan.jpg", "kati.jpg", "make.jpg"});
+    struct Case {
+        const char* what;
+        std::vector<std::string> holders;
+        std::map<std::string, Coordinate> regions;
+        std::vector<bool> present;
+        std::vector<Untold> untold;
+        const char* chosen;  // nullptr: none
+    };
+    const Case cases[] = {
+        // The surrender sign of another layout lies in the demo's loss region.
+        {"a cut in the demo's make region", {"make"}, demo, all, {{"make", Why::AtDemoValue}}, nullptr},
+        {"the same rectangle counted from the far edges", {"make"},
+         {{"make", {750 - 1080, 990 - 1080, 520 - 1920, 1400 - 1920}}}, all, {{"make", Why::AtDemoValue}}, nullptr},
+        {"make moved by the user, its template there", {"make"}, {{"make", {700, 990, 520, 1400}}}, all, {},
+         "make.jpg"},
+        {"make moved, no make.jpg yet", {"make"}, {{"make", {700, 990, 520, 1400}}},
+         present({"katimake.jpg", "kousan.jpg"}), {{"make", Why::TemplateMissing}}, nullptr},
+        {"no template at all, regions at the demo's", {"syoubuni"}, demo, present({}),
+         {{"syoubuni", Why::AtDemoValue}}, nullptr},
+        // Regions without templates say nothing and are not listed.
+        {"the party regions only", {"myPokemon"}, {{"myPokemon", {140, 840, 550, 1140}}}, all, {}, nullptr},
+        {"a fitted region with its template", {"syoubuni", "myPokemon"}, {{"syoubuni", {380, 560, 400, 1500}}}, all,
+         {}, "katimake.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto silent = CutFit::untold(c.holders, c.regions, demo, c.present);
+        EXPECT_EQ(silent, c.untold);
+        const auto* got = CutFit::templateFor(c.holders, silent);
+        if (!c.chosen)
+            EXPECT_EQ(got, nullptr) << "chose " << (got ? got->file : "");
+        else
+            EXPECT_EQ(got ? got->file : "none", c.chosen);
+    }
 }
 
 // The slot of a pick-number cut comes from the party region's rows, which do

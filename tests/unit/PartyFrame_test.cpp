@@ -56,7 +56,8 @@ TEST(PartyFrame, JudgesAMarginAgainstTheGap) {
         Fit fit;
         int pixels;
     } cases[] = {
-        {0, 10, Fit::Fits, 0},  {-2, 10, Fit::Fits, 0},  {-3, 10, Fit::Cuts, 3}, {12, 10, Fit::Fits, 0},
+        // A single pixel cut off the cards cuts: a bound typed one short.
+        {0, 10, Fit::Fits, 0},  {-1, 10, Fit::Cuts, 1},  {-3, 10, Fit::Cuts, 3}, {12, 10, Fit::Fits, 0},
         {13, 10, Fit::Wide, 13}, {22, 20, Fit::Fits, 0}, {30, 20, Fit::Wide, 30}, {3, -4, Fit::Wide, 3},
     };
     for (const auto& c : cases) {
@@ -91,13 +92,12 @@ TEST(PartyFrame, FindsTheCardsOnTheDemoAndOnAnotherLayout) {
         SCOPED_TRACE(c.name);
         const auto cards = PartyFrame::findCards(*c.frame, c.near);
         ASSERT_TRUE(cards);
-        // A capture's JPEG spreads an edge, and a card's rim doubles it:
-        // within the tolerance of the verdicts.
-        EXPECT_NEAR(cards->top, c.top, PartyFrame::tolerance);
-        EXPECT_NEAR(cards->height, c.height, PartyFrame::tolerance);
+        // To the pixel, through a capture's JPEG and a card's rim.
+        EXPECT_EQ(cards->top, c.top);
+        EXPECT_EQ(cards->height, c.height);
         ASSERT_TRUE(cards->left && cards->right);
-        EXPECT_NEAR(*cards->left, c.left, PartyFrame::tolerance);
-        EXPECT_NEAR(*cards->right, c.right, PartyFrame::tolerance);
+        EXPECT_EQ(*cards->left, c.left);
+        EXPECT_EQ(*cards->right, c.right);
     }
     // Screens without a party.
     EXPECT_FALSE(PartyFrame::findCards(DemoScreens::battle(), my));

@@ -1,0 +1,40 @@
+#include "logic/FramePool.h"
+
+#include "logic/ScreenLayout.h"
+
+namespace {
+// Whether the pool's copy is the only one: the count is changed atomically by
+// every holder, so it is read atomically too, and with acquire order so that
+// whatever a holder did with the pixels comes before the frame is written.
+bool onlyPoolHolds(const cv::Mat& m) { return __atomic_load_n(&m.u->refcount, __ATOMIC_ACQUIRE) == 1; }
+}  // namespace
+
+cv::Mat FramePool::take() {
+    for (cv::Mat& f : frames_) {
+        if (f.empty()) {
+            f.create(ScreenLayout::frameHeight, ScreenLayout::frameWidth, CV_8UC3);
+            return f;
+        }
+        if (onlyPoolHolds(f)) return f;
+    }
+    return cv::Mat(ScreenLayout::frameHeight, ScreenLayout::frameWidth, CV_8UC3);
+}
+
+cv::Mat FramePool::sameAsLast(const std::vector<unsigned char>& jpeg) const {
+    if (last_.empty() || jpeg != lastJpeg_) return cv::Mat();
+    return last_;
+}
+
+void FramePool::remember(const std::vector<unsigned char>& jpeg, const cv::Mat& frame) {
+    if (jpeg.size() > kKeptJpegBytes) {
+        forget();
+        return;
+    }
+    lastJpeg_.assign(jpeg.begin(), jpeg.end());
+    last_ = frame;
+}
+
+void FramePool::forget() {
+    last_.release();
+    lastJpeg_.clear();
+}
