@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing need,
 # and gives the compiler cache a size limit of 5 GB unless one is set.
-# Usage: scripts/install-deps.sh [--test]   (--test adds OBS Studio, Xvfb and the fuzzing toolchain)
+# Usage: scripts/install-deps.sh [--test]   (--test adds OBS Studio, Xvfb, ffmpeg and the fuzzing toolchain)
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -15,8 +15,9 @@ BUILD_PKGS=(
   libgtest-dev libgmock-dev
   fonts-noto-cjk fontconfig qttranslations5-l10n
 )
+# ffmpeg: the RTMP listener on loopback that the real-OBS test streams to.
 TEST_PKGS=(
-  xvfb xauth obs-studio obs-plugins xdotool
+  xvfb xauth obs-studio obs-plugins xdotool ffmpeg
   clang libclang-rt-14-dev
 )
 

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QLockFile>
 #include <QMessageBox>
 
 #include <memory>
@@ -17,11 +19,14 @@ namespace {
 // The program cannot start: a technical line on standard error and, since
 // nobody sees standard error when it is started from a desktop icon, the
 // reason in a box as well.
-int startupFailed(const Failure& failure) {
+int startupFailed(const Failure& failure, const std::string& words = {}) {
     qCCritical(zekuStartup, "%s", failure.what());
+    const std::string text = words.empty() ? UserTexts::startupFailed(failure) : words;
 #ifndef ZEKU_NO_STARTUP_BOX
-    QMessageBox::critical(nullptr, QString::fromUtf8(UserTexts::errorTitle),
-                          QString::fromStdString(UserTexts::startupFailed(failure)));
+    QMessageBox::critical(nullptr, QString::fromUtf8(UserTexts::errorTitle), QString::fromStdString(text));
+#else
+    // The test build has no box: the words go to standard error instead.
+    qCCritical(zekuStartup, "%s", text.c_str());
 #endif
     return 1;
 }
@@ -61,11 +66,26 @@ int main(int argc, char** argv) {
     const int status = commandLine();
     if (status >= 0) return status;
     ProcessSetup::forRecognition();
+    // One tool per working folder: a second one would record every match
+    // twice. The lock lives as long as the process; one left by a tool that
+    // crashed is taken over (Qt checks its process id). No age makes a lock
+    // stale: the tool runs for hours.
+    const WorkFolders folders;
+    QLockFile lock(QString::fromStdString(folders.lockFile()));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return startupFailed(Failure(FailureKind::Internal, "another zekuToolSV runs in this working folder",
+                                         QDir::currentPath().toStdString()),
+                                 UserTexts::alreadyRunning(QDir::currentPath().toStdString()));
+        // A folder where no lock can be made (read only): the tool still runs.
+        qCWarning(zekuStartup, "cannot make the lock file %s", folders.lockFile().c_str());
+    }
     std::unique_ptr<ZekuToolGui> window;
     try {
         // The tool works in the folder it is started in: every path is
         // relative to the process's working directory.
-        window = std::make_unique<ZekuToolGui>(WorkFolders());
+        window = std::make_unique<ZekuToolGui>(folders);
     } catch (const Failure& e) {
         return startupFailed(e);
     } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 namespace ImageFile {
 
 void writeBytes(const std::string& path, const unsigned char* data, std::size_t size) {
-    AtomicFile::replace(path, data, size);
+    AtomicFile::replace(path, data, size, /*ownerOnly=*/false, AtomicFile::Stamp::LaterThanOld);
 }
 
 void writeJpeg(const std::string& path, const cv::Mat& image, int quality) {

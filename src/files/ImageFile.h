@@ -12,6 +12,12 @@
 // over the real name. A reader sees the old file or the new one, never a part,
 // and a failed write leaves the old file (or none) under the real name.
 //
+// Each rewrite gets a modification time later, in whole seconds, than the
+// file it replaces (AtomicFile::Stamp::LaterThanOld): OBS's image source
+// reloads a file only when that time has changed since it last loaded it, so
+// the last of two strips written within one second would otherwise stay
+// unseen on the stream.
+//
 // Every failure throws Failure: OutputFolderMissing when the folder does not
 // exist, DiskFull when the disk has no room for the bytes, FileWriteFailed for
 // anything else (the picture cannot be encoded, no permission, ...). The

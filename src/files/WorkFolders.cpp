@@ -30,6 +30,7 @@ WorkFolders WorkFolders::withOutput(std::string outputDir) const {
     return f;
 }
 std::string WorkFolders::screenshots() const { return resolve(Const::screenshotPath); }
+std::string WorkFolders::lockFile() const { return resolve("zekuToolSV.lock"); }
 std::string WorkFolders::history() const {
     return QFileInfo(QString::fromStdString(output())).path().toStdString() + "/history";
 }

@@ -24,6 +24,9 @@ public:
     std::string pickNumberTemplates() const;  // ../recogImg/sensyutu/banme
     std::string output() const;               // ../outputImg
     std::string screenshots() const;          // ../screenshot
+    // The lock that keeps a second tool off this working folder (a second
+    // tool would record every match twice).
+    std::string lockFile() const;             // zekuToolSV.lock
     // The match history: the folder "history" beside the output folder, so
     // that it moves with the output folder (withOutput).
     std::string history() const;              // ../history

@@ -45,6 +45,12 @@ ZekuToolGui::ZekuToolGui(const WorkFolders& folders, QWidget* parent) : QWidget(
             Qt::QueuedConnection);
     }, folders_);
     logic->matchWatcher().recordWords = [](const MatchHistory::Tally& t) { return UserTexts::dayRecord(t.wins, t.losses); };
+    // A history that cannot be written is told in the window (once a run, by
+    // the watcher); recognition goes on, so no box interrupts the stream.
+    logic->matchWatcher().historyFailed = [this](const Failure& failure) {
+        const QString m = q(UserTexts::historyFailed(failure));
+        QMetaObject::invokeMethod(this, [this, m] { showRecordMessage(m, true); }, Qt::QueuedConnection);
+    };
     show();
 }
 
@@ -103,6 +109,22 @@ QGridLayout* ZekuToolGui::initUI(const nlohmann::ordered_json& config) {
     connect(butObsSetup, &QPushButton::clicked, this, &ZekuToolGui::clickObsSetup);
     grid->addWidget(butObsSetup, 1, 3, 2, 1, Qt::AlignCenter);
 
+    // Beside the match settings, in the column the boxes leave free:
+    // 新しい配信, and under the buttons the record's message, shown only when
+    // there is one (the window keeps its size until then).
+    butNewStream = new QPushButton(q(UserTexts::newStreamButton), this);
+    butNewStream->setToolTip(q(UserTexts::newStreamTip));
+    // It takes the width the column has, so the window keeps its size.
+    butNewStream->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    connect(butNewStream, &QPushButton::clicked, this, &ZekuToolGui::clickNewStream);
+    grid->addWidget(butNewStream, 3, 3, 2, 1, Qt::AlignVCenter);
+    labelRecord = new QLabel(QString(), this);
+    labelRecord->setObjectName(QStringLiteral("recordMessage"));
+    labelRecord->setWordWrap(true);
+    labelRecord->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labelRecord->setVisible(false);
+    grid->addWidget(labelRecord, grid->rowCount(), 1, 1, 3);
+
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 2);
     grid->setColumnStretch(3, 1);
@@ -118,6 +140,7 @@ SettingsMap ZekuToolGui::convertTxtBoxDicToTxtDic(const TxtBoxDic& dic) {
 void ZekuToolGui::clickJikko() {
     SettingsMap settings = convertTxtBoxDicToTxtDic(dicTxtBox);
     labelKidou->setText(QString::fromUtf8(UserTexts::runningStatus));
+    showRecordMessage(QString(), false);  // each run tells its own history problem
     butTeisi->setEnabled(true);
     butJikko->setEnabled(false);
     std::string failed;
@@ -168,6 +191,27 @@ void ZekuToolGui::clickSave() {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
         showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));
     }
+}
+
+void ZekuToolGui::clickNewStream() {
+    try {
+        logic->matchWatcher().requestNewStream();
+        if (!recordProblem_) showRecordMessage(q(UserTexts::newStreamDone), false);
+    } catch (const Failure& e) {
+        qCWarning(zekuRecognition, "cannot write the new stream: %s", e.what());
+        showRecordMessage(q(UserTexts::historyFailed(e)), true);
+    }
+}
+
+void ZekuToolGui::showRecordMessage(const QString& text, bool problem) {
+    recordProblem_ = problem;
+    labelRecord->setStyleSheet(problem ? QStringLiteral("color: #b00020;") : QString());
+    labelRecord->setText(text);
+    labelRecord->setVisible(!text.isEmpty());
+    // The window grows to show the whole message (it keeps its width).
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
 }
 
 void ZekuToolGui::clickObsSetup() {

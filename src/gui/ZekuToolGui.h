@@ -44,6 +44,10 @@ public:
     QLabel* labelKidou = nullptr;
     QPushButton* butScreenShot = nullptr;
     QPushButton* butSave = nullptr;
+    // Beside the form: 新しい配信, and the record's own message (a history
+    // that cannot be written, a new stream begun).
+    QPushButton* butNewStream = nullptr;
+    QLabel* labelRecord = nullptr;
     // Beside the form: opens the OBS set-up, which fills the port, the
     // password and the recognition source as if typed, and saves them.
     QPushButton* butObsSetup = nullptr;
@@ -56,15 +60,20 @@ public slots:
     void clickTeisi();
     void clickScreenShot();
     void clickSave();
+    void clickNewStream();
     void clickObsSetup();
     // Shows an error box; messages arriving while a box is open wait their turn.
     void showError(const QString& title, const QString& text);
 
 private:
+    // The record's message: a problem in red, news in the usual colour.
+    void showRecordMessage(const QString& text, bool problem);
+
     WorkFolders folders_;
     std::deque<std::pair<QString, QString>> pendingErrors_;
     // Counts the runs that Stop has ended; read by the worker's hand-over.
     std::atomic<unsigned> runNumber_{0};
+    bool recordProblem_ = false;  // the record's message tells a problem of this run
     bool showingError_ = false;
     QPointer<ObsSetupDialog> setupDialog_;
 };

@@ -78,8 +78,15 @@ cv::Mat decode(const std::vector<unsigned char>& jpeg, FramePool& frames) {
     };
     if (!ScreenLayout::isFrameSize(header->width, header->height))
         throw wrongSize(header->width, header->height);
-    // The same bytes as the last frame's are the same picture.
-    if (cv::Mat same = frames.sameAsLast(jpeg); !same.empty()) return same;
+    // The same bytes as the last frame's are the same picture: copied into a
+    // frame of its own rather than decoded again, so that each pass still
+    // stores a frame of its own (a new frame is how a pass is seen to have
+    // run, by the studio's live view and by the tests).
+    if (cv::Mat same = frames.sameAsLast(jpeg); !same.empty()) {
+        cv::Mat copy = frames.take();
+        same.copyTo(copy);
+        return copy;
+    }
     frames.forget();
     // A frame that no one else holds: a decode that fails midway leaves its
     // half-written pixels in a frame that is never handed on.

@@ -13,8 +13,7 @@
 //
 // The pool also keeps the JPEG bytes of the last frame decoded with that
 // frame: the same bytes again (a still scene) decode to the same pixels, and
-// the frame is handed on again instead of being decoded anew (stored frames
-// are never changed in place, so sharing it is the same as a copy).
+// the frame's pixels are copied instead of being decoded anew.
 //
 // Bounds: kKept frames of 1920 x 1080 x 3 bytes (about 6.2 MB each), of which
 // the last decoded is one; when all are held, take() gives a frame of its own

@@ -78,6 +78,8 @@ void Logic::pass(const cv::Mat& frame) {
     imgRecog->setImg(frame);
     if (step_.blCountDown && matchMinutes_ > 0) countTime();
     step_.recognizeGamen(frame);
+    // The record's own questions (a 新しい配信, OBS's stream output) after the step.
+    matchWatcher_->pass(frame);
 }
 
 void Logic::changeSource(const std::string& source) { run_.source = source; }

@@ -10,6 +10,7 @@
 namespace MatchRecord {
 
 using Clock = std::chrono::system_clock;
+using Steady = std::chrono::steady_clock;
 
 enum class Ending {
     Result,     // the battle-result screen ended the battle
@@ -24,6 +25,7 @@ struct Match {
     Clock::time_point end;                   // the battle end
     Ending ending = Ending::Result;
     Result result = Result::Unknown;
+    long long seconds = -1;  // the battle's length by the steady clock; -1 when not measured
 };
 
 // The codes written into the history file.
@@ -36,12 +38,18 @@ std::optional<Result> resultFromCode(const std::string& s);
 // a match is settled exactly once.
 class Tracker {
 public:
-    // The battle-start screen.
-    void battleStarted(Clock::time_point when);
+    // The battle-start screen: its wall-clock time, and the steady clock's
+    // for the length (a wall clock set back mid-battle does not shorten it).
+    void battleStarted(Clock::time_point when, Steady::time_point steady = Steady::time_point());
     // The battle-result or surrender screen. A match still waiting for its
     // result (two battle ends with no selection screen between them) is
     // settled first and returned; the new one waits.
-    std::optional<Match> battleEnded(Ending ending, Clock::time_point when, std::string id = {});
+    std::optional<Match> battleEnded(Ending ending, Clock::time_point when, std::string id = {},
+                                     Steady::time_point steady = Steady::time_point());
+    // The match that ended last waits again (a restart found its open line).
+    void restore(Match waiting) { pending_ = std::move(waiting); }
+    // The match waiting for its result, if any.
+    const std::optional<Match>& pending() const { return pending_; }
     // Whether a match has ended and waits for a win or loss screen.
     bool waiting() const { return pending_.has_value(); }
     // A win or loss screen: settles the waiting match with it.
@@ -53,6 +61,7 @@ public:
 
 private:
     std::optional<Clock::time_point> start_;
+    std::optional<Steady::time_point> steadyStart_;
     std::optional<Match> pending_;
 };
 

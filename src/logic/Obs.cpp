@@ -1,5 +1,7 @@
 #include "logic/Obs.h"
 
+#include <algorithm>
+
 #include "logic/ScreenLayout.h"
 
 namespace {
@@ -106,6 +108,18 @@ nlohmann::json Obs::getInputList() {
     if (!r.hasData || !r.data.is_object() || !r.data.contains("inputs"))
         throw linkFailure(FailureKind::ObsProtocol, "GetInputList: the response has no \"inputs\"");
     return r.data["inputs"];
+}
+
+std::optional<Obs::StreamStatus> Obs::getStreamStatus() {
+    ObsResponse r = linkCall([&] { return ws->request("GetStreamStatus", nlohmann::ordered_json::object()); });
+    if (!r.result || !r.hasData || !r.data.is_object()) return std::nullopt;
+    const auto active = r.data.find("outputActive");
+    if (active == r.data.end() || !active->is_boolean()) return std::nullopt;
+    StreamStatus s;
+    s.active = active->get<bool>();
+    const auto duration = r.data.find("outputDuration");
+    if (duration != r.data.end() && duration->is_number()) s.durationMs = std::max<long long>(0, duration->get<long long>());
+    return s;
 }
 
 ObsResponse Obs::call(const std::string& requestType, const nlohmann::ordered_json& requestData) {

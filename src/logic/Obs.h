@@ -38,6 +38,13 @@ public:
     void setText(const std::string& inputName, const std::string& text);
     // The "inputs" list as it came; throws a link failure (ObsProtocol) when absent.
     nlohmann::json getInputList();
+    // Whether OBS's stream output is active, and for how long (GetStreamStatus);
+    // nothing when OBS answers with a failure or without the fields.
+    struct StreamStatus {
+        bool active = false;
+        long long durationMs = 0;
+    };
+    std::optional<StreamStatus> getStreamStatus();
     // Any other request of the protocol, for the OBS set-up: the response as
     // it came, whatever its status; the link's errors as the three above.
     ObsResponse call(const std::string& requestType, const nlohmann::ordered_json& requestData);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
@@ -30,6 +31,11 @@ QLabel* pictureCell(const std::string& path, int height, QWidget* parent) {
     return label;
 }
 
+QDateTime local(MatchHistory::Clock::time_point t) {
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count(), Qt::LocalTime);
+}
+
 // The result and the length first: the tab often sits in a narrow panel.
 enum Column { Time, Result, Length, Ending, Opponent, Picks, ColumnCount };
 
@@ -37,10 +43,14 @@ enum Column { Time, Result, Length, Ending, Opponent, Picks, ColumnCount };
 
 RecordTab::RecordTab(const WorkFolders& folders, QWidget* parent)
     : QWidget(parent), history_(MatchHistory::folderOf(folders)) {
+    view_ = new QComboBox(this);
+    view_->addItem(q(T::viewByDay));
+    view_->addItem(q(T::viewByStream));
     days_ = new QComboBox(this);
     auto* refresh = new QPushButton(q(T::refresh), this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(q(T::dayLabel), this));
+    top->addWidget(new QLabel(q(T::viewLabel), this));
+    top->addWidget(view_);
     top->addWidget(days_, 1);
     top->addWidget(refresh);
 
@@ -60,6 +70,10 @@ RecordTab::RecordTab(const WorkFolders& folders, QWidget* parent)
     f.setPointSizeF(f.pointSizeF() * 1.3);
     f.setBold(true);
     totals_->setFont(f);
+    notes_ = new QLabel(this);
+    notes_->setObjectName(QStringLiteral("recordNotes"));
+    notes_->setWordWrap(true);
+    notes_->setVisible(false);
 
     win_ = new QPushButton(q(T::correctWin), this);
     loss_ = new QPushButton(q(T::correctLoss), this);
@@ -81,14 +95,21 @@ RecordTab::RecordTab(const WorkFolders& folders, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(totals_);
+    layout->addWidget(notes_);
     layout->addWidget(table_, 1);
     layout->addLayout(bottom);
 
-    connect(refresh, &QPushButton::clicked, this, [this] { reload(days_->currentData().toDate()); });
-    connect(days_, QOverload<int>::of(&QComboBox::activated), this,
-            [this](int i) { showDay(days_->itemData(i).toDate()); });
+    connect(refresh, &QPushButton::clicked, this, [this] { read(currentView()); });
+    connect(view_, QOverload<int>::of(&QComboBox::activated), this, [this](int i) {
+        MatchHistory::View v;
+        v.byStream = i == 1;
+        read(v);
+    });
+    connect(days_, QOverload<int>::of(&QComboBox::activated), this, [this](int) { read(currentView()); });
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
-        const bool one = !table_->selectedItems().isEmpty();
+        const QList<QTableWidgetItem*> sel = table_->selectedItems();
+        // Only rows of the file take a correction (not pictures without one).
+        const bool one = !sel.isEmpty() && sel.front()->row() < static_cast<int>(shown_.size());
         for (QPushButton* b : {win_, loss_, unknown_}) b->setEnabled(one);
     });
     connect(win_, &QPushButton::clicked, this, [this] { correct(MatchRecord::Result::Win); });
@@ -104,47 +125,137 @@ QPushButton* RecordTab::correctButton(MatchRecord::Result r) const {
 
 void RecordTab::showEvent(QShowEvent* e) {
     // The tool may have added matches since: the tab reads the file whenever it is shown.
-    reload(days_->currentData().toDate());
+    read(currentView());
     QWidget::showEvent(e);
 }
 
-void RecordTab::reload(const QDate& wanted) {
-    contents_ = history_.read();
-    std::vector<QDate> days = MatchHistory::days(contents_);
-    const QDate today = QDate::currentDate();
-    if (std::find(days.begin(), days.end(), today) == days.end()) days.insert(days.begin(), today);
-    std::sort(days.begin(), days.end(), [](const QDate& a, const QDate& b) { return a > b; });
-    QDate day = wanted.isValid() ? wanted : days.front();
-    if (!wanted.isValid() && MatchHistory::matchesOn(contents_, today).empty() && days.size() > 1) day = days[1];
-    days_->clear();
-    for (const QDate& d : days) days_->addItem(d.toString(QStringLiteral("yyyy-MM-dd")), d);
-    const int at = days_->findData(day);
-    days_->setCurrentIndex(at >= 0 ? at : 0);
-    showDay(days_->currentData().toDate());
+void RecordTab::reload(const QDate& day) {
+    MatchHistory::View v;
+    v.day = day;
+    read(v);
 }
 
-void RecordTab::showDay(const QDate& day) {
-    shown_ = MatchHistory::matchesOn(contents_, day);
+void RecordTab::reloadStream(int stream) {
+    MatchHistory::View v;
+    v.byStream = true;
+    v.stream = stream;
+    read(v);
+}
+
+MatchHistory::View RecordTab::currentView() const {
+    MatchHistory::View v;
+    v.byStream = view_->currentIndex() == 1;
+    if (v.byStream)
+        v.stream = days_->currentData().isValid() ? days_->currentData().toInt() : -1;
+    else
+        v.day = days_->currentData().toDate();
+    return v;
+}
+
+void RecordTab::read(MatchHistory::View view) {
+    if (loading_) {
+        again_ = std::make_unique<MatchHistory::View>(view);  // the latest wish runs next
+        return;
+    }
+    loading_ = true;
+    if (shown_.empty()) totals_->setText(q(T::loading));
+    const MatchHistory::File file = history_;
+    const bool started = job_.start([this, file, view] {
+        auto o = std::make_shared<MatchHistory::Overview>(MatchHistory::overview(file, view));
+        QMetaObject::invokeMethod(
+            this,
+            [this, o] {
+                job_.finished();
+                loading_ = false;
+                if (again_) {
+                    const MatchHistory::View next = *again_;
+                    again_.reset();
+                    read(next);
+                    return;
+                }
+                showOverview(*o);
+                emit loaded();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started) {
+        // No thread to be had: read here, once, rather than show nothing.
+        loading_ = false;
+        showOverview(MatchHistory::overview(file, view));
+        emit loaded();
+    }
+}
+
+void RecordTab::showOverview(const MatchHistory::Overview& o) {
+    showing_ = o.shown;
+    view_->setCurrentIndex(o.shown.byStream ? 1 : 0);
+    days_->clear();
+    if (o.shown.byStream) {
+        for (const MatchHistory::StreamSummary& s : o.streams)
+            days_->addItem(q(T::streamItem(s.start, s.cause, s.tally.wins, s.tally.losses)), s.number);
+        days_->setCurrentIndex(std::max(0, days_->findData(o.shown.stream)));
+    } else {
+        std::vector<QDate> days;
+        for (const auto& d : o.days) days.push_back(d.day);
+        const QDate today = QDate::currentDate();
+        if (std::find(days.begin(), days.end(), today) == days.end()) days.push_back(today);
+        std::sort(days.begin(), days.end(), [](const QDate& a, const QDate& b) { return a > b; });
+        for (const QDate& d : days) days_->addItem(d.toString(QStringLiteral("yyyy-MM-dd")), d);
+        days_->setCurrentIndex(std::max(0, days_->findData(o.shown.day)));
+    }
+    shown_ = o.rows;
+    loose_ = o.loosePictures;
+    fillTable();
+
+    const std::string totals = T::totals(o.tally.wins, o.tally.losses, o.tally.unknown);
+    if (o.shown.byStream) {
+        const auto it = std::find_if(o.streams.begin(), o.streams.end(),
+                                     [&](const auto& s) { return s.number == o.shown.stream; });
+        if (it == o.streams.end())
+            totals_->setText(q(T::noStreamMatches));
+        else
+            totals_->setText(q(T::streamTotals(it->start, it->cause, shown_.empty() ? T::noStreamMatches : totals)));
+    } else {
+        totals_->setText(shown_.empty() ? q(T::noMatches) : q(totals));
+    }
+    const std::string notes = T::notes(o.skippedLines, static_cast<int>(o.loosePictures.size()));
+    notes_->setText(q(notes));
+    notes_->setVisible(!notes.empty());
+}
+
+void RecordTab::fillTable() {
     table_->clearContents();
-    table_->setRowCount(static_cast<int>(shown_.size()));
-    for (int row = 0; row < static_cast<int>(shown_.size()); ++row) {
-        const MatchHistory::Row& m = shown_[static_cast<std::size_t>(row)];
-        const QDateTime end = QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(m.end.time_since_epoch()).count(), Qt::LocalTime);
-        table_->setItem(row, Time, new QTableWidgetItem(end.toString(QStringLiteral("HH:mm:ss"))));
+    table_->setRowCount(static_cast<int>(shown_.size() + loose_.size()));
+    int row = 0;
+    for (const MatchHistory::Row& m : shown_) {
+        table_->setItem(row, Time, new QTableWidgetItem(local(m.end).toString(
+                                       showing_.byStream ? QStringLiteral("MM-dd HH:mm:ss") : QStringLiteral("HH:mm:ss"))));
         table_->setCellWidget(row, Opponent, pictureCell(history_.picturePath(m.id, MatchHistory::opponentSuffix), 60, table_));
         table_->setCellWidget(row, Picks, pictureCell(history_.picturePath(m.id, MatchHistory::picksSuffix), 30, table_));
-        auto* result = new QTableWidgetItem(q(T::result(m.result, m.corrected)));
-        if (m.result == MatchRecord::Result::Win) result->setForeground(QColor(0, 120, 40));
-        if (m.result == MatchRecord::Result::Loss) result->setForeground(QColor(180, 30, 30));
+        auto* result = new QTableWidgetItem(m.open && !m.corrected ? q(T::openResult) : q(T::result(m.result, m.corrected)));
+        if (!m.open && m.result == MatchRecord::Result::Win) result->setForeground(QColor(0, 120, 40));
+        if (!m.open && m.result == MatchRecord::Result::Loss) result->setForeground(QColor(180, 30, 30));
         table_->setItem(row, Result, result);
         table_->setItem(row, Length, new QTableWidgetItem(q(T::length(m.seconds))));
         table_->setItem(row, Ending, new QTableWidgetItem(q(m.ending == MatchRecord::Ending::Surrender ? T::endingSurrender
                                                                                                         : T::endingResult)));
+        if (m.id == selectId_) table_->selectRow(row);
+        ++row;
     }
-    const MatchHistory::Tally t = MatchHistory::tally(shown_);
-    totals_->setText(shown_.empty() ? q(T::noMatches) : q(T::totals(t.wins, t.losses, t.unknown)));
-    for (QPushButton* b : {win_, loss_, unknown_}) b->setEnabled(false);
+    // Pictures that no line of the file names, after the matches.
+    for (const std::string& id : loose_) {
+        const std::string time = id.substr(id.find('/') + 1, 6);
+        table_->setItem(row, Time, new QTableWidgetItem(q(time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4))));
+        table_->setCellWidget(row, Opponent, pictureCell(history_.picturePath(id, MatchHistory::opponentSuffix), 60, table_));
+        table_->setCellWidget(row, Picks, pictureCell(history_.picturePath(id, MatchHistory::picksSuffix), 30, table_));
+        auto* result = new QTableWidgetItem(q(T::looseResult));
+        result->setForeground(QColor(120, 120, 120));
+        table_->setItem(row, Result, result);
+        ++row;
+    }
+    if (selectId_.empty())
+        for (QPushButton* b : {win_, loss_, unknown_}) b->setEnabled(false);
+    selectId_.clear();
 }
 
 void RecordTab::append(const std::function<void()>& write) {
@@ -153,7 +264,7 @@ void RecordTab::append(const std::function<void()>& write) {
     } catch (const std::exception&) {
         QMessageBox::critical(this, q(UserTexts::errorTitle), q(T::writeFailed(history_.path())));
     }
-    reload(days_->currentData().toDate());
+    read(showing_);
 }
 
 void RecordTab::correct(MatchRecord::Result r) {
@@ -162,12 +273,10 @@ void RecordTab::correct(MatchRecord::Result r) {
     const int row = sel.front()->row();
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
     const std::string id = shown_[static_cast<std::size_t>(row)].id;
+    selectId_ = id;  // the corrected match stays selected
     append([this, id, r] { history_.appendCorrection(id, r, MatchHistory::Clock::now()); });
-    // Keep the corrected match selected.
-    for (int i = 0; i < static_cast<int>(shown_.size()); ++i)
-        if (shown_[static_cast<std::size_t>(i)].id == id) table_->selectRow(i);
 }
 
 void RecordTab::startStream() {
-    append([this] { history_.appendStreamStart(MatchHistory::Clock::now()); });
+    append([this] { history_.appendStreamStart(MatchHistory::Clock::now(), MatchHistory::StreamCause::Button); });
 }

@@ -647,4 +647,35 @@ std::string totals(int wins, int losses, int unknown) {
 
 std::string writeFailed(const std::string& path) { return "戦績ファイルに書き込めませんでした。\n" + path; }
 
+std::string streamCause(const std::optional<MatchHistory::StreamCause>& cause) {
+    if (!cause) return "間があいた後の対戦";
+    switch (*cause) {
+    case MatchHistory::StreamCause::Obs: return "OBSの配信開始";
+    case MatchHistory::StreamCause::Gap: return "4時間より長くあいた後の起動";
+    case MatchHistory::StreamCause::Button: break;
+    }
+    return "「新しい配信」ボタン";
+}
+
+std::string streamItem(MatchHistory::Clock::time_point start, const std::optional<MatchHistory::StreamCause>& cause,
+                       int wins, int losses) {
+    return MatchHistory::timeText(start).substr(0, 16) + "　" + streamCause(cause) + "　" + std::to_string(wins) + "勝" +
+           std::to_string(losses) + "敗";
+}
+
+std::string streamTotals(MatchHistory::Clock::time_point start, const std::optional<MatchHistory::StreamCause>& cause,
+                         const std::string& totals) {
+    return MatchHistory::timeText(start).substr(0, 16) + "から（" + streamCause(cause) + "）　" + totals;
+}
+
+std::string notes(int skippedLines, int loosePictures) {
+    std::string s;
+    if (skippedLines > 0) s += "読めなかった行: " + std::to_string(skippedLines) + "行（壊れた行や、ほかのプログラムが書いた行）";
+    if (loosePictures > 0) {
+        if (!s.empty()) s += "　";
+        s += "記録の行がない画像: " + std::to_string(loosePictures) + "件（表の「" + std::string(looseResult) + "」）";
+    }
+    return s;
+}
+
 }  // namespace UserTexts::StudioRecord

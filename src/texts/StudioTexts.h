@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "calibration/CaptureHealth.h"
 #include "calibration/Checklist.h"
+#include "logic/MatchHistory.h"
 #include "logic/MatchRecord.h"
 #include "logic/ScreenLayout.h"
 #include "logic/ScreenStep.h"
@@ -381,4 +383,26 @@ inline constexpr const char* newStreamTip =
     "これまでの対戦は戦績ファイルに残ります。";
 inline constexpr const char* refresh = "読み直す";
 std::string writeFailed(const std::string& path);
+// Days or streams.
+inline constexpr const char* viewLabel = "表示";
+inline constexpr const char* viewByDay = "日ごと";
+inline constexpr const char* viewByStream = "配信ごと";
+inline constexpr const char* noStreamMatches = "この配信の対戦はまだありません。";
+inline constexpr const char* loading = "読み込み中…";
+// A match whose result the tool has not yet settled (it ended; the win or
+// loss screen is still to come, or the tool stopped before it).
+inline constexpr const char* openResult = "結果待ち";
+// Pictures of a match with no row in the history file.
+inline constexpr const char* looseResult = "記録の行なし";
+// How a stream began, in a few words: OBS, the button, a long gap; `none`
+// for the matches before the first stream line.
+std::string streamCause(const std::optional<MatchHistory::StreamCause>& cause);
+// The stream in the list: "2027-01-03 21:00 OBSの配信開始 7勝2敗".
+std::string streamItem(MatchHistory::Clock::time_point start, const std::optional<MatchHistory::StreamCause>& cause,
+                       int wins, int losses);
+// Above the table for a stream: its start and how it began, then the totals.
+std::string streamTotals(MatchHistory::Clock::time_point start, const std::optional<MatchHistory::StreamCause>& cause,
+                         const std::string& totals);
+// Lines of the file left out and pictures without a row; empty when none.
+std::string notes(int skippedLines, int loosePictures);
 }  // namespace UserTexts::StudioRecord

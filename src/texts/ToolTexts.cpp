@@ -138,4 +138,26 @@ std::string screenshotFailed(const std::string& path) {
 
 std::string dayRecord(int wins, int losses) { return std::to_string(wins) + "勝" + std::to_string(losses) + "敗"; }
 
+std::string historyFailed(const Failure& failure) {
+    const std::string path = failure.subject().empty() ? std::string() : "\n" + shownPath(failure.subject());
+    std::string what;
+    switch (failure.kind()) {
+    case FailureKind::DiskFull:
+        what = "ディスクに空きがありません。不要なファイルを消して空きを作ってください。";
+        break;
+    case FailureKind::OutputFolderMissing:
+        what = "history フォルダを作れません。同じ名前のファイルがないか、フォルダに書き込めるか確認してください。";
+        break;
+    default:
+        what = "ファイルを開けないか、書き込めません。読み取り専用になっていないか、同じ名前のフォルダがないか確認してください。";
+        break;
+    }
+    return "対戦の記録を保存できません。" + what + "認識は続けていますが、直すまでの対戦は記録に残りません。" + path;
+}
+
+std::string alreadyRunning(const std::string& folder) {
+    return "この作業フォルダでは、ぜくぜくツールSVがすでに動いています。\n" + shownPath(folder) +
+           "\n同じ対戦が二重に記録されないよう、こちらは起動しません。開いているウィンドウを使ってください。";
+}
+
 }  // namespace UserTexts

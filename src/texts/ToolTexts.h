@@ -66,6 +66,18 @@ std::string screenshotFailed(const std::string& path);
 // unknown result counts in neither.
 std::string dayRecord(int wins, int losses);
 
+// The tool's 新しい配信 button, beside the form, and what it says once pressed.
+inline constexpr const char* newStreamButton = "新しい配信";
+inline constexpr const char* newStreamTip =
+    "ここから配信の戦績を0勝0敗で数え直します。OBSで配信を始めたときは、ツールが自動で数え直します。"
+    "これまでの対戦は記録に残ります。";
+inline constexpr const char* newStreamDone = "新しい配信の戦績を0勝0敗から数えます。";
+// The match history could not be written (shown once a run, in the window):
+// what failed, the file, what to do, and that recognition goes on.
+std::string historyFailed(const Failure& failure);
+// A second tool started on a working folder where one already runs.
+std::string alreadyRunning(const std::string& folder);
+
 }  // namespace UserTexts
 
 // The title and the two messages of the recognition loop, also under their

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "BoxCatcher.h"
@@ -264,6 +266,50 @@ TEST_F(RunFixture, StartWritesTheDaysRecordIntoTheRecordInput) {
     BoxCatcher boxes;
     w.butJikko->click();
     EXPECT_TRUE(server.waitForText("record", [](const std::string& t) { return t == "1勝0敗"; }, TestTime::ms(10000)));
+    w.butTeisi->click();
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// 新しい配信 beside the form: between runs it writes the stream line at once
+// and says so. A history that cannot be written (here a folder where the
+// file should be) is told in the window, in red, once a run, while the run
+// goes on; a new run starts without the old message. With
+// ZEKU_SCREENSHOT_DIR set, the window is saved there with its message.
+TEST_F(RunFixture, NewStreamButtonAndAHistoryThatCannotBeWritten) {
+    server.setInputs({{"cap", "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}, {"record", "text_ft2_source_v2"}});
+    config("cap");
+    const MatchHistory::File history(MatchHistory::folderOf(tree.folders()));
+    ZekuToolGui w(tree.folders());
+    w.logic->timeouts = scaledTimeouts();
+    BoxCatcher boxes;
+    w.butNewStream->click();
+    ASSERT_EQ(history.read().streams.size(), 1u);
+    EXPECT_EQ(history.read().streams[0].cause, MatchHistory::StreamCause::Button);
+    EXPECT_TRUE(w.labelRecord->isVisible());
+    EXPECT_EQ(w.labelRecord->text().toStdString(), UserTexts::newStreamDone);
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w.grab().save(QString::fromUtf8(dir) + "/window-new-stream.png");
+
+    // The file becomes a folder; OBS streams, so Start writes a stream line.
+    std::filesystem::remove(history.path());
+    std::filesystem::create_directories(history.path());
+    server.setStreaming(true);
+    w.butJikko->click();
+    EXPECT_TRUE(w.labelRecord->text().isEmpty());  // a run tells its own problems
+    ASSERT_TRUE(waitUntil([&] { return !w.labelRecord->text().isEmpty(); }));
+    const std::string told = w.labelRecord->text().toStdString();
+    EXPECT_EQ(told.rfind("対戦の記録を保存できません", 0), 0u) << told;
+    EXPECT_NE(told.find("認識は続けています"), std::string::npos) << told;
+    EXPECT_NE(w.labelRecord->styleSheet().indexOf(QStringLiteral("color")), -1);
+    const int shots = server.requestCount("GetSourceScreenshot");
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", shots + 3, TestTime::ms(10000)));  // recognition goes on
+    EXPECT_TRUE(server.texts("record").size() >= 1u);
+    // Pressed during the run: the worker's write fails too, and the message stays as it was.
+    w.butNewStream->click();
+    ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", server.requestCount("GetSourceScreenshot") + 3,
+                                       TestTime::ms(10000)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.labelRecord->text().toStdString(), told);
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w.grab().save(QString::fromUtf8(dir) + "/window-history-failed.png");
     w.butTeisi->click();
     EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -1,13 +1,17 @@
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QTcpServer>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "Programs.h"
 #include "BoxCatcher.h"
 #include "TestTime.h"
+#include "Wait.h"
 #include "WorkTree.h"
 #include "gui/ZekuToolGui.h"
 #include "other/Const.h"
@@ -46,7 +50,7 @@ TEST_F(WindowFixture, FormLayoutAndInitialState) {
 
     auto* grid = qobject_cast<QGridLayout*>(w.layout());
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->rowCount(), 6);
+    EXPECT_EQ(grid->rowCount(), 7);  // the last row: the record's message, hidden until there is one
     const char* labels[] = {"ポート", "パスワード", "認識ソース", "対戦時間"};
     const char* values[] = {" 4455 ", "pw secret", "映像キャプチャデバイス", "20 "};
     ASSERT_EQ(w.dicTxtBox.size(), 4u);
@@ -91,6 +95,13 @@ TEST_F(WindowFixture, FormLayoutAndInitialState) {
     EXPECT_TRUE(w.butSave->isEnabled());
     for (QPushButton* b : {w.butJikko, w.butTeisi, w.butScreenShot, w.butSave})
         EXPECT_EQ(b->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    // Beside the match settings: 新しい配信, in the column the boxes leave free
+    // (the OBS set-up sits beside the port and the password).
+    EXPECT_EQ(grid->itemAtPosition(3, 3)->widget(), w.butNewStream);
+    EXPECT_EQ(grid->itemAtPosition(4, 3)->widget(), w.butNewStream);
+    EXPECT_EQ(w.butNewStream->text(), QStringLiteral("新しい配信"));
+    EXPECT_EQ(grid->itemAtPosition(6, 1)->widget(), w.labelRecord);
+    EXPECT_FALSE(w.labelRecord->isVisible());
     EXPECT_EQ(grid->columnStretch(0), 0);
     EXPECT_EQ(grid->columnStretch(1), 1);
     EXPECT_EQ(grid->columnStretch(2), 2);
@@ -197,5 +208,46 @@ TEST(Startup, UnusableFilesEndTheProcessWithAReason) {
         EXPECT_NE(p.exitCode(), 0) << c.name;
         QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.expectedPath))) << c.name << ": " << err.toStdString();
+    }
+}
+
+// One tool per working folder: while one runs, a second started on the same
+// folder says so and ends, before any window or link; once the first has
+// gone (even killed, leaving its lock behind), the next one starts.
+TEST(Startup, ASecondToolOnTheSameFolderSaysSoAndEnds) {
+    WorkTree t;
+    t.writeFile("work/json/config.json",
+                R"({"initialConfig": {"port": "4455", "password": "", "recognitionSource": "cap", "matchTime": "20"}})");
+    t.writeFile("work/json/coordinate.json", kRegions);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    auto tool = [&] {
+        auto p = std::make_unique<QProcess>();
+        p->setWorkingDirectory(QString::fromStdString(t.work()));
+        p->setProcessEnvironment(env);
+        p->start(QString::fromStdString(programPath("zekuToolSVNoBox")), QStringList());
+        return p;
+    };
+    const std::string lock = t.work() + "/zekuToolSV.lock";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first start" : "after a kill");
+        auto first = tool();
+        ASSERT_TRUE(first->waitForStarted(TestTime::ms(10000)));
+        // The lock names its holder's process id on its first line.
+        const QByteArray pid = QByteArray::number(first->processId());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                QFile f(QString::fromStdString(lock));
+                return f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == pid;
+            },
+            20000));
+        auto second = tool();
+        ASSERT_TRUE(second->waitForFinished(TestTime::ms(20000)));
+        EXPECT_EQ(second->exitCode(), 1);
+        const QString err = QString::fromUtf8(second->readAllStandardError());
+        EXPECT_TRUE(err.contains(QStringLiteral("すでに動いています"))) << err.toStdString();
+        EXPECT_EQ(first->state(), QProcess::Running);
+        first->kill();  // the lock stays behind; the next tool takes it over
+        ASSERT_TRUE(first->waitForFinished(TestTime::ms(10000)));
     }
 }

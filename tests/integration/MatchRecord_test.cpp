@@ -68,15 +68,37 @@ struct DemoTree {
     WorkTree tree;
 };
 
-// The step and the watcher as the loop wires them, without OBS.
+// The clocks of a watcher, as the test sets them.
+struct TestClock {
+    MatchHistory::Clock::time_point wall = MatchHistory::Clock::now();
+    MatchRecord::Steady::time_point steady = MatchRecord::Steady::now();
+    void set(const char* local) { wall = *MatchHistory::parseTime(local); }
+    // Both clocks go on by `d`.
+    void advance(std::chrono::seconds d) {
+        wall += d;
+        steady += d;
+    }
+    void give(MatchWatcher& w) {
+        w.now = [this] { return wall; };
+        w.steadyNow = [this] { return steady; };
+    }
+};
+
+// The step and the watcher as the loop wires them, without OBS; with a
+// clock of the test's when given.
 struct StepRun {
-    explicit StepRun(const WorkFolders& folders) : recog(folders), step(recog), watcher(recog, folders) {
+    explicit StepRun(const WorkFolders& folders, TestClock* clock = nullptr)
+        : recog(folders), step(recog), watcher(recog, folders) {
+        if (clock) clock->give(watcher);
         step.matchObserver = watcher.observer();
         step.reset();
         watcher.startRun(nullptr);
     }
     void play(const std::vector<S>& screens) {
-        for (S s : screens) step.run(frame(s));
+        for (S s : screens) {
+            step.run(frame(s));
+            watcher.pass(frame(s));
+        }
     }
     ImageRecognition recog;
     RecognitionStep step;
@@ -201,6 +223,117 @@ TEST(MatchRecordEndings, StepOutputsAreTheSameWithAndWithoutTheTemplates) {
 
 namespace {
 
+std::string lastLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    return last;
+}
+
+}  // namespace
+
+// With the test's clock: a stream across midnight keeps one count; a restart
+// keeps it; a Start after more than four hours without a match (OBS not
+// streaming) begins a new stream, one of less does not.
+TEST(MatchRecordStream, MidnightRestartAndTheGap) {
+    DemoTree demo;
+    TestClock clock;
+    clock.set("2027-01-03 23:40:00");
+    const MatchHistory::File file(MatchHistory::folderOf(demo.tree.folders()));
+    {
+        StepRun run(demo.tree.folders(), &clock);
+        run.play(kToBattle);
+        clock.set("2027-01-03 23:59:30");
+        run.play({S::ResultScreen, S::Win});
+        clock.set("2027-01-04 00:12:00");
+        run.play(kToBattle + std::vector<S>{S::Surrender, S::Loss, S::Menu});
+        EXPECT_EQ(run.watcher.tally().wins, 1);
+        EXPECT_EQ(run.watcher.tally().losses, 1);
+        run.watcher.endRun();
+    }
+    const auto rows = file.read().matches;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].day(), QDate(2027, 1, 3));  // the day of its end
+    EXPECT_EQ(rows[1].day(), QDate(2027, 1, 4));
+    struct Case {
+        const char* name;
+        const char* startAt;
+        int wins, losses;
+        bool newStream;
+    };
+    const Case cases[] = {
+        {"three hours later: the same stream", "2027-01-04 03:12:00", 1, 1, false},
+        {"four hours and a minute after the last match: a new one", "2027-01-04 04:13:00", 0, 0, true},
+        {"and its next Start: still the new one", "2027-01-04 09:00:00", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t streams = file.read().streams.size();
+        clock.set(c.startAt);
+        StepRun run(demo.tree.folders(), &clock);
+        EXPECT_EQ(run.watcher.tally().wins, c.wins);
+        EXPECT_EQ(run.watcher.tally().losses, c.losses);
+        EXPECT_EQ(file.read().streams.size(), streams + (c.newStream ? 1 : 0));
+        if (c.newStream) EXPECT_EQ(lastLine(file.path()), std::string("stream,,") + c.startAt + ",,,,gap,");
+        run.watcher.endRun();
+    }
+}
+
+// What is known at the battle end is on disk at the battle end: an open row.
+// A run that dies before the result leaves it open; the next run waits for
+// the result as the first would have and settles the row in its place. The
+// length comes from the steady clock, whatever the wall clock does.
+TEST(MatchRecordStream, AMatchOpenAtACrashIsSettledAfterTheRestart) {
+    DemoTree demo;
+    TestClock clock;
+    const MatchHistory::File file(MatchHistory::folderOf(demo.tree.folders()));
+    {
+        StepRun run(demo.tree.folders(), &clock);
+        run.play(kToBattle);
+        clock.advance(std::chrono::seconds(300));
+        clock.wall -= std::chrono::hours(1);  // the wall clock set back during the battle
+        run.play({S::ResultScreen});
+        const auto c = file.read();
+        ASSERT_EQ(c.matches.size(), 1u);
+        EXPECT_TRUE(c.matches[0].open);
+        EXPECT_EQ(c.matches[0].seconds, 300);
+        for (const char* suffix : {MatchHistory::opponentSuffix, MatchHistory::picksSuffix})
+            EXPECT_TRUE(fs::exists(file.picturePath(c.matches[0].id, suffix)));
+        // No endRun: the process died here.
+    }
+    {
+        StepRun run(demo.tree.folders(), &clock);
+        run.play({S::ResultScreen, S::Win, S::Menu});
+        EXPECT_EQ(run.watcher.tally().wins, 1);
+        run.watcher.endRun();
+    }
+    const auto c = file.read();
+    ASSERT_EQ(c.matches.size(), 1u);
+    EXPECT_FALSE(c.matches[0].open);
+    EXPECT_EQ(c.matches[0].result, Result::Win);
+    EXPECT_EQ(c.matches[0].seconds, 300);
+    EXPECT_EQ(c.skippedLines, 0);
+
+    // Died again before the result; the restart's first screen is the next
+    // selection: unknown, as the running tool would have settled it.
+    {
+        StepRun run(demo.tree.folders(), &clock);
+        run.play(kToBattle + std::vector<S>{S::Surrender});
+    }
+    {
+        StepRun run(demo.tree.folders(), &clock);
+        run.play({S::Selection, S::Win});
+        run.watcher.endRun();
+    }
+    const auto after = file.read();
+    ASSERT_EQ(after.matches.size(), 2u);
+    EXPECT_FALSE(after.matches[1].open);
+    EXPECT_EQ(after.matches[1].result, Result::Unknown);
+    EXPECT_EQ(after.matches[1].ending, Ending::Surrender);
+}
+
+namespace {
+
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -215,6 +348,7 @@ struct RecordLoop : LoopFixture {
         logic->matchWatcher().recordWords = [](const MatchHistory::Tally& t) {
             return UserTexts::dayRecord(t.wins, t.losses);
         };
+        logic->matchWatcher().statusInterval = std::chrono::milliseconds(50);
     }
     void withRecordInput() {
         server.setInputs(
@@ -311,4 +445,39 @@ TEST_F(RecordLoop, WithoutTheRecordInputNothingIsSentAndTheOutputsAreTheSame) {
     for (size_t i = 0; i < with.size(); ++i) EXPECT_TRUE(with[i] == without[i]) << with[i].substr(0, 40);
     EXPECT_EQ(server.texts("record").size(), 3u);
     EXPECT_GT(server.texts("time").size(), timeTexts);
+}
+
+// OBS's stream output over the simulated OBS: a stream that starts begins a
+// new count at once; its matches count; a restart of the tool during the
+// stream keeps the count; a stream that stops leaves it as it is.
+TEST_F(RecordLoop, AStreamThatStartsBeginsANewCount) {
+    withRecordInput();
+    server.setScreenshotSource(source, jpegBytes(DemoScreens::menu()));
+    start();
+    ASSERT_TRUE(passes(1));
+    playDemo();
+    ASSERT_TRUE(recordReads("1勝1敗", 3u));
+
+    server.setStreaming(true);
+    ASSERT_TRUE(recordReads("0勝0敗", 4u));
+    ASSERT_EQ(history().streams.size(), 1u);
+    EXPECT_EQ(history().streams[0].cause, MatchHistory::StreamCause::Obs);
+    playDemo();
+    ASSERT_TRUE(recordReads("1勝1敗", 6u));
+
+    restart();  // during the stream: the same stream
+    start();
+    ASSERT_TRUE(recordReads("1勝1敗", 7u));
+    EXPECT_EQ(history().streams.size(), 1u);
+
+    server.setStreaming(false);
+    ASSERT_TRUE(server.waitForRequests("GetStreamStatus", server.requestCount("GetStreamStatus") + 3,
+                                       TestTime::ms(10000)));
+    EXPECT_EQ(server.texts("record").size(), 7u);  // nothing changes when it stops
+    restart();
+    start();
+    ASSERT_TRUE(recordReads("1勝1敗", 8u));
+    EXPECT_EQ(history().streams.size(), 1u);
+    EXPECT_EQ(history().matches.size(), 4u);
+    EXPECT_TRUE(errors.messages().empty());
 }

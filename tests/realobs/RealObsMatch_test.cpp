@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QByteArray>
@@ -27,6 +28,7 @@
 #include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
+#include "files/ImageFile.h"
 #include "logic/FrameGrab.h"
 #include "logic/ImageRecognition.h"
 #include "logic/TemplateCatalogue.h"
@@ -325,3 +327,47 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     EXPECT_TRUE(errors.messages().empty());
 }
 
+
+// OBS's image source reloads a file it shows once a second, and only when the
+// file's modification time in whole seconds differs from the one of the
+// version it loaded. Each round writes one version of an output file just
+// after a whole second, waits until OBS shows it and at once writes the next,
+// which mostly falls within the same second: OBS shows that one too.
+TEST_F(RealObsMatch, EveryRewriteOfAShownOutputFileReachesTheScene) {
+    const std::string path = tree.path("outputImg/outputSensyutu.jpg");
+    auto version = [](int k) {  // dark and bright in turn, a square that moves
+        cv::Mat m(1080, 1920, CV_8UC3, cv::Scalar::all(k % 2 ? 200 : 40));
+        cv::rectangle(m, cv::Rect(100 + 160 * k, 400, 200, 200), cv::Scalar(40, 220, 120), cv::FILLED);
+        return m;
+    };
+    auto shown = [&](const cv::Mat& picture) {
+        return waitUntil([&] { return blockDifference(obsScreenshot(), picture) < kSameScreen; });
+    };
+    ImageFile::writeJpeg(path, version(0), ImageFile::jpegQuality);
+    setFile(path);
+    ASSERT_TRUE(shown(version(0)));
+    using Clock = std::chrono::system_clock;
+    auto second = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+    };
+    int withinOneSecond = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const cv::Mat first = version(2 * round + 1), next = version(2 * round + 2);
+        // Just after the next whole second, so that OBS's load comes within it.
+        const auto now = Clock::now();
+        std::this_thread::sleep_until(Clock::time_point(std::chrono::seconds(second(now) + 1)) +
+                                      std::chrono::milliseconds(20));
+        const auto firstAt = Clock::now();
+        ImageFile::writeJpeg(path, first, ImageFile::jpegQuality);
+        ASSERT_TRUE(shown(first));
+        const auto nextAt = Clock::now();
+        ImageFile::writeJpeg(path, next, ImageFile::jpegQuality);
+        if (second(nextAt) == second(firstAt)) ++withinOneSecond;
+        EXPECT_TRUE(shown(next)) << (second(nextAt) == second(firstAt) ? "written in the same second as the one before"
+                                                                        : "written a second later");
+    }
+    // The case the rounds are for came at least once (OBS's load lands in the
+    // first second in about nine rounds of ten).
+    EXPECT_GT(withinOneSecond, 0);
+}

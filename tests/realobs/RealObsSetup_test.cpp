@@ -199,7 +199,8 @@ TEST(RealObsSetup, OneStepFromObsOwnSettingsThenAMatchShowsInTheScene) {
     ASSERT_EQ(strip.cols, 2301);
     const ScenePlan::Box box = boxes[0];
     cv::Mat scene;
-    // OBS's image source reloads a changed file within about a second.
+    // OBS's image source looks at the file once a second and reloads it,
+    // since every rewrite's modification time is later in whole seconds.
     const bool shown = waitUntil(
         [&] {
             scene = decodeImage(obs.call("GetSourceScreenshot", screenshotRequest(survey.scene)));
@@ -209,8 +210,7 @@ TEST(RealObsSetup, OneStepFromObsOwnSettingsThenAMatchShowsInTheScene) {
             cv::Mat expected;
             cv::resize(strip, expected, inBox.size(), 0, 0, cv::INTER_AREA);
             return blockDifference(scene(inBox).clone(), expected) < kSameScreen;
-        },
-        15000);
+        });
     const std::string shot = (fs::temp_directory_path() / "zeku-realobs-setup-scene.png").string();
     if (!scene.empty()) cv::imwrite(shot, scene);
     std::printf("program scene after the match: %s\n", shot.c_str());

@@ -12,6 +12,7 @@
 
 #include "DemoScreens.h"
 #include "StudioFixture.h"
+#include "Wait.h"
 #include "WorkTree.h"
 #include "logic/MatchHistory.h"
 #include "studio/RecordTab.h"
@@ -48,6 +49,11 @@ void writeHistory(const WorkTree& tree) {
     add(today, 21, 20, 6 * 60 + 15, Result::Unknown, MatchRecord::Ending::Surrender);
 }
 
+// Waits until the tab has shown its last reading.
+bool settled(RecordTab& tab) {
+    return waitUntil([&] { return !tab.loading(); }) && (QApplication::processEvents(), !tab.loading());
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -61,7 +67,7 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     RecordTab tab(tree.folders());
     tab.resize(900, 420);
     tab.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(settled(tab));
 
     ASSERT_EQ(tab.dayBox()->count(), 2);  // today and yesterday, latest first
     EXPECT_EQ(tab.dayBox()->currentData().toDate(), QDate::currentDate());
@@ -83,6 +89,7 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     tab.table()->selectRow(1);
     ASSERT_TRUE(tab.correctButton(Result::Loss)->isEnabled());
     tab.correctButton(Result::Loss)->click();
+    ASSERT_TRUE(settled(tab));
     const std::string after = slurp(file);
     ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the lines before are kept as they were";
     EXPECT_EQ(after.substr(before.size(), 11), "correction,");
@@ -91,19 +98,75 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
 
     // Yesterday's matches.
     tab.reload(QDate::currentDate().addDays(-1));
+    ASSERT_TRUE(settled(tab));
     ASSERT_EQ(tab.table()->rowCount(), 1);
     EXPECT_EQ(tab.totalsLabel()->text(), QStringLiteral("0勝1敗　勝率0%"));
 
     tab.reload(QDate::currentDate());
+    ASSERT_TRUE(settled(tab));
     if (const char* shot = std::getenv("ZEKU_RECORD_TAB_SHOT")) tab.grab().save(QString::fromUtf8(shot));
 
     // The new stream marker: one line, and today's record on stream from zero.
     tab.newStreamButton()->click();
+    ASSERT_TRUE(settled(tab));
     const auto contents = MatchHistory::File(MatchHistory::folderOf(tree.folders())).read();
-    EXPECT_EQ(contents.streamStarts.size(), 1u);
-    const auto t = MatchHistory::dayTally(contents, MatchHistory::Clock::now());
+    EXPECT_EQ(contents.streams.size(), 1u);
+    const auto t = MatchHistory::streamTally(contents);
     EXPECT_EQ(t.wins + t.losses + t.unknown, 0);
     EXPECT_EQ(tab.table()->rowCount(), 2);  // the day's matches stay in the tab
+}
+
+// By stream: each stream with its start, how it began and its total; the
+// matches of the one chosen (across midnight), one still open among them.
+// A line that could not be read and the pictures of a match without a row
+// are named above the table, the pictures as a row of their own.
+TEST(RecordTab, ShowsStreamsSkippedLinesAndPicturesWithoutARow) {
+    WorkTree tree;
+    const MatchHistory::File f(MatchHistory::folderOf(tree.folders()));
+    const QDate today = QDate::currentDate();
+    const std::string d0 = today.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const std::string d1 = today.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    tree.writeFile("history/matches.csv",
+                   "kind,id,time,start,end,seconds,ending,result\n"
+                   "match," + d0 + "/180000," + d0 + " 18:00:05,," + d0 + " 18:00:00,,result,loss\n"
+                   "stream,," + d0 + " 22:00:00,,,,obs,\n"
+                   "match," + d0 + "/235000," + d0 + " 23:50:05," + d0 + " 23:41:00," + d0 + " 23:50:00,540,result,win\n"
+                   "match,broken line\n"
+                   "match," + d1 + "/001500," + d1 + " 00:15:05," + d1 + " 00:06:00," + d1 + " 00:15:00,540,result,win\n"
+                   "open," + d1 + "/003000," + d1 + " 00:30:00," + d1 + " 00:21:00," + d1 + " 00:30:00,540,surrender,\n");
+    const cv::Mat sel = DemoScreens::selection({2, 0, 5, 3});
+    std::filesystem::create_directories(tree.path("history/" + d1));
+    cv::imwrite(f.picturePath(d1 + "/001500", MatchHistory::opponentSuffix), sel(cv::Rect(1300, 140, 580, 700)));
+    cv::imwrite(f.picturePath(d1 + "/004500", MatchHistory::opponentSuffix), sel(cv::Rect(1300, 140, 580, 700)));
+    cv::imwrite(f.picturePath(d1 + "/004500", MatchHistory::picksSuffix), sel(cv::Rect(560, 150, 1150, 106)));
+
+    RecordTab tab(tree.folders());
+    tab.resize(900, 520);
+    tab.show();
+    ASSERT_TRUE(settled(tab));
+    // Today: the two matches of the file and the pictures without a row.
+    ASSERT_EQ(tab.table()->rowCount(), 3);
+    EXPECT_EQ(tab.table()->item(1, 1)->text(), QStringLiteral("結果待ち"));
+    EXPECT_EQ(tab.table()->item(2, 1)->text(), QStringLiteral("記録の行なし"));
+    EXPECT_EQ(tab.table()->item(2, 0)->text(), QStringLiteral("00:45:00"));
+    EXPECT_TRUE(tab.notesLabel()->isVisible());
+    EXPECT_TRUE(tab.notesLabel()->text().contains(QStringLiteral("読めなかった行: 1行"))) << tab.notesLabel()->text().toStdString();
+    EXPECT_TRUE(tab.notesLabel()->text().contains(QStringLiteral("記録の行がない画像: 1件")));
+    tab.table()->selectRow(2);
+    EXPECT_FALSE(tab.correctButton(Result::Win)->isEnabled());  // no line to correct
+
+    tab.reloadStream();
+    ASSERT_TRUE(settled(tab));
+    EXPECT_EQ(tab.viewBox()->currentIndex(), 1);
+    ASSERT_EQ(tab.dayBox()->count(), 2);  // the stream OBS began, then the matches before any stream line
+    EXPECT_TRUE(tab.dayBox()->itemText(0).contains(QStringLiteral("OBSの配信開始")));
+    EXPECT_TRUE(tab.dayBox()->itemText(0).endsWith(QStringLiteral("2勝0敗")));
+    EXPECT_TRUE(tab.dayBox()->itemText(1).endsWith(QStringLiteral("0勝1敗")));
+    ASSERT_EQ(tab.table()->rowCount(), 3);  // across midnight: one stream
+    EXPECT_TRUE(tab.totalsLabel()->text().startsWith(QString::fromStdString(d0 + " 22:00から（OBSの配信開始）")))
+        << tab.totalsLabel()->text().toStdString();
+    EXPECT_TRUE(tab.totalsLabel()->text().contains(QStringLiteral("2勝0敗（不明1）")));
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) tab.grab().save(QString::fromUtf8(dir) + "/RecordTab-streams.png");
 }
 
 // The studio's window holds the tab beside the others, on its working
@@ -120,7 +183,7 @@ TEST_F(StudioWindowTest, TheWindowHasTheRecordTab) {
     auto* tab = qobject_cast<RecordTab*>(tabs->widget(at));
     ASSERT_NE(tab, nullptr);
     tabs->setCurrentIndex(at);
-    QApplication::processEvents();
+    ASSERT_TRUE(settled(*tab));
     EXPECT_EQ(tab->table()->rowCount(), 2);
     if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) w->grab().save(QString::fromUtf8(dir) + "/RecordTab.png");
 }

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "logic/FrameGrab.h"
+#include "logic/FramePool.h"
 #include "logic/Logic.h"
 #include "program/Failure.h"
 #include "files/JpegHeader.h"
@@ -155,4 +156,19 @@ TEST(ScreenshotStamp, LocalTimeToTheMicrosecond) {
         std::snprintf(expected + n, sizeof expected - n, "%06lld", micros);
         EXPECT_EQ(Logic::screenshotStamp(when), expected);
     }
+}
+
+// A still scene: the same bytes again give the same pixels in a frame of its
+// own, so that each pass stores a new frame and none is shared with the last.
+TEST(FrameDecode, TheSameBytesAgainGiveTheSamePicturesInAFrameOfItsOwn) {
+    FramePool pool;
+    cv::Mat picture(1080, 1920, CV_8UC3);
+    cv::randu(picture, 0, 255);
+    Bytes jpeg;
+    cv::imencode(".jpg", picture, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
+    const cv::Mat first = FrameGrab::decode(jpeg, pool);
+    const cv::Mat second = FrameGrab::decode(jpeg, pool);
+    EXPECT_NE(first.data, second.data);
+    EXPECT_EQ(cv::norm(first, second, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(second, cv::imdecode(jpeg, cv::IMREAD_COLOR), cv::NORM_INF), 0.0);
 }

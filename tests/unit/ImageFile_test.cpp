@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -107,6 +111,74 @@ TEST(ImageFile, FailuresKeepTheOldFileAndTellTheirKind) {
     EXPECT_FALSE(fs::exists(t.path("nowhere")));
     EXPECT_EQ(t.readFile("outputImg/old.jpg"), "old picture");
     EXPECT_EQ(filesIn(t.path("outputImg")).size(), 2u);  // old.jpg and folder.jpg, no leftovers
+}
+
+// Every rewrite gets a modification time later, in whole seconds, than the
+// file it replaces, as OBS's image source needs to notice it: the time of
+// the write when that is later already, else one second past the old one.
+namespace {
+qint64 modifiedSeconds(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).lastModified().toSecsSinceEpoch();
+}
+void setModifiedSeconds(const std::string& path, qint64 seconds) {
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC), QFileDevice::FileModificationTime));
+}
+qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+}  // namespace
+
+TEST(ImageFile, EachRewriteIsLaterInWholeSecondsThanTheFileItReplaces) {
+    WorkTree t;
+    const cv::Mat strip = drawn(1151, 106, 7);
+    struct Case {
+        const char* name;
+        bool oldFile;
+        qint64 oldFromNow;  // the old file's time, in seconds from now
+    };
+    const Case cases[] = {
+        {"no old file", false, 0},
+        {"old file long ago", true, -100},
+        {"old file written this second", true, 0},
+        {"old file ahead of the clock", true, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = t.path(std::string("outputImg/") + c.name + ".jpg");
+        qint64 old = 0;
+        if (c.oldFile) {
+            ImageFile::writeJpeg(path, drawn(8, 8, 1), 95);
+            old = nowSeconds() + c.oldFromNow;
+            setModifiedSeconds(path, old);
+            ASSERT_EQ(modifiedSeconds(path), old);
+        }
+        const qint64 before = nowSeconds();
+        ImageFile::writeJpeg(path, strip, 95);
+        const qint64 after = nowSeconds();
+        const qint64 written = modifiedSeconds(path);
+        if (c.oldFile) {
+            EXPECT_GE(written, std::max(before, old + 1));
+            EXPECT_LE(written, std::max(after, old + 1));
+        } else {
+            EXPECT_GE(written, before);
+            EXPECT_LE(written, after);
+        }
+        EXPECT_FALSE(cv::imread(path).empty());
+    }
+
+    // Strips written in quick succession, as the picks of a fast selection:
+    // each one's time is later than the last one's.
+    const std::string path = t.path("outputImg/outputSensyutu.jpg");
+    ImageFile::writeJpeg(path, cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0)), 95);
+    qint64 last = modifiedSeconds(path);
+    for (int count = 1; count <= 4; ++count) {
+        ImageFile::writeJpeg(path, drawn(575 * count + 1, 106, count), 95);
+        const qint64 written = modifiedSeconds(path);
+        EXPECT_GT(written, last) << count << " tiles";
+        last = written;
+    }
+    EXPECT_EQ(cv::imread(path).cols, 575 * 4 + 1);
+    EXPECT_EQ(filesIn(t.path("outputImg")).size(), 5u);  // no temporary files left
 }
 
 // A reader that polls the pick strip as OBS does, while it is rewritten a few

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 #include <opencv2/imgcodecs.hpp>
@@ -419,6 +420,10 @@ private:
                 !exactData(data["inputSettings"], {{"text", nullptr}}, error))
                 return error;
         }
+        if ((type == "GetStreamStatus" || type == "StartStream" || type == "StopStream") && !exactData(data, {}, error))
+            return error;
+        if (type == "GetStreamStatus") return streamStatus();
+        if (type == "StartStream" || type == "StopStream") return startOrStop(type == "StartStream");
         if (type == "GetInputList") return inputList();
         if (type == "GetSourceScreenshot") return screenshot(data, faults);
         if (type == "SetInputSettings") return setInputSettings(data);
@@ -440,6 +445,58 @@ private:
         return {RequestStatus::UnknownRequestType, "Your request type is not valid.", {}};
     }
 
+    Answer streamStatus() {
+        std::lock_guard<std::mutex> lk(owner_->m_);
+        const long long ms =
+            owner_->streaming_ ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - owner_->streamSince_)
+                                     .count()
+                               : 0;
+        char timecode[32];
+        std::snprintf(timecode, sizeof timecode, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60,
+                      ms / 1000 % 60, ms % 1000);
+        return {RequestStatus::Success,
+                {},
+                dumpJson({{"outputActive", owner_->streaming_},
+                          {"outputBytes", 0},
+                          {"outputCongestion", 0.0},
+                          {"outputDuration", ms},
+                          {"outputReconnecting", false},
+                          {"outputSkippedFrames", 0},
+                          {"outputTimecode", timecode},
+                          {"outputTotalFrames", 0}})};
+    }
+
+    // StartStream on a stream that runs, and StopStream on none, fail as in
+    // OBS (500 output running, 501 output not running).
+    Answer startOrStop(bool start) {
+        {
+            std::lock_guard<std::mutex> lk(owner_->m_);
+            if (owner_->streaming_ == start)
+                return {RequestStatus(start ? 500 : 501), start ? "The stream output is already running."
+                                                                : "The stream output is not running.", {}};
+            owner_->streaming_ = start;
+            owner_->streamSince_ = std::chrono::steady_clock::now();
+        }
+        streamStateChanged(start);
+        return {RequestStatus::Success, {}, {}};
+    }
+
+public:
+    // The StreamStateChanged event to every identified session.
+    void streamStateChanged(bool active) {
+        const json e = {{"d",
+                         {{"eventData",
+                           {{"outputActive", active},
+                            {"outputState", active ? "OBS_WEBSOCKET_OUTPUT_STARTED" : "OBS_WEBSOCKET_OUTPUT_STOPPED"}}},
+                          {"eventIntent", 64},
+                          {"eventType", "StreamStateChanged"}}},
+                        {"op", int(OpCode::Event)}};
+        for (auto& [socket, session] : sessions_)
+            if (session.identified) sendJson(socket, session.msgpack, e);
+    }
+
+private:
     Answer videoSettings() {
         std::lock_guard<std::mutex> lk(owner_->m_);
         return {RequestStatus::Success, {},
@@ -738,6 +795,21 @@ void SimObsServer::setScreenshotSource(const std::string& sourceName, JpegProvid
 void SimObsServer::removeScreenshotSource(const std::string& sourceName) {
     std::lock_guard<std::mutex> lk(m_);
     screenshots_.erase(sourceName);
+}
+
+void SimObsServer::setStreaming(bool on) {
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (streaming_ == on) return;
+        streaming_ = on;
+        streamSince_ = std::chrono::steady_clock::now();
+    }
+    runInServerThread([this, on] { worker_->streamStateChanged(on); });
+}
+
+bool SimObsServer::streaming() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return streaming_;
 }
 
 void SimObsServer::setScene(const std::string& sceneName, const std::vector<std::string>& shown) {

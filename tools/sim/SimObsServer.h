@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -46,12 +47,14 @@ class SimObsWorker;
 // of the protocol the tool uses: Hello (with authentication when a password
 // is set), Identify (closes 4009 on a wrong password), requests before
 // Identify close 4007; GetInputList, GetSourceScreenshot, SetInputSettings and
-// GetInputSettings, and for the OBS set-up GetVideoSettings,
+// GetInputSettings; for the OBS set-up GetVideoSettings,
 // GetCurrentProgramScene, GetSceneItemList, GetGroupSceneItemList,
 // GetInputKindList, CreateInput, CreateSceneItem and SetSceneItemTransform
-// (one program scene, "シーン" unless set); any other request type is
-// answered with status 204. GetSourceScreenshot takes the tool's form and
-// the set-up's two (a 320 x 180 preview, the source at its own size).
+// (one program scene, "シーン" unless set); OBS's stream output:
+// GetStreamStatus, StartStream and StopStream (each change also sent as a
+// StreamStateChanged event); any other request type is answered with status
+// 204. GetSourceScreenshot takes the tool's form and the set-up's two (a
+// 320 x 180 preview, the source at its own size).
 // Requests are checked against exactly the data the tool sends (the image
 // format "jpg", 1920 x 1080, quality 100; SetInputSettings with only {"text"};
 // GetInputList with no data; Identify with ignoreNonFatalRequestChecks false):
@@ -126,6 +129,13 @@ public:
     // WebSocket connections currently open.
     int connectionCount() const;
 
+    // OBS's stream output, as GetStreamStatus reports it: on (its duration
+    // counted from now) or off. Each change is sent to every identified
+    // client as a StreamStateChanged event. StartStream and StopStream
+    // requests do the same.
+    void setStreaming(bool on);
+    bool streaming() const;
+
 private:
     friend class SimObsWorker;
     // Runs `fn` in the server thread and waits for it.
@@ -151,6 +161,8 @@ private:
                                             "ffmpeg_source", "text_ft2_source_v2", "v4l2_input", "xshm_input",
                                             "pulse_input_capture"};
     int connections_ = 0;
+    bool streaming_ = false;
+    std::chrono::steady_clock::time_point streamSince_;
 
     int port_ = 0;
     QThread thread_;

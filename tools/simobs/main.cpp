@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "127.0.0.1 で模擬OBS Studio(WebSocketサーバー)を動かします。デモの対戦を流すか、\n"
         "--folder のフォルダの画像を名前順に見せ、テキストソース「time」と「record」に書かれた文字を表示します。\n"
-        "  simobs --config SETTINGS_FILE [--folder DIR] [--seconds S]\n"
-        "  simobs --port PORT --password-file FILE [--source NAME] [--folder DIR] [--seconds S]\n"
+        "  simobs --config SETTINGS_FILE [--folder DIR] [--seconds S] [--streaming]\n"
+        "  simobs --port PORT --password-file FILE [--source NAME] [--folder DIR] [--seconds S] [--streaming]\n"
         "  simobs --write-demo-files DEPLOY_DIR\n"
         "  simobs --write-demo-shots DIR\n"
         "Runs a simulated OBS Studio WebSocket server on 127.0.0.1."));
@@ -119,8 +119,12 @@ int main(int argc, char** argv) {
         QStringLiteral("デモの試合の各画面をスクリーンショットとしてフォルダ DIR に書き出して終わります\n"
                        "(調整スタジオと安定性レポートを試すため)。"),
         QStringLiteral("DIR"));
+    const QCommandLineOption streamingOption(
+        QStringLiteral("streaming"),
+        QStringLiteral("起動したときから配信中として答えます(GetStreamStatus)。"
+                       "配信の開始と終了は StartStream と StopStream の要求でも切り替わります。"));
     parser.addOptions({configOption, portOption, passwordOption, sourceOption, folderOption, secondsOption,
-                       demoFilesOption, demoShotsOption});
+                       demoFilesOption, demoShotsOption, streamingOption});
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
@@ -230,6 +234,7 @@ int main(int argc, char** argv) {
     // "record" as a streamer would add it for the day's record (the match record).
     server->setInputs({{source, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}, {"record", "text_ft2_source_v2"}});
     server->setScene("シーン", {source, "time", "record"});
+    if (parser.isSet(streamingOption)) server->setStreaming(true);
     server->setTextHook([](const std::string& input, const std::string& text) {
         if (input == "time" || input == "record") std::cout << input << ": " << text << std::endl;
     });
