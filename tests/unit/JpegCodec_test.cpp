@@ -228,8 +228,10 @@ TEST(FramePool, NeverHandsOnAHeldOrFailedFrame) {
     held.clear();
     const cv::Mat again = FrameGrab::decode(b, pool);
     EXPECT_NE(std::find(kept.begin(), kept.end(), again.data), kept.end());
-    // The same bytes again are the same picture: the frame is handed on again.
-    EXPECT_EQ(FrameGrab::decode(b, pool).data, again.data);
+    // The same bytes again are the same picture, in a frame of its own.
+    const cv::Mat same = FrameGrab::decode(b, pool);
+    EXPECT_NE(same.data, again.data);
+    EXPECT_EQ(cv::norm(same, again, cv::NORM_INF), 0.0);
 
     struct Case {
         const char* name;
