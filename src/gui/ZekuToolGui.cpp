@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QTime>
 
 #include "logic/Obs.h"
 #include "other/Const.h"
@@ -189,8 +190,15 @@ void ZekuToolGui::clickSave() {
         SettingsFile::save(Settings::fromMap(convertTxtBoxDicToTxtDic(dicTxtBox)), folders_.settingsFile());
     } catch (const Failure& e) {
         qCWarning(zekuSettings, "cannot save the settings: %s", e.what());
+        // No earlier "saved" stays beside a save that failed.
+        labelKidou->setText(butTeisi->isEnabled() ? QString::fromUtf8(UserTexts::runningStatus) : QString());
         showError(q(UserTexts::errorTitle), q(UserTexts::saveFailed(e)));
+        return;
     }
+    // The status line says that the file was written, and when, so that a
+    // second save shows too; Start and Stop put the run's own status back.
+    const std::string clock = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    labelKidou->setText(q(UserTexts::settingsSaved(clock, butTeisi->isEnabled())));
 }
 
 void ZekuToolGui::clickNewStream() {

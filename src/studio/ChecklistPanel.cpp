@@ -155,7 +155,8 @@ void ChecklistPanel::finishLook(std::optional<RobustnessReport::Report> report,
     }
     if (pending_) startLook();
     showItems();
-    if (preview_ && preview_->isVisible() && !looking()) openPreview();
+    // An open preview follows the new measurement; a closed one stays closed.
+    if (preview_ && preview_->isVisible() && !looking()) updatePreview();
     emit updated(!looking());
 }
 
@@ -198,6 +199,12 @@ void ChecklistPanel::openPreview() {
         preview_ = new PartyPreview(this);
         preview_->setWindowFlag(Qt::Window);
     }
+    updatePreview();
+    preview_->show();
+    preview_->raise();
+}
+
+void ChecklistPanel::updatePreview() {
     std::map<std::string, Coordinate> regions;
     for (const auto& region : document_().regions()) regions[region.name] = region.bounds;
     preview_->showSelection(selection(), regions);

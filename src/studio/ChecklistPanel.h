@@ -77,6 +77,8 @@ signals:
 
 private:
     void showItems();
+    // The open preview's content, from the last measurement.
+    void updatePreview();
     void startLook();
     void finishLook(std::optional<RobustnessReport::Report> report, std::optional<Checklist::Selection> selection,
                     const QString& folder);

@@ -94,8 +94,6 @@ void PartyPreview::showSelection(const std::optional<Checklist::Selection>& sele
     }
     view_->setPixmap(QPixmap::fromImage(picture_));
     captions_->setText(captions.join(QLatin1Char('\n')));
-    QWidget::show();
-    raise();
 }
 
 namespace {

@@ -25,7 +25,8 @@ public:
 
     // What to show: the measurement, and the regions it was measured with;
     // none before the folder holds a selection screenshot. The screenshot is
-    // read again from its file.
+    // read again from its file. Only the content changes: whether the
+    // preview shows is the user's choice (ChecklistPanel::openPreview).
     void showSelection(const std::optional<Checklist::Selection>& selection, const std::map<std::string, Coordinate>& regions);
     // The picture drawn last (null when there is none), for the tests.
     const QImage& picture() const { return picture_; }

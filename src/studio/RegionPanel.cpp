@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -57,6 +58,10 @@ RegionPanel::RegionPanel(QWidget* parent) : QWidget(parent) {
         box->setKeyboardTracking(false);
         connect(box, &QSpinBox::editingFinished, this, &RegionPanel::typed);
         connect(box, qOverload<int>(&QSpinBox::valueChanged), this, &RegionPanel::typed);
+        // Ctrl+Z and Ctrl+Shift+Z in a field whose text is the region's own
+        // go to the window's undo and redo (eventFilter).
+        box->installEventFilter(this);
+        if (auto* edit = box->findChild<QLineEdit*>()) edit->installEventFilter(this);
         box->setToolTip(q(T::boundTips[i]));
         boxes_[static_cast<std::size_t>(i)] = box;
         form->addRow(q(T::boundFieldNames[i]), box);
@@ -175,6 +180,21 @@ void RegionPanel::showBounds() {
 }
 
 bool RegionPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            for (QSpinBox* box : boxes_) {
+                if (watched != box && watched != box->findChild<QLineEdit*>()) continue;
+                // A field still being typed in undoes its own typing; one that
+                // shows the region's bound leaves the key to the window.
+                const QString shown = box->locale().toString(box->value()).remove(box->locale().groupSeparator());
+                if (box->cleanText() == shown) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (const auto n = RegionGeometry::nudgeFor(key->key(), key->modifiers())) {

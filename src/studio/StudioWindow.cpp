@@ -29,6 +29,7 @@
 #include "files/SettingsFile.h"
 #include "program/Failure.h"
 #include "studio/ChecklistPanel.h"
+#include "studio/GuidePanel.h"
 #include "studio/PictureSource.h"
 #include "studio/PictureView.h"
 #include "studio/ReadoutWorker.h"
@@ -40,6 +41,7 @@
 #include "studio/ScoresPanel.h"
 #include "studio/TemplatePanel.h"
 #include "studio/ThumbnailStrip.h"
+#include "texts/GuideTexts.h"
 #include "texts/SetupTexts.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
@@ -71,6 +73,7 @@ StudioWindow::StudioWindow(const WorkFolders& folders, QWidget* parent)
     buildTabs();
     buildStatusBar();
     buildThumbnails();
+    buildGuide();
     connectPanels();
     buildActions();
     regionsChanged();
@@ -270,6 +273,8 @@ void StudioWindow::buildActions() {
         bar->addAction(a);
     bar->addSeparator();
     for (QAction* a : {viewTools.fit, undo_, redo_, save_}) bar->addAction(a);
+    bar->addSeparator();
+    bar->addAction(guideAction_);
     setSource(nullptr);
 }
 
@@ -285,6 +290,16 @@ StudioWindow::Tools StudioWindow::buildFileMenu() {
         if (!dir.isEmpty()) openFolder(dir);
     });
     tools.live = menuAction(file, T::live, T::liveKey, QKeySequence(), [this] { startLive(); });
+    guideAction_ = menuAction(file, UserTexts::Guide::action, UserTexts::Guide::actionKey, QKeySequence(),
+                              [this](bool on) { setGuided(on); });
+    guideAction_->setCheckable(true);
+    guideAction_->setToolTip(q(UserTexts::Guide::actionTip));
+    guideConfirm_ = new QAction(this);
+    guideConfirm_->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    guideConfirm_->setShortcutContext(Qt::WindowShortcut);
+    guideConfirm_->setEnabled(false);
+    connect(guideConfirm_, &QAction::triggered, this, [this] { guide_->confirm(); });
+    addAction(guideConfirm_);
     tools.obsSetup = menuAction(file, UserTexts::Setup::studioAction, T::obsSetupKey, QKeySequence(), [this] { openObsSetup(); });
     record_ = menuAction(file, T::record, T::recordKey, QKeySequence(), [this](bool on) { setRecording(on); });
     record_->setCheckable(true);
@@ -340,6 +355,9 @@ void StudioWindow::buildEditMenu() {
         doc_.redo();
         regionsChanged();
     });
+    // Every key the platform redoes with (Ctrl+Shift+Z, and Ctrl+Y where
+    // that is the custom), not its first only.
+    redo_->setShortcuts(QKeySequence::keyBindings(QKeySequence::Redo));
 }
 
 StudioWindow::Tools StudioWindow::buildViewMenu() {
@@ -559,6 +577,7 @@ void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, cons
         sourceLabel_->setText(label);
     }
     readScores();
+    if (guided_) guide_->pictureShown();
 }
 
 void StudioWindow::readScores() {
@@ -568,12 +587,14 @@ void StudioWindow::readScores() {
 
 void StudioWindow::regionsChanged() {
     QVector<Overlay> overlays;
-    for (const auto& region : doc_.regions()) {
+    // In the guided mode the picture shows no region: every drag draws the
+    // box round a sign, and no label covers the picture.
+    for (const auto& region : guided_ ? std::vector<RegionDocument::Region>() : doc_.regions()) {
         if (region.unset) continue;
         const Coordinate rect = doc_.inFrame(region.name, ScreenLayout::frameWidth, ScreenLayout::frameHeight);
         overlays.push_back(Overlay{q(region.name), toQRect(rect), region.derived ? Overlay::Kind::Derived : Overlay::Kind::Region});
     }
-    for (int n = 0; n < ScreenLayout::slotCount; ++n)
+    for (int n = 0; n < ScreenLayout::slotCount && !guided_; ++n)
         overlays.push_back(Overlay{q(T::probeLabel(n)), toQRect(ScreenLayout::probeWindow(n)), Overlay::Kind::Probe});
     view_->setOverlays(overlays);
     regions_->setRegions(doc_.regions());
@@ -614,6 +635,10 @@ void StudioWindow::nudge(int dx, int dy, bool resize) {
 }
 
 void StudioWindow::rectangleDrawn(const Coordinate& frameRect) {
+    if (guided_) {
+        guideCut(frameRect);
+        return;
+    }
     const QString selected = regions_->selected();
     if (!selected.isEmpty() && doc_.isUnset(selected.toStdString())) {
         placeRegion(selected, frameRect);

@@ -22,6 +22,7 @@
 #include "studio/ReadoutWorker.h"
 
 class ChecklistPanel;
+class GuidePanel;
 class PictureView;
 class PictureSource;
 class RegionPanel;
@@ -109,6 +110,16 @@ public:
     // Saves the region file; false (after an error box) when it failed.
     bool save();
 
+    // The guided first calibration (the action 「ガイド付きで調整」): on, the
+    // guide beside the picture walks through the steps one at a time, and
+    // the picture takes most of the window (the regions, the checklist and
+    // the tabs give way; the thumbnails stay); off, the free editor's panels
+    // come back as they were.
+    void setGuided(bool on);
+    bool guided() const { return guided_; }
+    GuidePanel* guidePanel() const { return guide_; }
+    QAction* guideAction() const { return guideAction_; }
+
     // The current picture (empty before the first).
     const cv::Mat& frame() const { return frame_; }
 
@@ -158,6 +169,10 @@ private:
     void buildTabs();
     void buildStatusBar();
     void buildThumbnails();
+    // The guide and its dock, hidden until the guided mode.
+    void buildGuide();
+    // A rectangle dragged in the guided mode: the guide's cut.
+    void guideCut(const Coordinate& frameRect);
     void connectPanels();
     void connectPicture();
     void connectTemplates();
@@ -218,6 +233,12 @@ private:
     QDockWidget* checklistDock_ = nullptr;
     QDockWidget* tabsDock_ = nullptr;
     bool recordFull_ = false;  // the recording that ends stopped at its cap
+    GuidePanel* guide_ = nullptr;
+    QDockWidget* guideDock_ = nullptr;
+    QAction* guideAction_ = nullptr;
+    QAction* guideConfirm_ = nullptr;  // Enter: the guide's 「決定」
+    bool guided_ = false;
+    QByteArray freeLayout_;  // the free editor's docks, while the guide shows
 
     // When the last pictures of a live source arrived, for its rate.
     std::deque<std::chrono::steady_clock::time_point> arrivals_;

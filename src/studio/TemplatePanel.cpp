@@ -101,8 +101,11 @@ void TemplatePanel::buildLayout() {
     form->addRow(QString::fromUtf8(T::templateLabel), templates_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    for (QWidget* w : std::initializer_list<QWidget*>{test_, cutNote_, slotRow_, preview_, size_, file_, replace_, save_,
-                                                      message_, fit_, fitNote_})
+    // The two buttons first, under the list: the lines below them change
+    // with every cut and save (a note appears, a file's state changes), and
+    // they move no button.
+    for (QWidget* w : std::initializer_list<QWidget*>{save_, fit_, test_, cutNote_, slotRow_, preview_, size_, file_,
+                                                      replace_, fitNote_, message_})
         layout->addWidget(w);
     layout->addStretch(1);
 }

@@ -132,6 +132,10 @@ std::string saveFailed(const Failure& f) {
     return "設定を保存できませんでした。設定ファイルは変更されていません。\n" + describe(f);
 }
 
+std::string settingsSaved(const std::string& clock, bool running) {
+    return (running ? std::string(runningStatus) + "　" : std::string()) + "設定を保存しました（" + clock + "）";
+}
+
 std::string screenshotFailed(const std::string& path) {
     return "スクリーンショットを保存できませんでした。\n" + shownPath(path) + "\nscreenshot フォルダがあるか確認してください。";
 }

@@ -59,6 +59,9 @@ std::string startFailed(const Failure& failure);
 std::string startupFailed(const Failure& failure);
 // Save could not write the settings file.
 std::string saveFailed(const Failure& failure);
+// The status label once Save has written the settings file at `clock`
+// ("HH:mm:ss"), after the run's own status when one runs (`running`).
+std::string settingsSaved(const std::string& clock, bool running);
 // The screenshot file could not be written.
 std::string screenshotFailed(const std::string& path);
 

@@ -123,6 +123,8 @@ TEST_F(WindowFixture, SaveWritesTheTextsAndFailureShowsABox) {
     w.butSave->click();
     EXPECT_EQ(tree.readFile("work/json/config.json"),
               R"({"top": 1, "initialConfig": {"port": "4456", "password": "pw secret", "recognitionSource": "\u6620\u50cf\u30ad\u30e3\u30d7\u30c1\u30e3\u30c7\u30d0\u30a4\u30b9", "matchTime": ""}})");
+    // The status line says it saved, with the time.
+    EXPECT_TRUE(w.labelKidou->text().startsWith(QStringLiteral("設定を保存しました（"))) << w.labelKidou->text().toStdString();
 
     // The file is damaged after start: a box, the file untouched, the window usable.
     tree.writeFile("work/json/config.json", "{oops");
@@ -134,6 +136,8 @@ TEST_F(WindowFixture, SaveWritesTheTextsAndFailureShowsABox) {
     EXPECT_FALSE(boxes.boxes[0].text.contains(QStringLiteral("pw secret")));
     EXPECT_EQ(tree.readFile("work/json/config.json"), "{oops");
     EXPECT_TRUE(w.butSave->isEnabled());
+    // A failed save leaves no earlier "saved" in the status line.
+    EXPECT_TRUE(w.labelKidou->text().isEmpty()) << w.labelKidou->text().toStdString();
 }
 
 TEST_F(WindowFixture, FailedStartShowsConnectionMessageOnceThenStopResets) {

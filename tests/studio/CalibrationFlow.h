@@ -95,8 +95,12 @@ inline void cutChooseSaveFit(StudioWindow& w, const Cut& cut, std::set<std::stri
         ++counts.chosen;
     }
     ASSERT_TRUE(waitUntil([&] { return panel->saveButton()->isEnabled(); }));
+    const QPoint fitAt = panel->fitButton()->mapTo(panel, QPoint());
     QTest::mouseClick(panel->saveButton(), Qt::LeftButton);
     ++counts.saves;
+    // The line saying what was saved moves no button.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->fitButton()->mapTo(panel, QPoint()), fitAt);
     // Each region is fitted once, from its first template's cut (a later cut
     // of the same region, a pixel off by the hand, offers a fit too).
     const auto& test = *TemplateCatalogue::find(cut.file);

@@ -200,6 +200,9 @@ TEST_F(ChecklistTest, SelectionScreenshotsShowThePartyRegionsAndThePickSlots) {
     if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR"))
         c->preview()->grab().save(QString::fromUtf8(dir) + "/PartyPreview.png");
 
+    // Closed, the preview stays closed while bounds are typed and the folder
+    // is looked at again.
+    c->preview()->close();
     // Fitted back, the party regions leave the list.
     move("myPokemon", 10, -10, 10, -10);
     move("mySensyutu", -20, -20, 0, 0);
@@ -210,6 +213,12 @@ TEST_F(ChecklistTest, SelectionScreenshotsShowThePartyRegionsAndThePickSlots) {
                      i.contains(u("読めません")))
             << i.toStdString();
     }
+    EXPECT_FALSE(c->preview()->isVisible());
+    // Opened again, it shows the regions as they are now.
+    c->previewButton()->click();
+    ASSERT_TRUE(c->preview()->isVisible());
+    EXPECT_TRUE(c->preview()->findChild<QLabel*>(QStringLiteral("captions"))->text().contains(
+        u("自分のパーティの領域（myPokemon）: 合っています")));
 }
 
 // A layout nobody calibrated for, its screen templates and regions made,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -91,6 +92,22 @@ TEST_F(StudioWindowTest, TypedBoundsAndNudgesKeepNegativeBoundsNegative) {
         QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(bounds(*w, "kousan"), before);
+
+    // Typed into the field and entered, Ctrl+Z there undoes the edit, and
+    // Ctrl+Shift+Z redoes it; the field shows the bound each time.
+    w->activateWindow();
+    top->setFocus();
+    top->selectAll();
+    QTest::keyClicks(top, QString::number(before.top + 33));
+    QTest::keyClick(top, Qt::Key_Return);
+    ASSERT_EQ(bounds(*w, "kousan").top, before.top + 33);
+    ASSERT_TRUE(top->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bounds(*w, "kousan"), before);
+    EXPECT_EQ(top->value(), before.top);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(bounds(*w, "kousan").top, before.top + 33);
+    EXPECT_EQ(top->value(), before.top + 33);
 }
 
 TEST_F(StudioWindowTest, DerivedRegionsFollowBanme1AndCannotBeEdited) {
