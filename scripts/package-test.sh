@@ -27,7 +27,7 @@ begin_checks package-test
 echo "package: $deb"
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/zekuToolSV usr/bin/zekuStudio usr/bin/zekuToolSV-launcher usr/bin/simobs \
+for f in usr/bin/zekuToolSV usr/bin/zekuStudio usr/bin/zekuToolSV-launcher usr/bin/obssetup usr/bin/simobs \
          usr/share/applications/zekuToolSV.desktop usr/share/applications/zekuStudio.desktop usr/share/icons/hicolor/scalable/apps/zekuToolSV.svg \
          usr/share/icons/hicolor/48x48/apps/zekuToolSV.png usr/share/zekuToolSV/work/json/coordinate.json \
          usr/share/zekuToolSV/recogImg/situation/sensyutu.jpg usr/share/zekuToolSV/recogImg/sensyutu/banme/banme4.jpg; do
@@ -118,4 +118,21 @@ pids+=("$studio_pid")
 pass "the launcher started the studio in the user folder's work folder"
 kill "$studio_pid"
 wait_for "$(limit 15)" ended "$studio_launcher" || die "the launcher outlived the studio"
+
+# The OBS set-up's command line: with no OBS configuration it says so (exit
+# 3); with OBS's own global.ini pointing at the packaged simulated OBS it
+# links up and prints what the scene lacks, changing nothing.
+status=0
+"$root/usr/bin/obssetup" --obs-config "$tmp/no-obs" --work "$user" > "$tmp/obssetup-none.log" 2>&1 || status=$?
+[[ $status == 3 ]] && grep -q 'OBS Studioの設定が見つかりません' "$tmp/obssetup-none.log" \
+  || die "obssetup without OBS's configuration (exit $status): $(cat "$tmp/obssetup-none.log")"
+obs="$tmp/obs-config"
+mkdir -p "$obs"
+printf '[OBSWebSocket]\nServerEnabled=true\nServerPort=%s\nAuthRequired=true\nServerPassword=package-test\n' "$port" > "$obs/global.ini"
+cp "$user/work/json/config.json" "$tmp/config-before-obssetup.json"
+status=0
+timeout "$(limit 60)" "$root/usr/bin/obssetup" --obs-config "$obs" --work "$user" > "$tmp/obssetup.log" 2>&1 || status=$?
+[[ $status == 0 ]] && grep -q '^現在のシーン' "$tmp/obssetup.log" || die "the packaged obssetup (exit $status): $(cat "$tmp/obssetup.log")"
+cmp -s "$tmp/config-before-obssetup.json" "$user/work/json/config.json" || die "obssetup changed the settings without --write-settings"
+pass "the packaged obssetup read OBS's global.ini and linked up with the simulated OBS"
 echo "package test: $checks checks passed"

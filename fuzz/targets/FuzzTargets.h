@@ -14,4 +14,6 @@ int regions(const std::uint8_t* data, std::size_t size);
 int messages(const std::uint8_t* data, std::size_t size);
 int msgpack(const std::uint8_t* data, std::size_t size);
 int websocket(const std::uint8_t* data, std::size_t size);
+int globalini(const std::uint8_t* data, std::size_t size);
+int pluginjson(const std::uint8_t* data, std::size_t size);
 }  // namespace FuzzTargets

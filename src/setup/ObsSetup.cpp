@@ -8,6 +8,7 @@
 #include "obsws/Base64.h"
 #include "files/JpegCodec.h"
 #include "files/JpegHeader.h"
+#include "logic/FrameGrab.h"
 #include "logic/ScreenLayout.h"
 #include "setup/TextStyle.h"
 
@@ -58,11 +59,10 @@ ObsSetup::Picture ObsSetup::screenshot(const nlohmann::ordered_json& request) {
     // OBS answers a source it cannot render (no device, size 0) with a failure.
     if (!r.result) return p;
     if (!r.hasImageData) return p;
-    const auto comma = r.imageData.find(',');
-    if (comma == std::string_view::npos) return p;
-    const std::string_view b64 = r.imageData.substr(comma + 1);
+    const std::optional<std::string_view> b64 = FrameGrab::dataUriBase64(r.imageData);
+    if (!b64) return p;
     try {
-        const std::vector<unsigned char> bytes = Base64::decode(b64);
+        const std::vector<unsigned char> bytes = Base64::decode(*b64);
         p.jpeg.assign(bytes.begin(), bytes.end());
     } catch (const Base64Error&) {
         return Picture{};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "logic/TemplateCatalogue.h"
 #include "setup/VideoInputs.h"
 
 namespace ScenePlan {
@@ -26,14 +27,15 @@ std::vector<Box> outputBoxes(int w, int h) {
 
 std::vector<Output> wanted(const WorkFolders& folders, const Names& names, int canvasWidth, int canvasHeight) {
     const std::vector<Box> boxes = outputBoxes(canvasWidth, canvasHeight);
-    auto file = [&](const char* name) {
+    auto file = [&](const std::string& name) {
         return QDir::cleanPath(QFileInfo(QString::fromStdString(folders.output() + "/" + name)).absoluteFilePath())
             .toStdString();
     };
     std::vector<Output> out(5);
-    out[0] = {Kind::Image, names.strip, file("outputSensyutu.jpg"), {}, boxes[0]};
-    out[1] = {Kind::Image, names.opponent, file("opoPokemon.jpg"), {}, boxes[1]};
-    out[2] = {Kind::Image, names.mine, file("myPokemon.jpg"), {}, boxes[2]};
+    using TemplateCatalogue::capture;
+    out[0] = {Kind::Image, names.strip, file(TemplateCatalogue::stripFile), {}, boxes[0]};
+    out[1] = {Kind::Image, names.opponent, file(capture(ScreenStep::Action::CaptureOpponent).file), {}, boxes[1]};
+    out[2] = {Kind::Image, names.mine, file(capture(ScreenStep::Action::CaptureMine).file), {}, boxes[2]};
     out[3] = {Kind::Text, "time", {}, names.timeText, boxes[3]};
     out[4] = {Kind::Text, "record", {}, names.recordText, boxes[4]};
     return out;

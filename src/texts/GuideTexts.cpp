@@ -10,7 +10,7 @@ namespace C = UserTexts::Checklist;
 
 std::string stepName(const G::Step& step) {
     switch (step.kind) {
-    case G::StepKind::Party: return "パーティの領域（opoPokemon・myPokemon・mySensyutu）";
+    case G::StepKind::Party: return "パーティの3つの領域";
     case G::StepKind::PickNumbers: return "選出番号1〜4（banme1.jpg〜banme4.jpg）";
     case G::StepKind::Screen: break;
     }
@@ -52,7 +52,7 @@ std::string pictureChosen(int number, const std::string& picture) {
 }
 
 std::string partyLine(const std::string& region, const Coordinate& b) {
-    return C::regionLabel(region) + ": 上 " + std::to_string(b.top) + "・下 " + std::to_string(b.bottom) + "・左 " +
+    return region + ": 上 " + std::to_string(b.top) + "・下 " + std::to_string(b.bottom) + "・左 " +
            std::to_string(b.left) + "・右 " + std::to_string(b.right);
 }
 

@@ -44,11 +44,10 @@ std::string pictureChosen(int number, const std::string& picture);
 inline constexpr const char* dragFirst = "まだ囲んでいません。画像の上でドラッグしてください。";
 // The party step: what was found, and when nothing was.
 inline constexpr const char* partyFound =
-    "見つかったパーティの枠に、3つの領域を合わせます（下の図の緑が見つかった枠、白の点線が領域）。"
-    "よければ「決定」を押します。違う画像なら、下の一覧から選出画面の画像を選んでください。";
+    "見つかったパーティの枠（緑）に、3つの領域（白の点線）を合わせます。よければ「決定」を押します。";
 inline constexpr const char* partyNotFound =
     "この画像にはパーティの6つの枠が見つかりません。下の一覧から、選出画面の画像を選んでください。";
-// A region of the party step and where it goes: "自分のパーティの領域（myPokemon）: 上 230・下 910・左 100・右 670".
+// A region of the party step and where it goes, on one line: "myPokemon: 上 230・下 910・左 100・右 670".
 std::string partyLine(const std::string& region, const Coordinate& bounds);
 // A step done: what was written.
 std::string templateDone(const TemplateCatalogue::TemplateTest& test, const std::string& region);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -25,6 +27,7 @@
 #include "ObsRequests.h"
 #include "RealObs.h"
 #include "TestData.h"
+#include "TestTime.h"
 #include "ScaledTimeouts.h"
 #include "Wait.h"
 #include "WorkTree.h"
@@ -328,11 +331,12 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
 }
 
 
-// OBS's image source reloads a file it shows once a second, and only when the
-// file's modification time in whole seconds differs from the one of the
-// version it loaded. Each round writes one version of an output file just
-// after a whole second, waits until OBS shows it and at once writes the next,
-// which mostly falls within the same second: OBS shows that one too.
+// OBS's image source looks at a file it shows once a second and reloads it
+// only when the file's modification time in whole seconds differs from the
+// one of the version it loaded. Each round shows a version whose time is a
+// second a little ahead (as the last of the tool's rewrites within that
+// second has); once the clock is in that second, the tool writes the next
+// version, and OBS shows that one too.
 TEST_F(RealObsMatch, EveryRewriteOfAShownOutputFileReachesTheScene) {
     const std::string path = tree.path("outputImg/outputSensyutu.jpg");
     auto version = [](int k) {  // dark and bright in turn, a square that moves
@@ -343,31 +347,37 @@ TEST_F(RealObsMatch, EveryRewriteOfAShownOutputFileReachesTheScene) {
     auto shown = [&](const cv::Mat& picture) {
         return waitUntil([&] { return blockDifference(obsScreenshot(), picture) < kSameScreen; });
     };
+    using Clock = std::chrono::system_clock;
+    auto secondOf = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+    };
     ImageFile::writeJpeg(path, version(0), ImageFile::jpegQuality);
     setFile(path);
     ASSERT_TRUE(shown(version(0)));
-    using Clock = std::chrono::system_clock;
-    auto second = [](Clock::time_point t) {
-        return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
-    };
-    int withinOneSecond = 0;
-    for (int round = 0; round < 4; ++round) {
+    int inTheSameSecond = 0;
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const cv::Mat first = version(2 * round + 1), next = version(2 * round + 2);
-        // Just after the next whole second, so that OBS's load comes within it.
-        const auto now = Clock::now();
-        std::this_thread::sleep_until(Clock::time_point(std::chrono::seconds(second(now) + 1)) +
-                                      std::chrono::milliseconds(20));
-        const auto firstAt = Clock::now();
-        ImageFile::writeJpeg(path, first, ImageFile::jpegQuality);
+        // The first version, replaced whole with its time set ahead by more
+        // than OBS takes to show it (about a second; scaled).
+        const long long second = secondOf(Clock::now()) + 1 + (TestTime::ms(2000) + 999) / 1000;
+        const std::string staged = tree.path("outputImg/staged.jpg");
+        ASSERT_TRUE(cv::imwrite(staged, first, {cv::IMWRITE_JPEG_QUALITY, ImageFile::jpegQuality}));
+        {
+            QFile f(QString::fromStdString(staged));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(second, Qt::UTC), QFileDevice::FileModificationTime));
+        }
+        fs::rename(staged, path);
         ASSERT_TRUE(shown(first));
+        std::this_thread::sleep_until(Clock::time_point(std::chrono::seconds(second)) + std::chrono::milliseconds(20));
         const auto nextAt = Clock::now();
         ImageFile::writeJpeg(path, next, ImageFile::jpegQuality);
-        if (second(nextAt) == second(firstAt)) ++withinOneSecond;
-        EXPECT_TRUE(shown(next)) << (second(nextAt) == second(firstAt) ? "written in the same second as the one before"
-                                                                        : "written a second later");
+        if (secondOf(nextAt) == second) ++inTheSameSecond;
+        EXPECT_TRUE(shown(next)) << (secondOf(nextAt) == second ? "written in the second of the one before"
+                                                                : "written a second later or more");
     }
-    // The case the rounds are for came at least once (OBS's load lands in the
-    // first second in about nine rounds of ten).
-    EXPECT_GT(withinOneSecond, 0);
+    // The case the rounds are for came (OBS showed the first version before
+    // the clock reached its second).
+    EXPECT_GT(inTheSameSecond, 0);
 }

@@ -194,6 +194,10 @@ TEST_F(GuidedCalibrationTest, AnUnseenLayoutRecordedAndGuidedReplaysAsItsAnswerK
     EXPECT_EQ(guide->stepList()->verticalScrollBar()->maximum(), 0);
 
     auto shot = [&](const QString& name) {
+        // Nothing of the guide is cut off: the step list shows whole.
+        QCoreApplication::processEvents();
+        if (!guide->finished())
+            EXPECT_EQ(guide->stepList()->visibleRegion().boundingRect().height(), guide->stepList()->height()) << name.toStdString();
         if (dir) w->grab().save(QString::fromUtf8(dir) + QStringLiteral("/Guide-%1.png").arg(name));
     };
     // The recorded picture of a screen of the match, in the first round or

@@ -30,6 +30,7 @@ struct Target {
 const Target kTargets[] = {
     {"settings", FuzzTargets::settings}, {"regions", FuzzTargets::regions},   {"messages", FuzzTargets::messages},
     {"msgpack", FuzzTargets::msgpack},   {"websocket", FuzzTargets::websocket},
+    {"globalini", FuzzTargets::globalini}, {"pluginjson", FuzzTargets::pluginjson},
 };
 
 // The files of a folder in name order; none when the folder does not exist.

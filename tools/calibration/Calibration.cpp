@@ -7,13 +7,12 @@
 #include <iostream>
 #include <limits>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <QCommandLineParser>
 
 #include "program/CommandLine.h"
 #include "program/Failure.h"
 #include "files/ImageFile.h"
+#include "logic/FrameGrab.h"
 
 namespace fs = std::filesystem;
 
@@ -46,38 +45,12 @@ cv::Mat readPicture(const std::string& path) {
         throw Error(bilingual("file not found: " + path, "ファイルが見つかりません: " + path));
     if (!fs::is_regular_file(path, ec))
         throw Error(bilingual("not a file: " + path, "ファイルではありません: " + path));
-    cv::Mat m;
-    try {
-        m = cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        m.release();
-    }
-    if (m.empty())
-        throw Error(bilingual("not a picture OpenCV can read: " + path, "画像として読み込めません: " + path));
+    cv::Mat m = FrameGrab::readPicture(path);
+    if (m.empty()) throw Error(bilingual("not a picture that can be read: " + path, "画像として読み込めません: " + path));
     return m;
 }
 
-cv::Mat readTemplate(const std::string& path) {
-    try {
-        return cv::imread(path, cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return cv::Mat();
-    }
-}
-
-void writeImage(const std::string& path, const cv::Mat& image) {
-    std::vector<int> params;
-    std::string ext = fs::path(path).extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".jpg" || ext == ".jpeg") params = {cv::IMWRITE_JPEG_QUALITY, ImageFile::jpegQuality};
-    // Written whole (temporary file, then rename): an image viewer or OBS
-    // that has the file open never sees a part of it.
-    try {
-        ImageFile::writeEncoded(path, image, ext, params);
-    } catch (const Failure& e) {
-        throw Error(bilingual(e.what(), "書き込めません: " + path));
-    }
-}
+cv::Mat readTemplate(const std::string& path) { return FrameGrab::readPicture(path); }
 
 void writeJpeg(const std::string& path, const cv::Mat& image) {
     try {
