@@ -78,15 +78,15 @@ BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests studioTest
 # faults and hostile peers, the window's starts and runs, the studio's live
 # picture and its recording, scores, cuts, report and checklist, the match
 # record over the loop and the 戦績 tab's reading, and the
-# check of the suppressions. The recordings of a whole match are left out
+# check of the suppressions. The recordings of a played match are left out
 # here: under ThreadSanitizer the frames come several times slower, and the
 # recorder's rule for small changes (a change must hold still for a time
 # measured on the clock, beside nothing that changes about once a second)
-# then misses pick screens, so they wait out their time; their threads are
-# the ones the shorter recording tests run.
+# then misses screens, so they wait out their time; their threads are the
+# ones the recording test that remains here runs.
 (cd "$here/build-tsan" && ctest --output-on-failure -j2 --timeout 900 \
   -R 'ObsWsClientTest|HostilePeer|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|RecordTest|RecordLoop|RecordTab|ReportView|StudioWindowTest|StudioFlowTest|TemplatePanelTest|CaptureProblemsTest|ChecklistTest|ThreadSanitizer' \
-  -E 'RecordTest\.(OneDemoMatch|TheCapStops)|RecordTestUnseenLayout')
+  -E 'RecordTest\.(OneDemoMatch|TheCapStops|AFailedWrite)|RecordTestUnseenLayout')
 unset TSAN_OPTIONS
 
 stage "fuzzing"
