@@ -43,17 +43,6 @@ Clock::time_point fromLocal(const QDateTime& d) {
     return Clock::time_point(std::chrono::milliseconds(d.toMSecsSinceEpoch()));
 }
 
-std::vector<std::string> split(const std::string& line) {
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == ',')
-            out.emplace_back();
-        else
-            out.back() += c;
-    }
-    return out;
-}
-
 std::string join(std::initializer_list<std::string> fields) {
     std::string out;
     for (const auto& f : fields) {
