@@ -354,7 +354,8 @@ AreaReader::~AreaReader() {
 
 cv::Size AreaReader::size() const { return cv::Size(int(s_->cinfo.image_width), int(s_->cinfo.image_height)); }
 
-bool AreaReader::start(int left, int right) {
+bool AreaReader::open() {
+    if (opened_) return usable_;
     if (!usable_) return false;
     usable_ = false;
     State& s = *s_;
@@ -365,13 +366,24 @@ bool AreaReader::start(int left, int right) {
     if (tooLarge(c.image_width, c.image_height) || c.progressive_mode || c.arith_code ||
         (c.num_components != 1 && c.num_components != 3) || orientationOf(c) != 1)
         return false;
-    const int width = int(c.image_width);
-    if (left < 0 || right > width || left >= right) return false;
     s.cinfo.out_color_space = JCS_EXT_BGR;
     s.cinfo.out_color_components = 3;
     jpeg_start_decompress(&s.cinfo);
-    if (int(c.output_width) != width || int(c.output_height) != int(c.image_height) || c.err->num_warnings > 0)
-        return false;
+    if (c.output_width != c.image_width || c.output_height != c.image_height || c.err->num_warnings > 0) return false;
+    opened_ = true;
+    usable_ = true;
+    return true;
+}
+
+bool AreaReader::start(int left, int right) {
+    if (started_ || !open()) return false;
+    started_ = true;
+    usable_ = false;
+    State& s = *s_;
+    const jpeg_decompress_struct& c = s.cinfo;
+    const int width = int(c.image_width);
+    if (left < 0 || right > width || left >= right) return false;
+    if (setjmp(s.err.jump)) return false;
     // Columns aligned to block columns (iMCU columns), with one more on
     // either side: the chroma upsampling treats the crop's edges as the
     // picture's edges.

@@ -62,11 +62,16 @@ public:
     AreaReader(const AreaReader&) = delete;
     AreaReader& operator=(const AreaReader&) = delete;
 
-    // Reads the header and starts a decode of columns [left, right) (widened
-    // as needed; inside the picture, not empty). False when the picture
-    // cannot be read by areas (see above) or the header is refused.
+    // Reads the header and readies the decode. False when the picture cannot
+    // be read by areas (see above) or libjpeg refuses the header or warns.
+    bool open();
+    // Starts the decode of columns [left, right) (widened as needed; inside
+    // the picture, not empty), opening first when not yet open; once only.
+    // False as open(), or for columns outside the picture.
     bool start(int left, int right);
-    // The picture's size (after start).
+    bool opened() const { return opened_; }
+    bool started() const { return started_; }
+    // The picture's size (after open).
     cv::Size size() const;
     // The columns each row gives (after a successful start).
     int left() const { return left_; }
@@ -86,6 +91,7 @@ private:
     std::unique_ptr<State> s_;
     int left_ = 0, right_ = 0, next_ = 0;
     bool usable_ = false;
+    bool opened_ = false, started_ = false;
 };
 
 }  // namespace JpegCodec

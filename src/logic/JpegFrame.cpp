@@ -16,6 +16,12 @@ constexpr int kJoinGap = 32;
 JpegFrame::JpegFrame(std::shared_ptr<const std::vector<unsigned char>> jpeg, cv::Size size, cv::Mat storage)
     : jpeg_(std::move(jpeg)), size_(size), storage_(std::move(storage)), done_(std::size_t(std::max(0, size.height))) {
     CV_Assert(jpeg_ && storage_.type() == CV_8UC3 && storage_.size() == size_);
+    // The header is read now: bytes that cannot be decoded by areas are
+    // decoded whole at once, so that what fails fails before anything reads
+    // the frame, as a whole decode fails.
+    std::lock_guard<std::mutex> lock(m_);
+    reader_ = std::make_unique<JpegCodec::AreaReader>(jpeg_->data(), jpeg_->size());
+    if (!reader_->open() || reader_->size() != size_) decodeWhole();
 }
 
 JpegFrame::~JpegFrame() = default;
@@ -66,7 +72,8 @@ bool JpegFrame::decodeWhole() const {
         return false;
     }
     if (into.size() != size_ || into.type() != CV_8UC3) {
-        failed_ = wrongSize_ = true;
+        failed_ = true;
+        decodedSize_ = into.size();
         return false;
     }
     if (!none)
@@ -92,12 +99,14 @@ bool JpegFrame::decode(std::vector<Band> bands, cv::Range columns) const {
     // of the decodes before.
     asked_ = asked_.empty() ? columns
                             : cv::Range(std::min(asked_.start, columns.start), std::max(asked_.end, columns.end));
-    if (!reader_ || reader_->left() > asked_.start || reader_->right() < asked_.end ||
-        reader_->nextRow() > needed.front().first) {
+    const bool fresh = reader_ && !reader_->started();
+    if (!fresh && (!reader_ || reader_->left() > asked_.start || reader_->right() < asked_.end ||
+                   reader_->nextRow() > needed.front().first)) {
         const std::vector<unsigned char>& bytes = *jpeg_;
         reader_ = std::make_unique<JpegCodec::AreaReader>(bytes.data(), bytes.size());
-        if (!reader_->start(asked_.start, asked_.end) || reader_->size() != size_) return decodeWhole();
     }
+    if (!reader_->started() && (!reader_->start(asked_.start, asked_.end) || reader_->size() != size_))
+        return decodeWhole();
     const int left = reader_->left(), right = reader_->right();
     for (const Band& b : needed) {
         const bool read = reader_->read(b.first, b.second, [&](int y, const unsigned char* pixels) {
@@ -111,8 +120,11 @@ bool JpegFrame::decode(std::vector<Band> bands, cv::Range columns) const {
 
 void JpegFrame::throwIfFailed() const {
     if (!failed_) return;
-    if (wrongSize_)
-        throw Failure(FailureKind::FrameWrongSize, "the decoded frame is not " + std::to_string(size_.width) + " x " +
+    // The failures and their words are those of FrameGrab::decode.
+    if (!decodedSize_.empty())
+        throw Failure(FailureKind::FrameWrongSize, "the frame is " + std::to_string(decodedSize_.width) + " x " +
+                                                       std::to_string(decodedSize_.height) + ", not " +
+                                                       std::to_string(size_.width) + " x " +
                                                        std::to_string(size_.height));
     throw Failure(FailureKind::FrameNotJpeg, "the JPEG cannot be decoded");
 }

@@ -46,7 +46,9 @@ public:
 
     // Decodes every rectangle of `rects` (clipped to the picture; empty ones
     // are left out), in one decode from the top where they lie below what has
-    // been decoded. Throws as area().
+    // been decoded. Throws as area(); with no rectangles, only says whether
+    // the frame has failed (bytes that are decoded whole are decoded when
+    // the frame is made).
     void prepare(const std::vector<cv::Rect>& rects) const;
 
     // The bytes it decodes from.
@@ -76,5 +78,5 @@ private:
     mutable cv::Range asked_{0, 0};
     mutable bool whole_ = false;
     mutable bool failed_ = false;
-    mutable bool wrongSize_ = false;  // the whole decode gave another size
+    mutable cv::Size decodedSize_;  // when the whole decode gave another size
 };

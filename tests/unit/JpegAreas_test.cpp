@@ -9,6 +9,7 @@
 
 #include "DrawnJpeg.h"
 #include "files/JpegCodec.h"
+#include "logic/FrameGrab.h"
 #include "logic/FramePool.h"
 #include "logic/JpegFrame.h"
 #include "program/Failure.h"
@@ -250,5 +251,62 @@ TEST(JpegFrame, DecodedWholeOrFailsWithoutPixels) {
         }
         EXPECT_THROW(frame.prepare({cv::Rect(0, 500, 10, 10)}), Failure);
         EXPECT_TRUE(frame.whole().empty());
+    }
+}
+
+// A run of frames through one pool, broken ones among them: each frame
+// decoded by areas fails where the whole decode fails, with the same failure
+// and words, at once; each one that decodes shows its own picture, never the
+// one before.
+TEST(FrameGrab, ByAreasFailsAsTheWholeDecodeAndNeverShowsTheLastPicture) {
+    const Bytes a = DrawnJpeg::encode(DrawnJpeg::drawn(1920, 1080, 31), {});
+    const Bytes b = DrawnJpeg::encode(DrawnJpeg::drawn(1920, 1080, 32), {});
+    auto spoiled = [](Bytes v, std::size_t at, std::size_t count, unsigned char value) {
+        std::fill(v.begin() + long(at), v.begin() + long(std::min(v.size(), at + count)), value);
+        return v;
+    };
+    auto cut = [](const Bytes& v, double fraction) { return Bytes(v.begin(), v.begin() + long(double(v.size()) * fraction)); };
+    struct Case {
+        const char* name;
+        Bytes data;
+    };
+    const Case run[] = {
+        {"first", a},
+        {"zero bytes", Bytes(b.size(), 0)},
+        {"wrong header", spoiled(b, 2, 60, 0x55)},
+        {"cut in the tables", cut(b, 0.0001)},
+        {"empty", {}},
+        {"second", b},
+        {"cut in the middle", cut(a, 0.5)},
+        {"a run of 0xFF mid-scan", spoiled(b, b.size() / 2, 100, 0xFF)},
+        {"first again", a},
+    };
+    FramePool wholePool, areaPool;
+    std::vector<PassFrame> held;  // the pool in use: frames still held
+    cv::Mat shown;
+    for (const Case& c : run) {
+        SCOPED_TRACE(c.name);
+        std::string wholeFailure, areaFailure;
+        cv::Mat expected, got;
+        try {
+            expected = FrameGrab::decode(c.data, wholePool).clone();
+        } catch (const Failure& f) {
+            wholeFailure = std::to_string(int(f.kind())) + f.what();
+        }
+        try {
+            const PassFrame frame = FrameGrab::decodeByAreas(std::make_shared<const Bytes>(c.data), areaPool);
+            EXPECT_EQ(cv::norm(frame.area(cv::Rect(800, 900, 300, 100)), expected(cv::Rect(800, 900, 300, 100)),
+                               cv::NORM_INF), 0.0);
+            got = frame.whole();
+            held.push_back(frame);
+            if (held.size() > 2) held.erase(held.begin());
+        } catch (const Failure& f) {
+            areaFailure = std::to_string(int(f.kind())) + f.what();
+        }
+        ASSERT_EQ(areaFailure, wholeFailure);
+        if (!wholeFailure.empty()) continue;
+        ASSERT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0);
+        if (!shown.empty()) EXPECT_GT(cv::norm(got.rowRange(1000, 1080), shown.rowRange(1000, 1080), cv::NORM_INF), 0.0);
+        shown = got.clone();
     }
 }
