@@ -5,6 +5,11 @@
 //   base64    Base64::decodeInto of the data URI into the buffer kept from
 //             pass to pass, as FrameGrab::fetch does;
 //   decode    FrameGrab::decode, the JPEG decode with its checks;
+//   areas     beside it, on the same bytes: FrameGrab::decodeByAreas, then
+//             only the rectangles that the step's template tests read on the
+//             pass before (told by testSeen) prepared and asked for, as a
+//             pass that reads by areas decodes; the two decodes take turns
+//             in going first. Not part of "pass";
 //   step      RecognitionStep::run: the screen tests, and the captures and
 //             the pick strip when the step writes them;
 //   reads     every template of the catalogue read once as the screen
@@ -27,7 +32,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -100,7 +107,17 @@ int main(int argc, char** argv) {
         Obs obs(port, password);
         obs.makeRequest();
         std::vector<unsigned char> jpeg;
-        Sum fetch, b64, decode, stepSum, reads, writes, whole;
+        Sum fetch, b64, decode, areas, stepSum, reads, writes, whole;
+        // The rectangles of the frame that the step's tests read.
+        std::vector<cv::Rect> read, readBefore;
+        recog.testSeen = [&read](const std::string&, const std::string&, bool, const cv::Mat& crop) {
+            cv::Size parent;
+            cv::Point at;
+            crop.locateROI(parent, at);
+            read.push_back(cv::Rect(at, crop.size()));
+        };
+        FramePool areaFrames;
+        std::size_t areaRows = 0;
         std::vector<std::string> templates;
         for (const auto& use : TemplateCatalogue::all()) templates.push_back(TemplateCatalogue::path(use, folders));
         TemplateReader reader;
@@ -116,10 +133,29 @@ int main(int argc, char** argv) {
             }
             Base64::decodeInto(base64Of(r->imageData), jpeg);
             const auto t2 = ProcessClock::now();
+            // The bytes for the decode by areas, in a buffer of its own as
+            // the loop's base64 decode would give them (not timed).
+            auto kept = std::make_shared<const std::vector<unsigned char>>(jpeg);
+            auto decodeByAreas = [&] {
+                const auto a = ProcessClock::now();
+                const PassFrame byAreas = FrameGrab::decodeByAreas(kept, areaFrames);
+                byAreas.prepare(readBefore);
+                for (const cv::Rect& rect : readBefore) byAreas.area(rect);
+                const auto b = ProcessClock::now();
+                if (counted) areas.add(a, b);
+            };
+            if (i % 2) decodeByAreas();
+            const auto t2d = ProcessClock::now();
             cv::Mat frame = FrameGrab::decode(jpeg, frames);
             r.reset();  // the message is let go where the loop lets it go
             const auto t3 = ProcessClock::now();
+            if (i % 2 == 0) decodeByAreas();
+            const auto t3d = ProcessClock::now();
+            read.clear();
             step.run(frame);
+            readBefore = read;
+            areaRows = 0;
+            for (const cv::Rect& rect : read) areaRows = std::max<std::size_t>(areaRows, std::size_t(rect.y + rect.height));
             const auto t4 = ProcessClock::now();
             for (const auto& path : templates) reader.grey(path);
             const auto t4r = ProcessClock::now();
@@ -129,15 +165,18 @@ int main(int argc, char** argv) {
             if (!counted) continue;
             fetch.add(t0, t1);
             b64.add(t1, t2);
-            decode.add(t2, t3);
-            stepSum.add(t3, t4);
+            decode.add(t2d, t3);
+            stepSum.add(t3d, t4);
             reads.add(t4, t4r);
             writes.add(t4r, t5);
-            whole.add(t0, t4);
+            whole.add(t0, t2);
+            whole.add(t2d, t3);
+            whole.add(t3d, t4);
         }
         const double n = passes;
-        std::printf("clocks: %s; %d passes after %d unmeasured, JPEG %zu bytes at the end\n", ProcessClock::source(),
-                    passes, warmup, jpeg.size());
+        std::printf("clocks: %s; %d passes after %d unmeasured, JPEG %zu bytes at the end; the step's tests read "
+                    "%zu rectangles down to row %zu\n",
+                    ProcessClock::source(), passes, warmup, jpeg.size(), readBefore.size(), areaRows);
         // Per pass. Wine counts no page faults; its wineserver's time is
         // apart from the process's own.
         const bool wine = ProcessClock::underWine();
@@ -156,6 +195,7 @@ int main(int argc, char** argv) {
         row("decode", decode);
         row("step", stepSum);
         row("pass", whole);  // the four above: what the loop does in a pass
+        row("areas", areas);
         row("reads", reads);
         row("writes", writes);
     } catch (const std::exception& e) {

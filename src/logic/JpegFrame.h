@@ -49,7 +49,7 @@ public:
     // been decoded. Throws as area(); with no rectangles, only says whether
     // the frame has failed (bytes that are decoded whole are decoded when
     // the frame is made).
-    void prepare(const std::vector<cv::Rect>& rects) const;
+    void prepare(const std::vector<cv::Rect>& rects) const override;
 
     // The bytes it decodes from.
     const std::shared_ptr<const std::vector<unsigned char>>& jpeg() const { return jpeg_; }
