@@ -17,8 +17,8 @@
 
 namespace {
 
-// Pictures larger than this are left to the whole decode alone: the fuzzer
-// is after faults, not after the time a large picture takes.
+// Pictures larger than this are left out: the fuzzer is after faults, not
+// after the time and memory a large picture takes.
 constexpr long long kMaxPixels = 1 << 18;
 
 bool same(const cv::Mat& a, const cv::Mat& b) { return a.size() == b.size() && cv::norm(a, b, cv::NORM_INF) == 0.0; }
@@ -40,14 +40,16 @@ std::vector<cv::Rect> rectsFor(const std::uint8_t* data, std::size_t size, cv::S
 }  // namespace
 
 int FuzzTargets::jpeg(const std::uint8_t* data, std::size_t size) {
-    cv::Mat full;
-    const bool decoded = JpegCodec::decode(data, size, full);
-    cv::Mat grey;
-    JpegCodec::decodeGrey(data, size, grey);
+    // The size is checked from the header first, as the tool checks a
+    // frame's: a few bytes may claim a picture of gigabytes.
     const auto header = JpegHeader::frameSize(data, size);
     if (!header || header->width <= 0 || header->height <= 0 ||
         (long long)header->width * header->height > kMaxPixels)
         return 0;
+    cv::Mat full;
+    const bool decoded = JpegCodec::decode(data, size, full);
+    cv::Mat grey;
+    JpegCodec::decodeGrey(data, size, grey);
     const cv::Size s(header->width, header->height);
     const std::vector<cv::Rect> rects = rectsFor(data, size, s);
 
