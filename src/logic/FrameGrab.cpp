@@ -92,9 +92,15 @@ PassFrame fetchByAreas(Obs& obs, const std::string& source, FramePool& frames) {
 
 PassFrame decodeByAreas(std::shared_ptr<const std::vector<unsigned char>> jpeg, FramePool& frames) {
     checkHeader(*jpeg);
-    auto frame = std::make_shared<const JpegFrame>(
-        jpeg, cv::Size(ScreenLayout::frameWidth, ScreenLayout::frameHeight), frames.take());
+    // The same bytes as the last frame's: what that frame has decoded is
+    // copied into a frame of its own (as decode() does for a still scene).
+    std::shared_ptr<const JpegFrame> frame;
+    if (auto same = frames.sameAsLastByAreas(*jpeg)) frame = std::make_shared<const JpegFrame>(*same, frames.take());
+    else frame = std::make_shared<const JpegFrame>(jpeg, cv::Size(ScreenLayout::frameWidth, ScreenLayout::frameHeight),
+                                                   frames.take());
+    frames.rememberByAreas(nullptr);
     frame->prepare({});
+    frames.rememberByAreas(frame);
     return PassFrame(std::shared_ptr<const PassFrame::Source>(std::move(frame)));
 }
 

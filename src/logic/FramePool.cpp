@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "logic/JpegFrame.h"
 #include "logic/ScreenLayout.h"
 
 namespace {
@@ -64,3 +65,10 @@ std::shared_ptr<std::vector<unsigned char>> FramePool::takeBytes() {
         if (shelf->free.size() < std::size_t(kKept)) shelf->free.push_back(std::move(back));
     });
 }
+
+std::shared_ptr<const JpegFrame> FramePool::sameAsLastByAreas(const std::vector<unsigned char>& jpeg) const {
+    if (!lastByAreas_ || *lastByAreas_->jpeg() != jpeg) return nullptr;
+    return lastByAreas_;
+}
+
+void FramePool::rememberByAreas(std::shared_ptr<const JpegFrame> frame) { lastByAreas_ = std::move(frame); }

@@ -24,6 +24,28 @@ JpegFrame::JpegFrame(std::shared_ptr<const std::vector<unsigned char>> jpeg, cv:
     if (!reader_->open() || reader_->size() != size_) decodeWhole();
 }
 
+JpegFrame::JpegFrame(const JpegFrame& same, cv::Mat storage)
+    : jpeg_(same.jpeg_), size_(same.size_), storage_(std::move(storage)), done_(same.done_.size()) {
+    CV_Assert(storage_.type() == CV_8UC3 && storage_.size() == size_);
+    std::lock_guard<std::mutex> lock(same.m_);
+    failed_ = same.failed_;
+    decodedSize_ = same.decodedSize_;
+    whole_ = same.whole_;
+    asked_ = same.asked_;
+    if (whole_) {
+        same.storage_.copyTo(storage_);
+    } else {
+        for (int y = 0; y < size_.height; ++y) {
+            const auto& d = same.done_[std::size_t(y)];
+            if (d.first < d.second)
+                std::memcpy(storage_.data + std::size_t(y) * storage_.step + std::size_t(d.first) * 3,
+                            same.storage_.ptr<unsigned char>(y) + std::size_t(d.first) * 3,
+                            std::size_t(d.second - d.first) * 3);
+        }
+    }
+    done_ = same.done_;
+}
+
 JpegFrame::~JpegFrame() = default;
 
 bool JpegFrame::covers(const cv::Rect& r) const {
@@ -95,6 +117,15 @@ bool JpegFrame::decode(std::vector<Band> bands, cv::Range columns) const {
         if (top < bottom) needed.push_back({top, bottom});
     }
     if (needed.empty()) return true;
+    // Most of a picture of which nothing is decoded yet: decoded whole,
+    // straight into the frame, which costs less than by areas through the
+    // reader's rows (the entropy decode down to the last row is the same).
+    if (!reader_ || !reader_->started()) {
+        long long rows = 0;
+        for (const Band& b : needed) rows += b.second - b.first;
+        const bool none = std::all_of(done_.begin(), done_.end(), [](const auto& d) { return d.first >= d.second; });
+        if (none && rows * columns.size() * 4 >= 3LL * size_.area()) return decodeWhole();
+    }
     // The columns only ever widen, so that each decode's columns hold those
     // of the decodes before.
     asked_ = asked_.empty() ? columns

@@ -38,6 +38,10 @@ public:
     // picture of that size, 8-bit blue-green-red, that no one else writes
     // into (its pixels need not be anything).
     JpegFrame(std::shared_ptr<const std::vector<unsigned char>> jpeg, cv::Size size, cv::Mat storage);
+    // A frame of the same bytes as `same`: what `same` has decoded so far is
+    // copied into `storage` (a still scene costs a copy, not a decode), the
+    // rest decoded as it is read.
+    JpegFrame(const JpegFrame& same, cv::Mat storage);
     ~JpegFrame() override;
 
     cv::Size size() const override { return size_; }

@@ -309,4 +309,18 @@ TEST(FrameGrab, ByAreasFailsAsTheWholeDecodeAndNeverShowsTheLastPicture) {
         if (!shown.empty()) EXPECT_GT(cv::norm(got.rowRange(1000, 1080), shown.rowRange(1000, 1080), cv::NORM_INF), 0.0);
         shown = got.clone();
     }
+    // A still scene: the same bytes again give the same pixels in a frame of
+    // their own, however much of the frame before was decoded.
+    const auto bytes = std::make_shared<const Bytes>(b);
+    const PassFrame before = FrameGrab::decodeByAreas(bytes, areaPool);
+    const cv::Rect read(100, 200, 300, 50);
+    before.area(read);
+    const PassFrame again = FrameGrab::decodeByAreas(std::make_shared<const Bytes>(b), areaPool);
+    EXPECT_NE(again.area(read).data, before.area(read).data);
+    const cv::Mat expected = cv::imdecode(b, cv::IMREAD_COLOR);
+    EXPECT_EQ(cv::norm(again.area(read), expected(read), cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(again.whole(), expected, cv::NORM_INF), 0.0);
+    const PassFrame third = FrameGrab::decodeByAreas(bytes, areaPool);
+    EXPECT_EQ(cv::norm(third.whole(), expected, cv::NORM_INF), 0.0);
+    EXPECT_NE(third.whole().data, again.whole().data);
 }
