@@ -4,12 +4,11 @@
 //             request, the message read and parsed on the client's thread);
 //   base64    Base64::decodeInto of the data URI into the buffer kept from
 //             pass to pass, as FrameGrab::fetch does;
-//   decode    FrameGrab::decode, the JPEG decode with its checks;
-//   areas     beside it, on the same bytes: FrameGrab::decodeByAreas, then
-//             only the rectangles that the step's template tests read on the
-//             pass before (told by testSeen) prepared and asked for, as a
-//             pass that reads by areas decodes; the two decodes take turns
-//             in going first. Not part of "pass";
+//   decode    FrameGrab::decode, the JPEG decode with its checks ("whole");
+//             or FrameGrab::decodeByAreas with the frame readied by
+//             ReadAhead with the regions the step reads ("areas": only those
+//             rows and columns are decoded); the two take turns, pass by
+//             pass, on the same step;
 //   step      RecognitionStep::run: the screen tests, and the captures and
 //             the pick strip when the step writes them;
 //   reads     every template of the catalogue read once as the screen
@@ -43,6 +42,9 @@
 #include "logic/FrameGrab.h"
 #include "logic/FramePool.h"
 #include "logic/ImageRecognition.h"
+#include "logic/MatchStep.h"
+#include "logic/PassFrame.h"
+#include "logic/ReadAhead.h"
 #include "logic/Obs.h"
 #include "logic/RecognitionStep.h"
 #include "logic/TemplateCatalogue.h"
@@ -106,24 +108,33 @@ int main(int argc, char** argv) {
     try {
         Obs obs(port, password);
         obs.makeRequest();
+        // Old and new take turns, pass by pass, on the same step: "whole"
+        // decodes each frame whole (FrameGrab::decode) and runs the step on
+        // it; "areas" keeps the bytes and decodes only what the step reads
+        // (FrameGrab::decodeByAreas, readied by ReadAhead as the tool's pass
+        // readies it).
+        enum { Whole, Areas, Ways };
+        const char* wayName[Ways] = {"whole", "areas"};
         std::vector<unsigned char> jpeg;
-        Sum fetch, b64, decode, areas, stepSum, reads, writes, whole;
-        // The rectangles of the frame that the step's tests read.
-        std::vector<cv::Rect> read, readBefore;
-        recog.testSeen = [&read](const std::string&, const std::string&, bool, const cv::Mat& crop) {
+        Sum fetch[Ways], b64[Ways], decode[Ways], stepSum[Ways], whole[Ways], reads, writes;
+        int counted[Ways] = {0, 0};
+        // The lowest row that the step's tests read, on the last pass.
+        int lowest = 0;
+        recog.testSeen = [&lowest](const std::string&, const std::string&, bool, const cv::Mat& crop) {
             cv::Size parent;
             cv::Point at;
             crop.locateROI(parent, at);
-            read.push_back(cv::Rect(at, crop.size()));
+            lowest = std::max(lowest, at.y + crop.rows);
         };
-        FramePool areaFrames;
-        std::size_t areaRows = 0;
         std::vector<std::string> templates;
         for (const auto& use : TemplateCatalogue::all()) templates.push_back(TemplateCatalogue::path(use, folders));
         TemplateReader reader;
         FramePool frames;  // as the loop decodes
+        ReadAhead ahead;
+        std::size_t jpegSize = 0;
         for (int i = 0; i < warmup + passes; ++i) {
-            const bool counted = i >= warmup;
+            const int way = i % 2 ? Areas : Whole;
+            const bool count = i >= warmup;
             const auto t0 = ProcessClock::now();
             std::optional<ObsResponse> r = obs.getScreenshot(source);
             const auto t1 = ProcessClock::now();
@@ -131,73 +142,72 @@ int main(int argc, char** argv) {
                 std::cerr << "no screenshot of \"" << source << "\"\n";
                 return 1;
             }
-            Base64::decodeInto(base64Of(r->imageData), jpeg);
-            const auto t2 = ProcessClock::now();
-            // The bytes for the decode by areas, in a buffer of its own as
-            // the loop's base64 decode would give them (not timed).
-            auto kept = std::make_shared<const std::vector<unsigned char>>(jpeg);
-            auto decodeByAreas = [&] {
-                const auto a = ProcessClock::now();
-                const PassFrame byAreas = FrameGrab::decodeByAreas(kept, areaFrames);
-                byAreas.prepare(readBefore);
-                for (const cv::Rect& rect : readBefore) byAreas.area(rect);
-                const auto b = ProcessClock::now();
-                if (counted) areas.add(a, b);
-            };
-            if (i % 2) decodeByAreas();
-            const auto t2d = ProcessClock::now();
-            cv::Mat frame = FrameGrab::decode(jpeg, frames);
-            r.reset();  // the message is let go where the loop lets it go
-            const auto t3 = ProcessClock::now();
-            if (i % 2 == 0) decodeByAreas();
-            const auto t3d = ProcessClock::now();
-            read.clear();
-            step.run(frame);
-            readBefore = read;
-            areaRows = 0;
-            for (const cv::Rect& rect : read) areaRows = std::max<std::size_t>(areaRows, std::size_t(rect.y + rect.height));
-            const auto t4 = ProcessClock::now();
+            lowest = 0;
+            ProcessClock::Reading t2, t3, t4;
+            if (way == Whole) {
+                Base64::decodeInto(base64Of(r->imageData), jpeg);
+                t2 = ProcessClock::now();
+                cv::Mat frame = FrameGrab::decode(jpeg, frames);
+                r.reset();  // the message is let go where the loop lets it go
+                t3 = ProcessClock::now();
+                step.run(frame);
+                t4 = ProcessClock::now();
+                jpegSize = jpeg.size();
+            } else {
+                std::shared_ptr<std::vector<unsigned char>> bytes = frames.takeBytes();
+                Base64::decodeInto(base64Of(r->imageData), *bytes);
+                t2 = ProcessClock::now();
+                const PassFrame frame = ahead.next(
+                    FrameGrab::decodeByAreas(bytes, frames),
+                    MatchStep::firstRects(step.state.situation, recog.coords, cv::Size(1920, 1080)));
+                r.reset();
+                t3 = ProcessClock::now();
+                recog.setImg(frame);
+                step.recognizeGamen(frame);
+                t4 = ProcessClock::now();
+            }
             for (const auto& path : templates) reader.grey(path);
             const auto t4r = ProcessClock::now();
             for (const auto& c : TemplateCatalogue::captures())
                 recog.saveCapture(c.region, scratch.filePath(QString::fromStdString("w-" + c.file)).toStdString());
             const auto t5 = ProcessClock::now();
-            if (!counted) continue;
-            fetch.add(t0, t1);
-            b64.add(t1, t2);
-            decode.add(t2d, t3);
-            stepSum.add(t3d, t4);
+            if (!count) continue;
+            ++counted[way];
+            fetch[way].add(t0, t1);
+            b64[way].add(t1, t2);
+            decode[way].add(t2, t3);
+            stepSum[way].add(t3, t4);
+            whole[way].add(t0, t4);
             reads.add(t4, t4r);
             writes.add(t4r, t5);
-            whole.add(t0, t2);
-            whole.add(t2d, t3);
-            whole.add(t3d, t4);
         }
-        const double n = passes;
-        std::printf("clocks: %s; %d passes after %d unmeasured, JPEG %zu bytes at the end; the step's tests read "
-                    "%zu rectangles down to row %zu\n",
-                    ProcessClock::source(), passes, warmup, jpeg.size(), readBefore.size(), areaRows);
+        std::printf("clocks: %s; %d passes after %d unmeasured, whole and by areas in turn; JPEG %zu bytes at the "
+                    "end; the step's tests read down to row %d\n",
+                    ProcessClock::source(), passes, warmup, jpegSize, lowest);
         // Per pass. Wine counts no page faults; its wineserver's time is
         // apart from the process's own.
         const bool wine = ProcessClock::underWine();
-        std::printf("%-8s %10s %10s %10s %10s %s\n", "stage", "wall ms", "user ms", "system ms", "CPU ms",
+        std::printf("%-14s %10s %10s %10s %10s %s\n", "stage", "wall ms", "user ms", "system ms", "CPU ms",
                     wine ? " wineserver ms" : " faults/pass");
-        auto row = [n, wine](const char* name, const Sum& s) {
-            std::printf("%-8s %10.2f %10.2f %10.2f %10.2f", name, s.wall / n, s.user / n, s.system / n,
+        auto row = [wine](const std::string& name, const Sum& s, double n) {
+            std::printf("%-14s %10.2f %10.2f %10.2f %10.2f", name.c_str(), s.wall / n, s.user / n, s.system / n,
                         (s.user + s.system) / n);
             if (wine)
                 std::printf(" %13.2f\n", s.server / n);
             else
                 std::printf(" %11.0f\n", s.faults / n);
         };
-        row("fetch", fetch);
-        row("base64", b64);
-        row("decode", decode);
-        row("step", stepSum);
-        row("pass", whole);  // the four above: what the loop does in a pass
-        row("areas", areas);
-        row("reads", reads);
-        row("writes", writes);
+        for (int way = 0; way < Ways; ++way) {
+            const double n = std::max(1, counted[way]);
+            const std::string w = std::string(" ") + wayName[way];
+            row("fetch" + w, fetch[way], n);
+            row("base64" + w, b64[way], n);
+            row("decode" + w, decode[way], n);
+            row("step" + w, stepSum[way], n);
+            row("pass" + w, whole[way], n);  // the four above: what the loop does in a pass
+        }
+        row("reads", reads, passes);
+        row("writes", writes, passes);
     } catch (const std::exception& e) {
         std::cerr << "zekuStages: " << e.what() << "\n";
         return 1;

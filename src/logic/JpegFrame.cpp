@@ -201,3 +201,10 @@ cv::Mat JpegFrame::whole() const {
     }
     return failed_ ? cv::Mat() : storage_;
 }
+
+bool JpegFrame::decodedWhole() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return whole_ || std::all_of(done_.begin(), done_.end(), [this](const auto& d) {
+               return d.first == 0 && d.second == size_.width;
+           });
+}

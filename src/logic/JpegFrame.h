@@ -55,6 +55,9 @@ public:
     // the frame is made).
     void prepare(const std::vector<cv::Rect>& rects) const override;
 
+    // Whether every pixel has been decoded (by areas or whole).
+    bool decodedWhole() const;
+
     // The bytes it decodes from.
     const std::shared_ptr<const std::vector<unsigned char>>& jpeg() const { return jpeg_; }
 
