@@ -27,6 +27,10 @@
 // same frames served by the same server.
 //
 //   zekuStages --port PORT --password-file FILE --work WORKDIR [--source NAME] [--passes N] [--warmup N]
+//              [--decode whole|areas|both]
+// --decode: only one way, for runs of each alternated run by run (the
+// template tests' memo of the last crops is shared by the two ways of one
+// run); both, the default, take turns pass by pass.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,9 +91,10 @@ int main(int argc, char** argv) {
     const std::string source = argument(args, QStringLiteral("--source"), "zekuSV");
     const int passes = std::stoi(argument(args, QStringLiteral("--passes"), "300"));
     const int warmup = std::stoi(argument(args, QStringLiteral("--warmup"), "20"));
+    const std::string only = argument(args, QStringLiteral("--decode"), "both");
     if (port.empty() || passwordFile.empty() || work.empty()) {
         std::cerr << "usage: zekuStages --port PORT --password-file FILE --work WORKDIR [--source NAME] "
-                     "[--passes N] [--warmup N]\n";
+                     "[--passes N] [--warmup N] [--decode whole|areas|both]\n";
         return 2;
     }
     QFile pw(QString::fromStdString(passwordFile));
@@ -129,11 +134,11 @@ int main(int argc, char** argv) {
         std::vector<std::string> templates;
         for (const auto& use : TemplateCatalogue::all()) templates.push_back(TemplateCatalogue::path(use, folders));
         TemplateReader reader;
-        FramePool frames;  // as the loop decodes
+        FramePool frames, areaFrames;  // as the loop decodes, one pool for each way
         ReadAhead ahead;
         std::size_t jpegSize = 0;
         for (int i = 0; i < warmup + passes; ++i) {
-            const int way = i % 2 ? Areas : Whole;
+            const int way = only == "whole" ? Whole : only == "areas" ? Areas : i % 2 ? Areas : Whole;
             const bool count = i >= warmup;
             const auto t0 = ProcessClock::now();
             std::optional<ObsResponse> r = obs.getScreenshot(source);
@@ -154,11 +159,11 @@ int main(int argc, char** argv) {
                 t4 = ProcessClock::now();
                 jpegSize = jpeg.size();
             } else {
-                std::shared_ptr<std::vector<unsigned char>> bytes = frames.takeBytes();
+                std::shared_ptr<std::vector<unsigned char>> bytes = areaFrames.takeBytes();
                 Base64::decodeInto(base64Of(r->imageData), *bytes);
                 t2 = ProcessClock::now();
                 const PassFrame frame = ahead.next(
-                    FrameGrab::decodeByAreas(bytes, frames),
+                    FrameGrab::decodeByAreas(bytes, areaFrames),
                     MatchStep::firstRects(step.state.situation, recog.coords, cv::Size(1920, 1080)));
                 r.reset();
                 t3 = ProcessClock::now();
@@ -198,7 +203,8 @@ int main(int argc, char** argv) {
                 std::printf(" %11.0f\n", s.faults / n);
         };
         for (int way = 0; way < Ways; ++way) {
-            const double n = std::max(1, counted[way]);
+            if (counted[way] == 0) continue;
+            const double n = counted[way];
             const std::string w = std::string(" ") + wayName[way];
             row("fetch" + w, fetch[way], n);
             row("base64" + w, b64[way], n);
