@@ -199,7 +199,7 @@ void StudioWindow::connectPanels() {
         select(region);
     });
     connect(thumbnails_, &ThumbnailStrip::pictureChosen, this, [this](int index) {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(index);
+        if (source_) source_->showAt(index);
     });
 }
 
@@ -409,19 +409,19 @@ void StudioWindow::buildEditMenu() {
 
 StudioWindow::Tools StudioWindow::buildViewMenu() {
     auto* viewMenu = menuBar()->addMenu(q(T::viewMenu));
-    auto onFolder = [this](auto what) {
+    auto onSource = [this](auto what) {
         return [this, what] {
-            if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) what(*folder);
+            if (source_) what(*source_);
         };
     };
     previous_ = menuAction(viewMenu, T::previous, T::previousKey, QKeySequence(Qt::Key_PageUp),
-                          onFolder([](FolderSource& f) { f.previous(); }));
-    next_ = menuAction(viewMenu, T::next, T::nextKey, QKeySequence(Qt::Key_PageDown), onFolder([](FolderSource& f) { f.next(); }));
-    first_ = menuAction(viewMenu, T::first, T::firstKey, QKeySequence(Qt::Key_Home), onFolder([](FolderSource& f) { f.showAt(0); }));
+                          onSource([](PictureSource& s) { s.previous(); }));
+    next_ = menuAction(viewMenu, T::next, T::nextKey, QKeySequence(Qt::Key_PageDown), onSource([](PictureSource& s) { s.next(); }));
+    first_ = menuAction(viewMenu, T::first, T::firstKey, QKeySequence(Qt::Key_Home), onSource([](PictureSource& s) { s.showAt(0); }));
     last_ = menuAction(viewMenu, T::last, T::lastKey, QKeySequence(Qt::Key_End),
-                      onFolder([](FolderSource& f) { f.showAt(f.count() - 1); }));
+                      onSource([](PictureSource& s) { s.showAt(s.count() - 1); }));
     pause_ = menuAction(viewMenu, T::pause, T::pauseKey, QKeySequence(), [this](bool on) {
-        if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
+        if (source_) source_->pause(on);
     });
     pause_->setCheckable(true);
     Tools tools;
@@ -441,8 +441,9 @@ StudioWindow::Tools StudioWindow::buildViewMenu() {
 void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
     source_ = std::move(source);
     arrivals_.clear();
-    const bool folder = dynamic_cast<FolderSource*>(source_.get()) != nullptr;
-    const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
+    const PictureSource::Abilities can = source_ ? source_->abilities() : PictureSource::Abilities{};
+    const bool folder = can.steps;
+    const bool live = can.live;
     clearCut();
     if (previous_) {
         for (QAction* a : {previous_, next_, first_, last_}) a->setEnabled(folder);
@@ -456,30 +457,28 @@ void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
     showNoPicture(QString(), source_ ? QString() : q(T::noPicture));
     recordLabel_->hide();
     // The strip shows the folder open, and nothing else.
-    auto* dir = dynamic_cast<FolderSource*>(source_.get());
-    thumbnails_->setPictures(dir ? RobustnessReport::picturesIn(dir->folder().toStdString())
-                                 : std::vector<std::string>());
-    thumbnailsDock_->setVisible(dir != nullptr);
+    thumbnails_->setPictures(folder ? RobustnessReport::picturesIn(source_->folder().toStdString())
+                                    : std::vector<std::string>());
+    thumbnailsDock_->setVisible(folder);
     if (!source_) return;
-    if (auto* liveSource = dynamic_cast<LiveSource*>(source_.get())) {
-        connect(liveSource, &LiveSource::recorded, this, [this](const QString& path, int count) {
-            const std::string folderName = QFileInfo(path).absoluteDir().dirName().toStdString();
-            recordLabel_->setText(q(UserTexts::StudioPicture::recording(count, folderName)));
-        });
-        connect(liveSource, &LiveSource::recordingFull, this, [this](int) {
-            recordFull_ = true;
-            setRecording(false);
-        });
-        connect(liveSource, &LiveSource::recordingFailed, this, [this](const QString& message) { showError(message); });
-        connect(liveSource, &LiveSource::recordingEnded, this, &StudioWindow::recordingEnded);
-    }
+    PictureSource* s = source_.get();
+    connect(s, &PictureSource::recorded, this, [this](const QString& path, int count) {
+        const std::string folderName = QFileInfo(path).absoluteDir().dirName().toStdString();
+        recordLabel_->setText(q(UserTexts::StudioPicture::recording(count, folderName)));
+    });
+    connect(s, &PictureSource::recordingFull, this, [this](int) {
+        recordFull_ = true;
+        setRecording(false);
+    });
+    connect(s, &PictureSource::recordingFailed, this, [this](const QString& message) { showError(message); });
+    connect(s, &PictureSource::recordingEnded, this, &StudioWindow::recordingEnded);
     connect(source_.get(), &PictureSource::pictureReady, this, &StudioWindow::showPicture);
     connect(source_.get(), &PictureSource::unusable, this, &StudioWindow::showNoPicture);
     connect(source_.get(), &PictureSource::failed, this, [this](const QString& message) {
         // A live source keeps trying by itself: its failures go to the
         // status line (its last picture stays); a file or a folder says it
         // in the picture's place.
-        if (dynamic_cast<LiveSource*>(source_.get()))
+        if (source_->abilities().live)
             sourceLabel_->setText(message);
         else
             showNoPicture(message, QString());
@@ -497,9 +496,8 @@ void StudioWindow::showNoPicture(const QString& message, const QString& label, c
 }
 
 QString StudioWindow::dialogFolder() const {
-    if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) return folder->folder();
-    if (auto* file = dynamic_cast<FileSource*>(source_.get())) return QFileInfo(file->path()).absolutePath();
-    return q(folders_.screenshots());
+    const QString near = source_ ? source_->nearFolder() : QString();
+    return near.isEmpty() ? q(folders_.screenshots()) : near;
 }
 
 void StudioWindow::openFile(const QString& path) {
@@ -527,10 +525,9 @@ void StudioWindow::openPath(const QString& path) {
 }
 
 void StudioWindow::showInFolder(const QString& picture) {
-    auto* folder = dynamic_cast<FolderSource*>(source_.get());
-    const int index = folder ? folder->indexOf(picture) : -1;
+    const int index = source_ ? source_->indexOf(picture) : -1;
     if (index >= 0) {
-        folder->showAt(index);
+        source_->showAt(index);
         return;
     }
     const QString dir = QFileInfo(picture).absolutePath();
@@ -555,7 +552,7 @@ void StudioWindow::startLive() {
 }
 
 void StudioWindow::setRecording(bool on) {
-    auto* live = dynamic_cast<LiveSource*>(source_.get());
+    PictureSource* live = source_ && source_->abilities().live ? source_.get() : nullptr;
     if (!live) {
         record_->setChecked(false);
         return;
@@ -614,8 +611,9 @@ void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, cons
     view_->setPicture(display);
     view_->setMessage(QString());
     checklist_->setShownPictureSize(0, 0);
-    if (auto* dir = dynamic_cast<FolderSource*>(source_.get())) thumbnails_->setCurrent(dir->index());
-    const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
+    const PictureSource::Abilities can = source_->abilities();
+    if (can.steps) thumbnails_->setCurrent(source_->index());
+    const bool live = can.live;
     // A crop belongs to the picture it was cut from. The live picture is the
     // same screen coming again: its crop stays until the source changes.
     if (!live) clearCut();
@@ -852,8 +850,8 @@ void StudioWindow::updateFitOffer() {
 void StudioWindow::checkReplace() {
     if (!replaceCheck_) return;
     const TemplateCatalogue::TemplateTest* test = templates_->chosenTest();
-    auto* folderSource = dynamic_cast<FolderSource*>(source_.get());
-    const QString folder = folderSource ? folderSource->folder() : checklist_ ? checklist_->folder() : QString();
+    const QString stepped = source_ ? source_->folder() : QString();
+    const QString folder = !stepped.isEmpty() ? stepped : checklist_ ? checklist_->folder() : QString();
     if (!cut_ || !test || templates_->crop().empty() || folder.isEmpty() || !TemplateCut::exists(*test, folders_)) {
         replaceCheck_->stop();
         checked_ = nullptr;

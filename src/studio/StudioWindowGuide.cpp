@@ -33,15 +33,12 @@ int guideWidth(int windowWidth) { return std::clamp(windowWidth * 3 / 10, 300, 4
 void StudioWindow::buildGuide() {
     GuidePanel::Host host;
     host.pictures = [this] {
-        auto* folder = dynamic_cast<FolderSource*>(source_.get());
-        return folder ? RobustnessReport::picturesIn(folder->folder().toStdString()) : std::vector<std::string>();
+        return source_ && source_->abilities().steps ? RobustnessReport::picturesIn(source_->folder().toStdString())
+                                                     : std::vector<std::string>();
     };
-    host.shownIndex = [this] {
-        auto* folder = dynamic_cast<FolderSource*>(source_.get());
-        return folder && !frame_.empty() ? folder->index() : -1;
-    };
+    host.shownIndex = [this] { return source_ && !frame_.empty() ? source_->index() : -1; };
     host.showPicture = [this](int index) {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(index);
+        if (source_) source_->showAt(index);
     };
     host.frame = [this]() -> const cv::Mat& { return frame_; };
     host.cut = [this] { return cut_; };
