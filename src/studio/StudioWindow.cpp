@@ -59,26 +59,23 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QRect toQRect(const Coordinate& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
 Coordinate toCoordinate(const QRect& r) { return Coordinate{r.top(), r.top() + r.height(), r.left(), r.left() + r.width()}; }
 
-// A side panel that may be lower than it asks for, and scrolls then. On a
-// small screen at a high scaling (1366 x 768 at 150 % is 910 x 512 of Qt's
-// pixels) the panels of one side together ask for more height than the
-// screen has, and the window would reach below its bottom edge. The width
-// is what the panel asks for with room for the vertical scroll bar beside
-// it, so that nothing gets narrower than without the scroll area; unless
-// the panels are wider than the screen too (`narrow`), when the panel
-// scrolls sideways as well.
-class HeightScrollArea : public QScrollArea {
+// A side panel in a dock smaller than the panel needs, which scrolls in it.
+// Where only the height is short, the dock keeps the panel's width with room
+// for the vertical scroll bar beside it, so that nothing gets narrower than
+// without the scroll area; where the width is short too (`narrow`), the
+// panel scrolls sideways as well.
+class SidePanelScroll : public QScrollArea {
 public:
-    HeightScrollArea(QWidget* panel, bool narrow) : narrow_(narrow) {
+    SidePanelScroll(QWidget* panel, bool narrow) : narrow_(narrow) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setWidget(panel);
     }
-    int scrollBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
     QSize minimumSizeHint() const override {
         if (narrow_) return QScrollArea::minimumSizeHint();
         const int width = widget() ? widget()->minimumSizeHint().width() : 0;
-        return QSize(width + scrollBarWidth() + 2 * frameWidth(), QScrollArea::minimumSizeHint().height());
+        return QSize(width + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+                     QScrollArea::minimumSizeHint().height());
     }
     QSize sizeHint() const override {
         return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
@@ -245,31 +242,45 @@ QSize StudioWindow::firstSize(const QRect& available) {
 }
 
 void StudioWindow::fitTo(const QRect& available) {
-    // Where the side panels together are higher (or wider) than a scaled
-    // screen offers (a small screen at 150 % or more), they scroll instead of
-    // taking the window beyond the screen's edge. At 100 % the panels fit the
-    // screens streamers have (1366 x 768 and up) as they are.
-    const QSize room = available.size() - QSize(frameAllowance, titleAllowance);
-    const QSize least = minimumSizeHint();
-    if (devicePixelRatioF() > 1.0 && (least.height() > room.height() || least.width() > room.width()))
-        for (QDockWidget* dock : {regionDock_, checklistDock_, tabsDock_})
-            if (!dynamic_cast<HeightScrollArea*>(dock->widget()))
-                dock->setWidget(new HeightScrollArea(dock->widget(), least.width() > room.width()));
     resize(firstSize(available));
-    // The side panels as wide as their columns ask (every region name, every
-    // column of the scores and of the report whole); the picture takes the
-    // rest.
-    const auto scrollBar = [](QDockWidget* dock) {
-        auto* area = dynamic_cast<HeightScrollArea*>(dock->widget());
-        return area ? area->scrollBarWidth() : 0;
-    };
-    const int left = regions_->neededWidth() + scrollBar(regionDock_);
-    const int right = std::max({scores_->neededWidth(), report_->neededWidth(), templates_->minimumSizeHint().width()}) +
-                      scrollBar(tabsDock_);
-    resizeDocks({regionDock_, tabsDock_}, {left, right}, Qt::Horizontal);
-    // The region list over the checklist, about 5 : 2.
+    // The picture is what the user works on: the side panels together take
+    // at most sideShare of the window's width, whatever the screen and its
+    // scaling. Each side gets what its columns ask (every region name, every
+    // column of the scores and of the report whole) where that fits, else
+    // its part of that share by what it asks; a table narrower than its
+    // columns then scrolls sideways.
+    const int wantLeft = regions_->neededWidth();
+    const int wantRight =
+        std::max({scores_->neededWidth(), report_->neededWidth(), templates_->minimumSizeHint().width()});
+    const int sides = width() * sideShare / 100;
+    int left = wantLeft, right = wantRight;
+    if (left + right > sides) {
+        left = sides * wantLeft / (wantLeft + wantRight);
+        right = sides - left;
+    }
+    // The region list over the checklist, about 5 : 2; the tabs beside the
+    // picture from top to bottom.
     const int side = height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
-    resizeDocks({regionDock_, checklistDock_}, {side * 5 / 7, side * 2 / 7}, Qt::Vertical);
+    // In a short window (a small screen at a high scaling) the thumbnails
+    // are smaller, and the picture keeps its height.
+    thumbnails_->setShownHeight(side < 450 ? ThumbnailStrip::thumbHeight / 2 : ThumbnailStrip::thumbHeight);
+    const int regionsHeight = side * 5 / 7, checklistHeight = side * 2 / 7;
+    scrollWhereTooSmall(regionDock_, QSize(left, regionsHeight));
+    scrollWhereTooSmall(checklistDock_, QSize(left, checklistHeight));
+    scrollWhereTooSmall(tabsDock_, QSize(right, side));
+    scrollWhereTooSmall(guideDock_, QSize(guideWidth(width()), side));
+    resizeDocks({regionDock_, tabsDock_}, {left, right}, Qt::Horizontal);
+    resizeDocks({regionDock_, checklistDock_}, {regionsHeight, checklistHeight}, Qt::Vertical);
+}
+
+void StudioWindow::scrollWhereTooSmall(QDockWidget* dock, const QSize& room) {
+    // Where a panel's controls need more room than its dock gets (a small
+    // screen, a high scaling), the panel keeps the size it needs and scrolls
+    // in its dock: nothing is squeezed or cut. Once only.
+    if (qobject_cast<QScrollArea*>(dock->widget())) return;
+    const QSize least = dock->widget()->minimumSizeHint();
+    if (least.width() <= room.width() && least.height() <= room.height()) return;
+    dock->setWidget(new SidePanelScroll(dock->widget(), least.width() > room.width()));
 }
 
 StudioWindow::~StudioWindow() {

@@ -24,11 +24,12 @@ namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
-// The guide's width: about a third of the window, so that the picture keeps
-// more than 60 % of it.
-int guideWidth(int windowWidth) { return std::clamp(windowWidth * 3 / 10, 300, 480); }
-
 }  // namespace
+
+int StudioWindow::guideWidth(int windowWidth) {
+    // 300 to 480 pixels, and never more than 38 % of a small window.
+    return std::min({std::max(windowWidth * 3 / 10, 300), windowWidth * 38 / 100, 480});
+}
 
 void StudioWindow::buildGuide() {
     GuidePanel::Host host;
