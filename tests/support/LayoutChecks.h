@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,32 @@ inline const QScrollArea* scrolledIn(const QWidget* w, const QWidget* root) {
     return nullptr;
 }
 
+// Every column sized to its contents as wide as its header and cells ask;
+// a column that wraps or cuts its cells (a fixed or stretched one) either
+// shows each cell whole (its row as high as the wrapped lines) or carries
+// the cell's whole text as its tool tip; and columns that do not fit the
+// table are reached by scrolling sideways.
 inline void expectColumnsWhole(const QTableView* table) {
     const QHeaderView* header = table->horizontalHeader();
+    const QAbstractItemModel* model = table->model();
+    const auto* view = static_cast<const QAbstractItemView*>(table);
     int sum = 0;
     for (int c = 0; c < header->count(); ++c) {
         if (table->isColumnHidden(c)) continue;
         sum += header->sectionSize(c);
-        if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents)
-            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << nameOf(table) << " column " << c;
+        if (header->sectionResizeMode(c) == QHeaderView::ResizeToContents) {
+            EXPECT_GE(header->sectionSize(c), std::max(header->sectionSizeHint(c), view->sizeHintForColumn(c)))
+                << nameOf(table) << " column " << c;
+            continue;
+        }
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex at = model->index(r, c);
+            const QString text = at.data(Qt::DisplayRole).toString();
+            const bool wider = table->fontMetrics().horizontalAdvance(text) + 8 > header->sectionSize(c);
+            if (wider && table->rowHeight(r) < view->sizeHintForRow(r))
+                EXPECT_EQ(at.data(Qt::ToolTipRole).toString().toStdString(), text.toStdString())
+                    << nameOf(table) << " row " << r << " column " << c << ": a cut cell without its text";
+        }
     }
     // Columns that do not fit are reached by scrolling sideways.
     if (sum > table->viewport()->width()) {
