@@ -490,10 +490,17 @@ void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
         // status line (its last picture stays); a file or a folder says it
         // in the picture's place.
         if (source_->abilities().live)
-            sourceLabel_->setText(message);
+            setSourceText(message);
         else
             showNoPicture(message, QString());
     });
+}
+
+void StudioWindow::setSourceText(const QString& text) {
+    // The status line may be narrower than its text (a long folder name, a
+    // small screen): the whole text stays at hand as its tool tip.
+    sourceLabel_->setText(text);
+    sourceLabel_->setToolTip(text);
 }
 
 void StudioWindow::showNoPicture(const QString& message, const QString& label, const QSize& wrongSize) {
@@ -502,7 +509,7 @@ void StudioWindow::showNoPicture(const QString& message, const QString& label, c
     view_->setPicture(QImage());
     view_->setMessage(message);
     scores_->clear();
-    sourceLabel_->setText(label);
+    setSourceText(label);
     checklist_->setShownPictureSize(wrongSize.width(), wrongSize.height());
 }
 
@@ -635,11 +642,11 @@ void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, cons
         arrivals_.push_back(now);
         while (arrivals_.size() > 2 && now - arrivals_.front() > std::chrono::seconds(5)) arrivals_.pop_front();
         const double span = std::chrono::duration<double>(now - arrivals_.front()).count();
-        sourceLabel_->setText(arrivals_.size() > 1 && span > 0
+        setSourceText(arrivals_.size() > 1 && span > 0
                                   ? q(T::liveRate(label.toStdString(), (arrivals_.size() - 1) / span))
                                   : label);
     } else {
-        sourceLabel_->setText(label);
+        setSourceText(label);
     }
     readScores();
     if (guided_) guide_->pictureShown();

@@ -186,6 +186,8 @@ private:
     void connectTemplates();
     void setSource(std::unique_ptr<PictureSource> source);
     void showPicture(const QImage& display, const cv::Mat& frame, const QString& label);
+    // Where the picture comes from, in the status line.
+    void setSourceText(const QString& text);
     // No picture: `message` in its place, `label` in the status line.
     // `wrongSize`: the size of a picture that is not of the frame's size.
     void showNoPicture(const QString& message, const QString& label, const QSize& wrongSize = QSize());
