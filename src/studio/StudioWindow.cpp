@@ -256,6 +256,11 @@ void StudioWindow::fitTo(const QRect& available) {
     int left = wantLeft, right = wantRight;
     if (left + right > sides) {
         left = sides * wantLeft / (wantLeft + wantRight);
+        // Where the share holds both sides' controls at their least width,
+        // neither side scrolls sideways: only its tables do.
+        const int leastLeft = std::max(regions_->minimumSizeHint().width(), checklist_->minimumSizeHint().width());
+        const int leastRight = tabs_->minimumSizeHint().width();
+        if (leastLeft + leastRight <= sides) left = std::clamp(left, leastLeft, sides - leastRight);
         right = sides - left;
     }
     // The region list over the checklist, about 5 : 2; the tabs beside the
