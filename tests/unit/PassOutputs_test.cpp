@@ -204,8 +204,13 @@ TEST(PassOutputs, EveryPassLeavesTheSameFilesAsBefore) {
         SCOPED_TRACE(c.name);
         const Played tool = play(*c.layout);
         const Played replay = replayed(*c.layout);
+#ifndef _WIN32
+        // Taken with the Linux build's JPEG writer; the Windows build's own
+        // libraries need not give the same bytes, only the same bytes as its
+        // replay.
         EXPECT_EQ(tool.digest, c.tool) << std::hex << tool.digest;
         EXPECT_EQ(replay.digest, c.replay) << std::hex << replay.digest;
+#endif
         ASSERT_EQ(tool.outputs.size(), 3u);
         EXPECT_TRUE(tool.outputs == replay.outputs);
     }
