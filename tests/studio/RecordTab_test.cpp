@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -17,6 +18,7 @@
 #include "WorkTree.h"
 #include "logic/MatchHistory.h"
 #include "studio/RecordTab.h"
+#include "texts/ToolTexts.h"
 #include "texts/StudioTexts.h"
 
 using MatchRecord::Result;
@@ -170,6 +172,12 @@ TEST(RecordTab, AppendsGoToTheWorkerInOrderNoneLostAFailureTold) {
     const std::string shown = (std::filesystem::canonical(std::filesystem::path(file.folder())) / "matches.csv").string();
     EXPECT_EQ(errors[0].toStdString(), UserTexts::StudioRecord::writeFailed(shown));
     EXPECT_FALSE(errors[0].contains(QStringLiteral(".."))) << errors[0].toStdString();
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) {
+        // The box the tab shows it in by default.
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(UserTexts::errorTitle), errors[0]);
+        box.show();
+        box.grab().save(QString::fromUtf8(dir) + "/RecordTab-writeFailed.png");
+    }
 }
 
 // By stream: each stream with its start, how it began and its total; the
