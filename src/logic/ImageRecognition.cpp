@@ -52,13 +52,17 @@ bool ImageRecognition::testRegion(const cv::Mat& frame, const std::string& path,
                                   const std::string& coordName, bool thresholded) {
     const cv::Mat crop = cutRegion(frame, coordName);
     if (testSeen) testSeen(path, coordName, thresholded, crop);
-    const cv::Mat greyTemplate = templates_.grey(path);
+    const std::shared_ptr<MatchScores::Template> prepared = templates_.prepared(path);
+    const cv::Mat greyTemplate = prepared ? prepared->grey() : cv::Mat();
     // The same crop and template as last time give the same judgement.
     std::string key = path;
     key += thresholded ? "\n1\n" : "\n0\n";
     key += coordName;
     const TemplateScore::Judgement* kept = greyTemplate.empty() ? nullptr : judgements_.find(key, crop, greyTemplate);
-    const TemplateScore::Judgement j = kept ? *kept : TemplateScore::judge(crop, greyTemplate, thresholded);
+    const TemplateScore::Judgement j =
+        kept       ? *kept
+        : prepared ? TemplateScore::judge(crop, *prepared, thresholded, spectra_, coordName + (thresholded ? "\n1" : "\n0"))
+                   : TemplateScore::judge(crop, greyTemplate, thresholded);
     if (!kept && !greyTemplate.empty()) judgements_.keep(key, crop, greyTemplate, j);
     if (j.status == TemplateScore::Status::Missing) {
         std::cout << path << CoreTexts::templateMissing << std::endl;

@@ -9,6 +9,7 @@
 
 #include "logic/ScreenLayout.h"
 #include "logic/JudgementMemo.h"
+#include "logic/MatchScores.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
@@ -104,4 +105,5 @@ private:
     WorkFolders folders_;
     TemplateReader templates_;
     JudgementMemo judgements_;  // the tests' last judgements, for a still scene
+    MatchScores::CropSpectra spectra_;  // the last crops' spectra, for the next template in the same crop
 };
