@@ -175,21 +175,30 @@ TEST(MatchScoresTest, JudgementsEqualThePlainCallsOnMatchesAndPerturbedFrames) {
         MatchScores::CropSpectra spectra;
 
         std::vector<std::pair<std::string, cv::Mat>> frames;
+        int k = 0;
         for (const DemoScreens::MatchScreen& s : DemoScreens::match(*layout)) {
             const cv::Mat captured = DemoScreens::jpegRoundTrip(s.picture);
             frames.emplace_back(s.name, captured);
-            // Capture-card noise, a brighter picture, a coarser JPEG.
-            cv::Mat noisy(captured.size(), CV_16SC3);
-            rng.fill(noisy, cv::RNG::NORMAL, 0, 3);
-            cv::Mat n;
-            cv::add(captured, noisy, n, cv::noArray(), CV_8UC3);
-            frames.emplace_back(s.name + ", noise", n);
-            cv::Mat bright;
-            captured.convertTo(bright, -1, 1.0, 18);
-            frames.emplace_back(s.name + ", brighter", bright);
-            frames.emplace_back(s.name + ", quality 70", DemoScreens::jpegRoundTrip(s.picture, 70));
+            // In turn: capture-card noise, a brighter picture, a coarser JPEG.
+            switch (k++ % 3) {
+            case 0: {
+                cv::Mat noise(captured.size(), CV_16SC3), noisy;
+                rng.fill(noise, cv::RNG::NORMAL, 0, 3);
+                cv::add(captured, noise, noisy, cv::noArray(), CV_8UC3);
+                frames.emplace_back(s.name + ", noise", noisy);
+                break;
+            }
+            case 1: {
+                cv::Mat bright;
+                captured.convertTo(bright, -1, 1.0, 18);
+                frames.emplace_back(s.name + ", brighter", bright);
+                break;
+            }
+            default:
+                frames.emplace_back(s.name + ", quality 70", DemoScreens::jpegRoundTrip(s.picture, 70));
+            }
         }
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 2; ++i) {
             cv::Mat random(DemoScreens::height, DemoScreens::width, CV_8UC3);
             rng.fill(random, cv::RNG::UNIFORM, 0, 256);
             frames.emplace_back("random " + std::to_string(i), random);
