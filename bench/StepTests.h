@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
+
+#include "logic/MatchScores.h"
 
 class Logic;
 
@@ -19,6 +22,7 @@ struct TestCall {
     bool thresholded = false;
     cv::Mat crop;  // view into the frame
     cv::Mat greyCrop, greyTempl;
+    std::shared_ptr<MatchScores::Template> prepared;
 };
 
 // Runs the loop's screen step on `frame` from its current state and records
@@ -28,7 +32,9 @@ std::vector<TestCall> record(Logic& logic, const cv::Mat& frame);
 
 // The parts of one test, as the tool's test runs them: reading the template
 // (with a reader of its own, which reads as ImageRecognition's does),
-// converting the crop, and the best score (TemplateScore's own).
+// converting the crop, and the best score as the tool's test computes it
+// (the prepared template, the crop's spectra kept for the next template
+// tested in the same crop).
 void readTemplate(TestCall& t);
 void convert(TestCall& t);
 double bestScore(const TestCall& t);
