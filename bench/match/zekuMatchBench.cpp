@@ -219,7 +219,12 @@ int main(int argc, char** argv) {
                         t.region.c_str(), t.crop.width, t.crop.height, t.templ.width, t.templ.height,
                         t.oldMs / passes, t.newMs / passes);
         }
-        std::printf("  kept crop spectra after the run: %.2f MB\n\n", double(spectra.bytes()) / 1e6);
+        std::size_t templateBytes = 0;
+        for (std::size_t k = 0; k < prepared.size(); ++k)
+            if (std::find(prepared.begin(), prepared.begin() + long(k), prepared[k]) == prepared.begin() + long(k))
+                templateBytes += prepared[k]->spectrumBytes();
+        std::printf("  kept after the run: crop spectra and grey crops %.2f MB, these templates' spectra %.2f MB\n\n",
+                    double(spectra.bytes()) / 1e6, double(templateBytes) / 1e6);
     }
     return 0;
 }

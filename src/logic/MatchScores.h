@@ -66,11 +66,13 @@ private:
 // gives each crop (its region and kind of test). A crop whose grey pixels
 // equal those kept under its name reuses their spectra; any other pixel makes
 // new ones. Bound: the crops whose spectra fit in `budgetBytes` together, the
-// most recently used first (the last crop used is always kept); the grey
-// copies of those crops.
+// most recently used first (the last crop used is always kept, whatever its
+// size: 1.2 MB for the largest shipped region); the grey copies of those
+// crops. The default keeps what the shipped tests share: the last screen
+// crop for the template tested next in it, and the six pick-number crops.
 class CropSpectra {
 public:
-    explicit CropSpectra(std::size_t budgetBytes = std::size_t(2) << 20) : budget_(budgetBytes) {}
+    explicit CropSpectra(std::size_t budgetBytes = std::size_t(512) << 10) : budget_(budgetBytes) {}
     // Makes `name` stand for `grey` (the kept pixels compared, the entry
     // renewed when they differ) and moves it to the front.
     void use(const std::string& name, const cv::Mat& grey);
