@@ -135,10 +135,10 @@ int main(int argc, char** argv) {
                 t.crop = crop.size();
                 st.tests.push_back(t);
             };
-            const Situation before = step.situation;
+            const Situation before = step.state.situation;
             step.run(captured);
             recog.testSeen = nullptr;
-            if (step.situation != before) {
+            if (step.state.situation != before) {
                 std::cerr << layoutName << ", " << s.name << ": the state moved while its tests were recorded\n";
                 return 1;
             }

@@ -268,7 +268,7 @@ TEST(MatchScoresTest, TheToolsTestsAnswerAsThePlainCallOverAMatch) {
                     const cv::Mat crop = Crop::cut(frame, ir.coords.at(region));
                     const bool expected =
                         TemplateScore::judge(crop, reader.grey(path), test.thresholded).passes(test.accuracy);
-                    EXPECT_EQ(ir.isExistTemplate(frame, test, region), expected)
+                    EXPECT_EQ(ir.isExistTemplate(PassFrame(frame), test, region), expected)
                         << s.name << ", pass " << pass << ": " << test.file << " in " << region;
                     ++answers;
                     yes += expected;
