@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "DemoScreens.h"
 #include "files/AtomicFile.h"
@@ -147,6 +148,28 @@ int main(int argc, char** argv) {
                 rng.fill(noise, cv::RNG::NORMAL, 0, 2);
                 cv::add(s.picture, noise, noisy, cv::noArray(), CV_8UC3);
                 st.frames.push_back(DemoScreens::jpegRoundTrip(noisy));
+            }
+            if (s.name == "battle") {
+                // A battle as a real game shows it has white text and marks
+                // in the thresholded tests' regions too, so that their crops
+                // are not all dark: the same tests on the battle with a few
+                // white words in each region of a thresholded test.
+                State lit = st;
+                lit.screen = "battle, white text in the thresholded regions";
+                lit.frames.clear();
+                for (const cv::Mat& f : st.frames) {
+                    cv::Mat g = f.clone();
+                    for (const Test& t : st.tests) {
+                        if (!t.thresholded) continue;
+                        const Coordinate& c = recog.coords.at(t.region);
+                        cv::putText(g, "HP 123/145", {c.left + 30, c.top + (c.bottom - c.top) / 2}, cv::FONT_HERSHEY_SIMPLEX,
+                                    1.2, cv::Scalar::all(255), 3);
+                    }
+                    lit.frames.push_back(DemoScreens::jpegRoundTrip(g));
+                }
+                states.push_back(std::move(st));
+                states.push_back(std::move(lit));
+                continue;
             }
             states.push_back(std::move(st));
         }
