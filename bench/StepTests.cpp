@@ -31,10 +31,8 @@ void readTemplate(TestCall& t) {
 double bestScore(const TestCall& t) {
     static MatchScores::CropSpectra spectra;
     if (!MatchScores::covered(t.greyCrop, t.greyTempl)) return TemplateScore::best(t.greyCrop, t.greyTempl);
-    spectra.use(t.region + (t.thresholded ? "\n1" : "\n0"), t.greyCrop);
     cv::Mat scores;
-    MatchScores::scores(t.greyCrop, *t.prepared, scores, &spectra);
-    spectra.trim();
+    MatchScores::scores(t.greyCrop, *t.prepared, scores, &spectra, t.region + (t.thresholded ? "\n1" : "\n0"));
     double top = 0;
     cv::minMaxLoc(scores, nullptr, &top);
     return top;

@@ -230,7 +230,7 @@ bool covered(const cv::Mat& greyCrop, const cv::Mat& greyTemplate) {
     return true;
 }
 
-void scores(const cv::Mat& greyCrop, Template& templ, cv::Mat& out, CropSpectra* spectra) {
+void scores(const cv::Mat& greyCrop, Template& templ, cv::Mat& out, CropSpectra* spectra, const std::string& cropName) {
     if (!covered(greyCrop, templ.grey())) {
         cv::matchTemplate(greyCrop, templ.grey(), out, cv::TM_CCOEFF_NORMED);
         return;
@@ -255,6 +255,7 @@ void scores(const cv::Mat& greyCrop, Template& templ, cv::Mat& out, CropSpectra*
         return;
     }
 
+    if (spectra) spectra->use(cropName, greyCrop);
     const cv::Mat& templSpectrum = templ.spectrum(l.dft);
     const int tilesX = (l.scores.width + l.block.width - 1) / l.block.width;
     const int tilesY = (l.scores.height + l.block.height - 1) / l.block.height;
@@ -276,6 +277,7 @@ void scores(const cv::Mat& greyCrop, Template& templ, cv::Mat& out, CropSpectra*
         transform(work, true, fullBlock ? l.block.height : bsz.height, !fullBlock);
         work(cv::Rect(0, 0, bsz.width, bsz.height)).copyTo(out(cv::Rect(x, y, bsz.width, bsz.height)));
     }
+    if (spectra) spectra->trim();
     normalise(greyCrop, templ, out);
 }
 

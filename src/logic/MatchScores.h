@@ -73,6 +73,11 @@ private:
 class CropSpectra {
 public:
     explicit CropSpectra(std::size_t budgetBytes = std::size_t(512) << 10) : budget_(budgetBytes) {}
+    std::size_t bytes() const;
+    std::size_t crops() const { return entries_.size(); }
+
+private:
+    friend void scores(const cv::Mat&, Template&, cv::Mat&, CropSpectra*, const std::string&);
     // Makes `name` stand for `grey` (the kept pixels compared, the entry
     // renewed when they differ) and moves it to the front.
     void use(const std::string& name, const cv::Mat& grey);
@@ -83,10 +88,7 @@ public:
     const cv::Mat& tile(const cv::Rect& tile, cv::Size dft, bool fullBlock);
     // Drops crops beyond the budget.
     void trim();
-    std::size_t bytes() const;
-    std::size_t crops() const { return entries_.size(); }
 
-private:
     struct Entry {
         std::string name;
         cv::Mat grey;
@@ -98,10 +100,11 @@ private:
 
 // The scores of `templ` at every placement inside `greyCrop`: the same as
 // cv::matchTemplate(greyCrop, templ.grey(), out, TM_CCOEFF_NORMED). With
-// `spectra` (its crop already given to use()), the crop's tile spectra come
-// from there; without, they are computed for this call. Throws cv::Exception
-// where cv::matchTemplate does.
-void scores(const cv::Mat& greyCrop, Template& templ, cv::Mat& out, CropSpectra* spectra = nullptr);
+// `spectra`, the crop's tile spectra are kept there under `cropName` (and
+// taken from there while its pixels stay the same); without, they are
+// computed for this call. Throws cv::Exception where cv::matchTemplate does.
+void scores(const cv::Mat& greyCrop, Template& templ, cv::Mat& out, CropSpectra* spectra = nullptr,
+            const std::string& cropName = {});
 
 // Whether scores() computes the pair itself rather than handing it to
 // cv::matchTemplate.

@@ -85,10 +85,8 @@ Judgement judge(const cv::Mat& crop, MatchScores::Template& templ, bool threshol
         const cv::Mat& greyTemplate = templ.grey();
         j.status = (greyTemplate.cols > crop.cols || greyTemplate.rows > crop.rows) ? Status::TooLarge : Status::Scored;
         if (MatchScores::covered(grey, greyTemplate)) {
-            spectra.use(cropName, grey);
             cv::Mat scores;
-            MatchScores::scores(grey, templ, scores, &spectra);
-            spectra.trim();
+            MatchScores::scores(grey, templ, scores, &spectra, cropName);
             double top = 0;
             cv::minMaxLoc(scores, nullptr, &top);
             j.score = top;

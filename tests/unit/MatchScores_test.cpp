@@ -119,11 +119,10 @@ TEST(MatchScoresTest, ScoresAreOpenCvsFloatForFloat) {
             MatchScores::scores(crop, prepared, alone);
             EXPECT_TRUE(sameScores(alone, expected)) << what << ", spectra computed for the call";
             MatchScores::CropSpectra spectra;
-            spectra.use("r", crop);
-            MatchScores::scores(crop, prepared, kept, &spectra);
+            MatchScores::scores(crop, prepared, kept, &spectra, "r");
             EXPECT_TRUE(sameScores(kept, expected)) << what << ", spectra kept";
             // The second time: the template's spectrum and the crop's from before.
-            MatchScores::scores(crop, prepared, again, &spectra);
+            MatchScores::scores(crop, prepared, again, &spectra, "r");
             EXPECT_TRUE(sameScores(again, expected)) << what << ", spectra reused";
         }
     }
@@ -148,10 +147,8 @@ TEST(MatchScoresTest, KeptSpectraFollowTheCropsPixels) {
     } steps[] = {{"r", &a, &t1}, {"r", &a, &t2}, {"r", &b, &t1}, {"s", &other, &t1},
                  {"r", &b, &t2}, {"r", &a, &t1}, {"s", &other, &t2}};
     for (const auto& s : steps) {
-        spectra.use(s.name, *s.crop);
         cv::Mat got;
-        MatchScores::scores(*s.crop, *s.templ, got, &spectra);
-        spectra.trim();
+        MatchScores::scores(*s.crop, *s.templ, got, &spectra, s.name);
         EXPECT_TRUE(sameScores(got, reference(*s.crop, s.templ->grey()))) << s.name;
         EXPECT_EQ(spectra.crops(), 1u);
     }
