@@ -7,6 +7,7 @@
 // tool's settings file.
 #include <QCoreApplication>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -34,7 +35,7 @@ constexpr int kNoObsConfig = 3;   // OBS's settings give no link and none was gi
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 std::string firstLine(const std::string& path, bool& ok) {
-    std::ifstream in(path);
+    std::ifstream in(std::filesystem::u8path(path));
     std::string line;
     ok = bool(in);
     if (ok) std::getline(in, line);
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
     const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     const QCommandLineOption obsConfigOption(
-        u("obs-config"), u("OBSの設定フォルダ(既定: このユーザーのもの。Linux では ~/.config/obs-studio)"), u("DIR"));
+        u("obs-config"), u("OBSの設定フォルダ(既定: このユーザーのもの。Windows では %APPDATA%\\obs-studio、Linux では ~/.config/obs-studio)"), u("DIR"));
     const QCommandLineOption portOption(u("port"), u("OBSの設定の代わりにこのポートに接続します。"), u("PORT"));
     const QCommandLineOption passwordOption(u("password-file"), u("--port のときのパスワード(ファイルの1行目)"),
                                             u("FILE"));
