@@ -44,8 +44,8 @@ void samplePass(Logic& logic, Samples& s) {
 // Plays the script over and over for `passes` passes, checking the state at
 // the end of every segment.
 Samples sample(Logic& logic, int passes, const std::vector<Segment>& script) {
-    logic.step().situation = Situation::FLAT;
-    logic.step().blCountDown = false;
+    logic.step().state.situation = Situation::FLAT;
+    logic.step().state.blCountDown = false;
     Samples s;
     reserve(s, passes);
     std::size_t seg = 0;
@@ -110,18 +110,18 @@ void writeCsv(const Samples& s, int passes, const std::string& csvPath) {
 }  // namespace
 
 std::vector<Segment> matchScript(bool surrender) {
-    auto in = [](Situation s) { return [s](const Logic& l) { return l.step().situation == s; }; };
-    auto armedBattle = [](const Logic& l) { return l.step().situation == Situation::BATTLE && l.step().blCountDown; };
+    auto in = [](Situation s) { return [s](const Logic& l) { return l.step().state.situation == s; }; };
+    auto armedBattle = [](const Logic& l) { return l.step().state.situation == Situation::BATTLE && l.step().state.blCountDown; };
     std::vector<Segment> script;
     script.push_back({"menu", 6, [](const Logic& l) {
-                          return l.step().situation == Situation::FLAT || l.step().situation == Situation::MATCHING;
+                          return l.step().state.situation == Situation::FLAT || l.step().state.situation == Situation::MATCHING;
                       }});
     script.push_back({Rig::selectionSource(0), 3, in(Situation::SENSYUTU)});
     for (int n = 1; n <= ScreenLayout::pickCount; ++n) {
         ScreenLayout::PickList want = ScreenLayout::noPicks();
         for (int k = 0; k < n; ++k) want[k] = Rig::kPicks[k];
         script.push_back({Rig::selectionSource(n), 3, [want](const Logic& l) {
-                              return l.step().situation == Situation::SENSYUTU && l.step().sensyutuPoke == want;
+                              return l.step().state.situation == Situation::SENSYUTU && l.step().state.sensyutuPoke == want;
                           }});
     }
     script.push_back({"selection-end", 3, in(Situation::BEFOREBATTLE)});

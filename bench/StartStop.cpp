@@ -12,7 +12,7 @@ void startStop(Logic& logic, const SettingsMap& settings) {
     const int cycles = 10;
     Measure::Series start, stop;
     for (int i = 0; i < cycles; ++i) {
-        logic.step().situation = Situation::FLAT;
+        logic.step().state.situation = Situation::FLAT;
         Stamp t0 = Measure::now();
         logic.connectObs(settings);
         Stamp t1 = Measure::now();

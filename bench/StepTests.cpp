@@ -42,7 +42,7 @@ std::vector<TestCall> record(Logic& logic, const cv::Mat& frame) {
         calls.push_back(std::move(t));
     };
     try {
-        logic.step().recognizeGamen(frame);
+        logic.step().recognizeGamen(PassFrame(frame));
     } catch (...) {
         recog.testSeen = nullptr;
         throw;

@@ -59,26 +59,26 @@ std::vector<StepTests::TestCall> settle(Logic& logic, const StateSetup& setup, i
     Rig::setSource(logic, setup.source);
     setup.prepare(logic);
     for (int i = 0; i < warmup; ++i) Rig::pass(logic);
-    if (logic.step().situation != setup.expected)
+    if (logic.step().state.situation != setup.expected)
         throw std::runtime_error(setup.label + ": the screen step left the state as " +
-                                 situationName(logic.step().situation) + ", not " + situationName(setup.expected));
+                                 situationName(logic.step().state.situation) + ", not " + situationName(setup.expected));
 
     const cv::Mat frame = logic.recognition().getImg();
-    const Situation situation = logic.step().situation;
-    const bool countdown = logic.step().blCountDown;
-    const ScreenLayout::PickList picks = logic.step().sensyutuPoke;
-    const int pickCount = logic.recognition().beforeBanmeCount;
+    const Situation situation = logic.step().state.situation;
+    const bool countdown = logic.step().state.blCountDown;
+    const ScreenLayout::PickList picks = logic.step().state.sensyutuPoke;
+    const int pickCount = logic.step().state.beforeBanmeCount;
     std::vector<StepTests::TestCall> calls = StepTests::record(logic, frame);
-    if (logic.step().situation != situation || logic.step().blCountDown != countdown ||
-        logic.step().sensyutuPoke != picks || logic.recognition().beforeBanmeCount != pickCount)
+    if (logic.step().state.situation != situation || logic.step().state.blCountDown != countdown ||
+        logic.step().state.sensyutuPoke != picks || logic.step().state.beforeBanmeCount != pickCount)
         throw std::runtime_error(setup.label + ": the screen step does not stay in the state");
     return calls;
 }
 
 // The whole pass, with the OpenCV calls made in it; the state must not move.
 void timeWholePass(Logic& logic, const StateSetup& setup, StateSamples& s) {
-    const auto stateBefore = logic.step().situation;
-    const auto picksBefore = logic.step().sensyutuPoke;
+    const auto stateBefore = logic.step().state.situation;
+    const auto picksBefore = logic.step().state.sensyutuPoke;
     const long faults0 = minorFaults();
     Interpose::start();
     Stamp t0 = Measure::now();
@@ -91,7 +91,7 @@ void timeWholePass(Logic& logic, const StateSetup& setup, StateSamples& s) {
     s.overhead.addRaw(s.pass.wall.back() - in.wallMs[Interpose::Decode] - in.wallMs[Interpose::Match],
                       s.pass.cpu.back() - in.cpuMs[Interpose::Decode] - in.cpuMs[Interpose::Match]);
     std::copy(std::begin(in.calls), std::end(in.calls), std::begin(s.callsPerPass));
-    if (logic.step().situation != stateBefore || logic.step().sensyutuPoke != picksBefore)
+    if (logic.step().state.situation != stateBefore || logic.step().state.sensyutuPoke != picksBefore)
         throw std::runtime_error(setup.label + ": the state changed during the timing");
 }
 
@@ -268,25 +268,25 @@ std::vector<StateSetup> timedStates() {
     return {
         {"menu (FLAT)", "menu",
          [](Logic& l) {
-             l.step().situation = Situation::FLAT;
-             l.step().blCountDown = false;
+             l.step().state.situation = Situation::FLAT;
+             l.step().state.blCountDown = false;
          },
          Situation::FLAT},
         {"selection with 2 picks shown (SENSYUTU)", Rig::selectionSource(2),
          [](Logic& l) {
              // The first pass sees the selection screen: captures, party
              // image, strip; later passes only read the picks.
-             l.step().situation = Situation::FLAT;
-             l.step().blCountDown = false;
-             l.step().sensyutuPoke = ScreenLayout::noPicks();
-             l.recognition().setBeforeBanmeCount(0);
+             l.step().state.situation = Situation::FLAT;
+             l.step().state.blCountDown = false;
+             l.step().state.sensyutuPoke = ScreenLayout::noPicks();
+             l.step().state.beforeBanmeCount = 0;
          },
          Situation::SENSYUTU},
         {"battle (BATTLE, countdown armed)", "battle",
          [](Logic& l) {
-             l.step().situation = Situation::BATTLE;
-             l.step().blCountDown = true;
-             l.step().startTime = std::chrono::system_clock::now();
+             l.step().state.situation = Situation::BATTLE;
+             l.step().state.blCountDown = true;
+             l.step().state.startTime = std::chrono::system_clock::now();
          },
          Situation::BATTLE},
     };
@@ -297,7 +297,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
     StateSamples s;
     s.perMatch.resize(tests.size());
     s.perRead.resize(tests.size());
-    const bool armed = logic.step().blCountDown && logic.matchMinutes() > 0;
+    const bool armed = logic.step().state.blCountDown && logic.matchMinutes() > 0;
     const bool packedLink = logic.link()->usesMessagePack();
     ResponseParser parser;
 

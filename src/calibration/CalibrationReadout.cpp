@@ -2,10 +2,12 @@
 
 #include <optional>
 
-#include "logic/ImageRecognition.h"
+#include "logic/PassFrame.h"
+#include "logic/PassTests.h"
 #include "logic/PickDecision.h"
 #include "logic/PickStrip.h"
 #include "logic/Crop.h"
+#include "logic/JudgementMemo.h"
 #include "logic/ScreenLayout.h"
 
 namespace CalibrationReadout {
@@ -13,10 +15,6 @@ namespace CalibrationReadout {
 namespace {
 
 using TemplateCatalogue::TemplateTest;
-
-// Thrown through the pure step and pick reader where the tool's own test or
-// action would end the step with an error.
-struct StepStops {};
 
 const Situation kSituations[] = {Situation::SENSYUTU, Situation::BATTLE,       Situation::MATCHING,
                                  Situation::FLAT,     Situation::BEFOREBATTLE, Situation::BEFORESENSYUTU};
@@ -35,20 +33,25 @@ TestRow scoreRow(const cv::Mat& frame, const ConfCoordinate& table, const Templa
     return row;
 }
 
-// Whether the tool's action fails on this frame before it writes anything:
-// a capture of a region that is missing or cuts nothing, a party image of a
-// missing region. The pick reading is judged by the caller.
-bool actionFailsOnFrame(ScreenStep::Action a, const cv::Mat& frame, const ConfCoordinate& table) {
-    switch (a) {
-        case ScreenStep::Action::CaptureOpponent:
-        case ScreenStep::Action::CaptureMine: {
-            auto it = table.dicCoord.find(TemplateCatalogue::capture(a).region);
-            return it == table.dicCoord.end() || Crop::cut(frame, it->second).empty();
+// The step's actions among its effects, for the words the studio shows.
+std::vector<ScreenStep::Action> actionsOf(const std::vector<MatchStep::Effect>& effects) {
+    using MatchStep::EffectKind;
+    using ScreenStep::Action;
+    std::vector<Action> out;
+    for (const MatchStep::Effect& e : effects) {
+        switch (e.kind) {
+            case EffectKind::DisarmCountdown: out.push_back(Action::DisarmCountdown); break;
+            case EffectKind::Capture: out.push_back(e.capture->action); break;
+            case EffectKind::TakePartyImage: out.push_back(Action::TakePartyImage); break;
+            case EffectKind::ResetStrip: out.push_back(Action::ResetStrip); break;
+            case EffectKind::ReadPicks: out.push_back(Action::ReadPicks); break;
+            case EffectKind::SetStartTime: out.push_back(Action::SetStartTime); break;
+            case EffectKind::ArmCountdown: out.push_back(Action::ArmCountdown); break;
+            case EffectKind::PauseAfterBattle: out.push_back(Action::PauseAfterBattle); break;
+            default: break;
         }
-        case ScreenStep::Action::TakePartyImage:
-            return table.dicCoord.find(ScreenLayout::partyRegion) == table.dicCoord.end();
-        default: return false;
     }
+    return out;
 }
 
 }  // namespace
@@ -59,19 +62,17 @@ const TestRow* Readout::row(const TemplateTest& test, const std::string& region)
     return nullptr;
 }
 
-namespace {
+Readout read(const cv::Mat& frame, const ConfCoordinate& table, const WorkFolders& folders, TemplateReader& templates) {
+    Readout r;
+    for (const TemplateTest& t : TemplateCatalogue::all()) {
+        const cv::Mat grey = templates.grey(TemplateCatalogue::path(t, folders));
+        for (const std::string& region : t.regions) r.tests.push_back(scoreRow(frame, table, t, region, grey));
+    }
+    const PassFrame pass(frame);
+    r.probesLit = PassTests::probesLit(pass);
+    r.health = CaptureHealth::measure(frame, table);
 
-// The tool's answer from the rows: a test that cannot run ends the step.
-bool passesOrStops(const Readout& r, const TemplateTest& t, const std::string& region) {
-    const TestRow* row = r.row(t, region);
-    if (!row || row->stopsStep) throw StepStops{};
-    return row->passed;
-}
-
-// Where each pick number is read, whatever the probes say; the reading the
-// tool takes from this frame, and its strip. True when the reading ends the
-// tool's step with an error.
-bool readPicks(Readout& r, const cv::Mat& frame, const ConfCoordinate& table) {
+    // Where each pick number is read, whatever the probes say.
     auto passesOrNot = [&r](const TemplateTest& t, const std::string& region) {
         const TestRow* row = r.row(t, region);
         return row && row->passed;
@@ -80,62 +81,38 @@ bool readPicks(Readout& r, const cv::Mat& frame, const ConfCoordinate& table) {
         const int slot = PickDecision::slotOfPick(k, passesOrNot);
         if (slot >= 0 && r.slotPick[slot] == 0) r.slotPick[slot] = k + 1;
     }
-    bool picksStop = false;
-    try {
-        auto passes = [&r](const TemplateTest& t, const std::string& region) { return passesOrStops(r, t, region); };
-        const std::optional<PickDecision::PickReading> reading = PickDecision::readFrame(
-            [&r] { return r.probesLit; }, [&passes](int k) { return PickDecision::slotOfPick(k, passes); });
-        if (reading) {
-            r.picks = reading->list;
-            r.pickCount = reading->count;
+
+    // The tool's own step and pick reader on this frame, with its own tests;
+    // the judgements of one state serve the next.
+    JudgementMemo memo;
+    PassTests tests(pass, table, folders, templates, &memo);
+    tests.tellMissing = false;
+    const MatchStep::StepResult picks = MatchStep::readPicks(MatchStep::MatchState{}, tests);
+    for (const MatchStep::Effect& e : picks.effects)
+        if (e.kind == MatchStep::EffectKind::ReadPicks && !e.probesLit) {
+            r.picks = e.picks;
+            r.pickCount = e.count;
         }
-    } catch (const StepStops&) {
-        picksStop = true;
-    }
     if (r.pickCount > 0) {
         auto it = table.dicCoord.find(ScreenLayout::partyRegion);
         const cv::Mat party = it == table.dicCoord.end() ? cv::Mat() : Crop::cut(frame, it->second);
         if (!party.empty()) r.strip = PickStrip::compose(party, r.picks, r.pickCount);
     }
-    return picksStop;
-}
-
-// What one step of the screen state machine would do from `from`.
-StateRow stepFrom(Situation from, const Readout& r, const cv::Mat& frame, const ConfCoordinate& table,
-                  bool picksStop) {
-    StateRow s;
-    s.from = from;
-    Situation now = from;
-    auto test = [&r](ScreenStep::Test t) {
-        const TemplateTest& c = TemplateCatalogue::screen(t);
-        return passesOrStops(r, c, c.regions.front());
-    };
-    auto act = [&](ScreenStep::Action a) {
-        s.actions.push_back(a);
-        if ((a == ScreenStep::Action::ReadPicks && picksStop) || actionFailsOnFrame(a, frame, table))
-            throw StepStops{};
-    };
-    try {
-        ScreenStep::step(now, test, act);
-    } catch (const StepStops&) {
-        s.stopped = true;
+    for (Situation from : kSituations) {
+        MatchStep::MatchState state;
+        state.situation = from;
+        // A step that reads picks has taken the party image on an earlier frame.
+        auto party = table.dicCoord.find(ScreenLayout::partyRegion);
+        if (party != table.dicCoord.end()) state.myPartyImg = pass.cut(party->second);
+        const MatchStep::StepResult result = MatchStep::step(state, tests, std::chrono::system_clock::now());
+        StateRow s;
+        s.from = from;
+        s.to = MatchStep::settled(state, result.effects).situation;
+        s.effects = result.effects;
+        s.actions = actionsOf(result.effects);
+        s.stopped = static_cast<bool>(result.stopped);
+        r.states.push_back(std::move(s));
     }
-    s.to = now;
-    return s;
-}
-
-}  // namespace
-
-Readout read(const cv::Mat& frame, const ConfCoordinate& table, const WorkFolders& folders, TemplateReader& templates) {
-    Readout r;
-    for (const TemplateTest& t : TemplateCatalogue::all()) {
-        const cv::Mat grey = templates.grey(TemplateCatalogue::path(t, folders));
-        for (const std::string& region : t.regions) r.tests.push_back(scoreRow(frame, table, t, region, grey));
-    }
-    r.probesLit = ImageRecognition::probesLit(frame);
-    r.health = CaptureHealth::measure(frame, table);
-    const bool picksStop = readPicks(r, frame, table);
-    for (Situation from : kSituations) r.states.push_back(stepFrom(from, r, frame, table, picksStop));
     return r;
 }
 

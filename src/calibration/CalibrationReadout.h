@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 
 #include "calibration/CaptureHealth.h"
+#include "logic/MatchStep.h"
 #include "logic/ScreenLayout.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateCatalogue.h"
@@ -38,15 +39,16 @@ struct TestRow {
     bool stopsStep = false;
 };
 
-// What one step of the screen state machine would do on this frame from
-// state `from`.
+// What the tool's step (MatchStep) does on this frame from state `from`,
+// with the countdown disarmed and no picks stored: its effects, none of them
+// carried out.
 struct StateRow {
     Situation from = Situation::FLAT;
     Situation to = Situation::FLAT;
-    std::vector<ScreenStep::Action> actions;  // in order; none of them is carried out
-    // A test the step asks for cannot run (TestRow::stopsStep): the tool's
-    // step ends there with an error; `to` and `actions` are what it had
-    // reached.
+    std::vector<MatchStep::Effect> effects;
+    std::vector<ScreenStep::Action> actions;  // the effects that are the step's actions, in order
+    // A test or a cut the step asks for cannot run: the tool's step ends
+    // there with an error; `to` and the effects are what it had reached.
     bool stopped = false;
 };
 

@@ -143,7 +143,7 @@ std::optional<PictureResult> scorePicture(const std::string& path, const Scoring
     // selection), and the near-white probe windows are dark (when they light
     // up, a dialog covers the slots and the tool reads no pick from that
     // frame).
-    r.selection = selectionScreen && !ImageRecognition::probesLit(frame);
+    r.selection = selectionScreen && !ImageRecognition::probesLit(PassFrame(frame));
     if (!r.selection) return r;
     for (size_t u = 0; u < tests.size(); ++u) {
         if (!tests[u].isPickNumber()) continue;

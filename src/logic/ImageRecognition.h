@@ -1,21 +1,23 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <mutex>
 #include <string>
 
 #include <opencv2/core.hpp>
 
-#include "logic/ScreenLayout.h"
+#include "files/WorkFolders.h"
 #include "logic/JudgementMemo.h"
+#include "logic/PassFrame.h"
+#include "logic/PassTests.h"
+#include "logic/ScreenLayout.h"
 #include "logic/TemplateCatalogue.h"
 #include "logic/TemplateReader.h"
 #include "other/ConfCoordinate.h"
-#include "files/WorkFolders.h"
 
 // Template matcher and pick-strip writer. Holds the region table and the
 // current frame. Everything except setImg/getImg runs on the worker thread.
+// The tests read their frame through a PassFrame, region by region.
 class ImageRecognition {
 public:
     // Loads the region table from the working folder's region file and adds
@@ -33,44 +35,47 @@ public:
     // Takes the current frame under the frame lock (empty before the first).
     cv::Mat getImg() const;
 
+    // The tool's tests on the frame of a pass, for the step: the template
+    // tests (with the memo of still scenes and testSeen), the probes and the
+    // cuts. Valid while `frame` and this object live.
+    PassTests tests(const PassFrame& frame);
+
     // The tests and actions below come twice: on the frame a pass hands down,
     // and, without one, on the current frame (taken once under the frame
     // lock). Either throws NoFrameYet for an empty frame.
 
     // Plain test: crop and template to grey with COLOR_RGB2GRAY, TM_CCOEFF_NORMED.
     bool isExistImage(const std::string& tempImgName, double accuracy, const std::string& coordName);
-    bool isExistImage(const cv::Mat& frame, const std::string& tempImgName, double accuracy,
+    bool isExistImage(const PassFrame& frame, const std::string& tempImgName, double accuracy,
                       const std::string& coordName);
     // Thresholded test: crop COLOR_BGR2GRAY + THRESH_TOZERO 240, template COLOR_RGB2GRAY.
     bool isExistImageNitika(const std::string& tempImgName, double accuracy, const std::string& coordName);
-    bool isExistImageNitika(const cv::Mat& frame, const std::string& tempImgName, double accuracy,
+    bool isExistImageNitika(const PassFrame& frame, const std::string& tempImgName, double accuracy,
                             const std::string& coordName);
     // Writes the crop of a region as JPEG quality 95; a failed write is ignored.
     void saveCapture(const std::string& coordName, const std::string& savePath);
-    void saveCapture(const cv::Mat& frame, const std::string& coordName, const std::string& savePath);
+    void saveCapture(const PassFrame& frame, const std::string& coordName, const std::string& savePath);
 
     // Pick-order reader helpers.
-    void setMyPartyImg();
-    void setMyPartyImg(const cv::Mat& frame);
     bool recognizeBanmeUmu();
-    bool recognizeBanmeUmu(const cv::Mat& frame);
-    // The near-white test on any frame: whether one of the six probe windows
-    // beside the party slots holds more than the limit of near-white values
-    // (a dialog covers the slots, and no pick is read).
-    static bool probesLit(const cv::Mat& frame);
+    bool recognizeBanmeUmu(const PassFrame& frame);
+    // The near-white test on any frame (PassTests::probesLit).
+    static bool probesLit(const PassFrame& frame);
     int sensyutuNumRecognition(int banme);
-    int sensyutuNumRecognition(const cv::Mat& frame, int banme);
+    int sensyutuNumRecognition(const PassFrame& frame, int banme);
     // One template of the catalogue in one of its regions, by its own test and
     // accuracy.
     bool isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName);
-    bool isExistTemplate(const cv::Mat& frame, const TemplateCatalogue::TemplateTest& t,
+    bool isExistTemplate(const PassFrame& frame, const TemplateCatalogue::TemplateTest& t,
                          const std::string& coordName);
-    // Throws when the strip cannot be written; false (nothing written, one
-    // line on standard error) when another program kept the old strip open
-    // through every retry, so that the caller tries again on its next pass.
-    bool createMyPokeImage(const ScreenLayout::PickList& sensyutuPoke, int count);
+    // Writes the pick strip of `count` picks of `sensyutuPoke` from the party
+    // image `party`. Throws when the strip cannot be written; false (nothing
+    // written, one line on standard error) when another program kept the old
+    // strip open through every retry, so that the caller tries again on its
+    // next pass.
+    bool createMyPokeImage(const cv::Mat& party, const ScreenLayout::PickList& sensyutuPoke, int count);
+    // Writes the 1 x 1 black strip of a new selection.
     void initMyPokeImage();
-    void setBeforeBanmeCount(int num);
 
     // The working folder whose templates and output folder are used.
     const WorkFolders& folders() const { return folders_; }
@@ -79,25 +84,13 @@ public:
     // the region, whether the test is thresholded, and the crop (a view into
     // the frame). The benchmark records the step's own tests this way, to
     // time them one by one; empty, nobody is told.
-    std::function<void(const std::string& path, const std::string& region, bool thresholded, const cv::Mat& crop)>
-        testSeen;
+    PassTests::TestSeen testSeen;
 
     ConfCoordinate coords;
-    int beforeBanmeCount = 0;
-    cv::Mat myPartyImg;
 
 private:
-    // The template test (TemplateScore::judge) of the template file at `path`
-    // in region `coordName` of `frame`: prints the missing-template line and
-    // answers false for a missing template, raises what OpenCV raised where
-    // the test cannot be scored.
-    bool testRegion(const cv::Mat& frame, const std::string& path, double accuracy, const std::string& coordName,
-                    bool thresholded);
     // The current frame; throws when no frame has been stored yet.
-    cv::Mat currentFrame() const;
-    // Looks up `coordName` (RegionNotFoundError when unknown), then cuts it
-    // from `frame` by the crop rule (NoFrameYet for an empty frame).
-    cv::Mat cutRegion(const cv::Mat& frame, const std::string& coordName) const;
+    PassFrame currentFrame() const;
 
     cv::Mat img;
     mutable std::mutex imgLock;

@@ -76,10 +76,11 @@ void Logic::runPass() { pass(getScreenShot()); }
 void Logic::pass(const cv::Mat& frame) {
     // The frame is handed down the pass; the store keeps it for the screenshot.
     imgRecog->setImg(frame);
-    if (step_.blCountDown && matchMinutes_ > 0) countTime();
-    step_.recognizeGamen(frame);
+    const PassFrame read(frame);
+    if (step_.state.blCountDown && matchMinutes_ > 0) countTime();
+    step_.recognizeGamen(read);
     // The record's own questions (a 新しい配信, OBS's stream output) after the step.
-    matchWatcher_->pass(frame);
+    matchWatcher_->pass(read);
 }
 
 void Logic::changeSource(const std::string& source) { run_.source = source; }
@@ -91,7 +92,7 @@ cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpeg
 cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) { return FrameGrab::decode(jpeg); }
 
 void Logic::countTime() {
-    auto left = MatchTime::remaining(matchMinutes_, step_.startTime, std::chrono::system_clock::now());
+    auto left = MatchTime::remaining(matchMinutes_, step_.state.startTime, std::chrono::system_clock::now());
     obs->setText("time", MatchTime::countdownText(left));
 }
 

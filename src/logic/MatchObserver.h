@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include <opencv2/core.hpp>
+#include "logic/PassFrame.h"
 
 // What the screen step tells the match record, at the moments it passes
 // them. Each hook may be left empty; the step's own work does not depend on
@@ -18,5 +18,5 @@ struct MatchObserver {
     std::function<void(bool surrender)> battleEnded;
     // A pass that ended waiting for the next selection screen (the state is
     // MATCHING), with the pass's frame.
-    std::function<void(const cv::Mat& frame)> passAfterBattle;
+    std::function<void(const PassFrame& frame)> passAfterBattle;
 };

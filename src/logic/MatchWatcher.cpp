@@ -85,7 +85,7 @@ MatchObserver MatchWatcher::observer() {
             writeFailed(e, "the pictures were not kept");
         }
     };
-    o.passAfterBattle = [this](const cv::Mat& frame) { lookForResult(frame); };
+    o.passAfterBattle = [this](const PassFrame& frame) { lookForResult(frame); };
     return o;
 }
 
@@ -120,7 +120,7 @@ void MatchWatcher::startRun(Obs* obs) {
     writeRecord();
 }
 
-void MatchWatcher::pass(const cv::Mat& frame) {
+void MatchWatcher::pass(const PassFrame& frame) {
     if (restored_) {
         lookForResult(frame);
         restored_ = tracker_.waiting();
@@ -180,7 +180,7 @@ void MatchWatcher::beginStream(MatchHistory::StreamCause cause) {
     stream_.catchUp();
 }
 
-void MatchWatcher::lookForResult(const cv::Mat& frame) {
+void MatchWatcher::lookForResult(const PassFrame& frame) {
     if (!tracker_.waiting()) return;
     const TemplateCatalogue::TemplateTest& win = TemplateCatalogue::screen(Test::Win);
     const TemplateCatalogue::TemplateTest& loss = TemplateCatalogue::screen(Test::Loss);

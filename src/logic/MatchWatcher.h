@@ -49,7 +49,7 @@ public:
     // after a battle end it saw), a 新しい配信 asked for meanwhile, and every
     // statusInterval OBS's stream output (a stream that starts begins a new
     // count; one that stops leaves the count as it is).
-    void pass(const cv::Mat& frame);
+    void pass(const PassFrame& frame);
     // At the end of a run: the match still waiting is kept as it stands.
     void endRun();
 
@@ -82,7 +82,7 @@ private:
     void settle(const std::optional<MatchRecord::Match>& m);
     void beginStream(MatchHistory::StreamCause cause);
     void writeRecord();
-    void lookForResult(const cv::Mat& frame);
+    void lookForResult(const PassFrame& frame);
     std::optional<bool> obsStreaming(long long* durationMs = nullptr);
     void writeFailed(const std::exception& e, const char* what);
 

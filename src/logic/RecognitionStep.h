@@ -1,26 +1,23 @@
 #pragma once
 
-#include <array>
-#include <chrono>
 #include <functional>
 
 #include <opencv2/core.hpp>
 
 #include "logic/ImageRecognition.h"
 #include "logic/MatchObserver.h"
-#include "logic/ScreenLayout.h"
-#include "other/Situation.h"
+#include "logic/MatchStep.h"
+#include "logic/PassFrame.h"
 
-// One frame in, the screen state's change and the files it writes out: the
-// step of the screen state machine with its template tests, the captures of
-// the selection screen, the pick-order reader and the pick strip. It owns the
-// state of a run (the screen state, the countdown's arming, the pick list and
-// the match's start time). The recognition loop runs one per pass; the replay
-// of screenshots, the benchmark and the calibration studio run the same step
-// without OBS.
+// The tool's step of a pass: MatchStep's answer on the frame's tests,
+// carried out. It holds the match state of a run (the screen state, the
+// countdown's arming, the pick list with its count and party image, the
+// battle's start time) and writes the captures and the pick strip through
+// `recog`. The recognition loop runs one per pass; the replay of
+// screenshots and the benchmark run the same step without OBS.
 class RecognitionStep {
 public:
-    // Tests and cuts with `recog` (its region table, frame and folders).
+    // Tests, cuts and writes with `recog` (its region table and folders).
     explicit RecognitionStep(ImageRecognition& recog) : recog_(recog) {}
 
     // The state a new run starts from: FLAT, countdown disarmed.
@@ -31,15 +28,21 @@ public:
     void run(cv::Mat frame);
 
     // One step of the screen state machine on `frame`: every test and action
-    // of the step reads this one frame. The state is updated block by block,
-    // so a failure mid-step leaves the state that the step had reached.
-    void recognizeGamen(const cv::Mat& frame);
+    // of the step reads this one frame. The effects are carried out in
+    // order; where the step stopped, or an effect fails, the state is what
+    // the effects carried out so far made it, and the failure is raised.
+    void recognizeGamen(const PassFrame& frame);
     // The same on the current frame, taken once.
     void recognizeGamen();
     // Reads the pick numbers of the six slots of `frame`; stores a new pick
     // list and writes the pick strip when the picks changed.
-    void recognizeBanme(const cv::Mat& frame);
+    void recognizeBanme(const PassFrame& frame);
     void recognizeBanme();
+
+    // Carries out `result`'s effects on this step's state and files, then
+    // raises what stopped it, if anything. `frame` is the pass's frame (for
+    // the match record's look after a battle).
+    void apply(const MatchStep::StepResult& result, const PassFrame& frame);
 
     // How the pause after a battle's end is waited (the loop's pause, which
     // Stop cuts short); without one the step does not wait.
@@ -47,13 +50,8 @@ public:
     // Told of the match's moments (the match record); empty hooks are skipped.
     MatchObserver matchObserver;
 
-    Situation situation = Situation::FLAT;
-    bool blCountDown = false;
-    ScreenLayout::PickList sensyutuPoke = ScreenLayout::noPicks();
-    std::chrono::system_clock::time_point startTime;
+    MatchStep::MatchState state;
 
 private:
     ImageRecognition& recog_;
-    bool surrenderSeen_ = false;  // the last surrender test of the battle end, and
-    bool resultSeen_ = false;     // the last battle-result test
 };

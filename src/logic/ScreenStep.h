@@ -1,12 +1,11 @@
 #pragma once
 
-#include <functional>
-
+// The names of the screen step's tests and actions: the template tests a
+// step may ask for (TemplateCatalogue says which template each is, where and
+// how) and the actions the selection-screen and battle blocks take
+// (MatchStep gives them as effects).
 #include "other/Situation.h"
 
-// One step of the screen state machine, free of images and files: the
-// template tests are asked through `test`, and what the step decides is told
-// through `act` in order. Logic maps both onto the real tests and actions.
 namespace ScreenStep {
 
 // The screen tests, in the order in which a step may ask for them; which
@@ -28,17 +27,12 @@ enum class Action {
     DisarmCountdown,
     CaptureOpponent,  // the opponent's party (TemplateCatalogue::captures)
     CaptureMine,      // the player's party
-    TakePartyImage,   // setMyPartyImg
-    ResetStrip,       // initMyPokeImage
-    ReadPicks,        // recognizeBanme
+    TakePartyImage,   // the party image of the selection
+    ResetStrip,       // initMyPokeImage: the 1 x 1 strip
+    ReadPicks,        // the pick reader (recognizeBanme)
     SetStartTime,
     ArmCountdown,
     PauseAfterBattle,
 };
-
-// Runs the five blocks in order on `s`. Each block looks at the state as it
-// stands when the block begins; `s` is updated in place, so an exception from
-// a test or an action leaves the state the step had reached.
-void step(Situation& s, const std::function<bool(Test)>& test, const std::function<void(Action)>& act);
 
 }  // namespace ScreenStep

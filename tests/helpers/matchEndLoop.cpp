@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         const cv::Mat win = f(DemoScreens::win());
         auto play = [&](const cv::Mat& frame) {
             step.run(frame);
-            watcher.pass(frame);
+            watcher.pass(PassFrame(frame));
         };
         if (settleOnly) {
             // The game still shows the win screen after the restart.

@@ -44,10 +44,10 @@ TEST(BundledDeploy, DemoDataRecognisesADemoMatch) {
     for (const auto& s : steps) {
         logic.recognition().setImg(DemoScreens::jpegRoundTrip(s.screen));
         logic.recognizeGamen();
-        EXPECT_EQ(logic.step().situation, s.after) << "step " << i++;
+        EXPECT_EQ(logic.step().state.situation, s.after) << "step " << i++;
     }
     // The second selection showed no picks after two: the strip went black, 1 x 106.
-    EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(logic.step().state.sensyutuPoke, (std::array<int, 4>{-1, -1, -1, -1}));
     EXPECT_EQ(cv::imread(tree.path("outputImg/outputSensyutu.jpg")).size(), cv::Size(1, 106));
     EXPECT_TRUE(fs::exists(tree.path("outputImg/opoPokemon.jpg")));
 }

@@ -173,27 +173,27 @@ TEST_F(LogicFixture, StartStopStartKeepsTheSameLogicAndResetsTheRun) {
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 1, TestTime::ms(5000)));
     logic->disconnectOBS();
     ImageRecognition* recog = &logic->recognition();
-    logic->step().sensyutuPoke = {2, 0, -1, -1};
-    logic->step().situation = Situation::BATTLE;
-    logic->step().blCountDown = true;
+    logic->step().state.sensyutuPoke = {2, 0, -1, -1};
+    logic->step().state.situation = Situation::BATTLE;
+    logic->step().state.blCountDown = true;
 
     start(settings());
     ASSERT_TRUE(server.waitForRequests("GetSourceScreenshot", 3, TestTime::ms(5000)));
     EXPECT_EQ(&logic->recognition(), recog);
     logic->disconnectOBS();
-    EXPECT_EQ(logic->step().situation, Situation::FLAT);
-    EXPECT_FALSE(logic->step().blCountDown);
-    EXPECT_EQ(logic->step().sensyutuPoke, (std::array<int, 4>{2, 0, -1, -1}));
+    EXPECT_EQ(logic->step().state.situation, Situation::FLAT);
+    EXPECT_FALSE(logic->step().state.blCountDown);
+    EXPECT_EQ(logic->step().state.sensyutuPoke, (std::array<int, 4>{2, 0, -1, -1}));
     EXPECT_EQ(server.requestCount("GetInputList"), 4);  // two per Start: the source and "record"
 }
 
 TEST_F(LogicFixture, CountdownTextGoesToTime) {
     logic->connectObs(settings("pw", kSource, " ２０ "));
     EXPECT_EQ(logic->matchMinutes(), 20);
-    logic->step().startTime = std::chrono::system_clock::now() - std::chrono::milliseconds(100);
+    logic->step().state.startTime = std::chrono::system_clock::now() - std::chrono::milliseconds(100);
     logic->countTime();
     ASSERT_EQ(server.texts("time"), std::vector<std::string>{"19：59"});
-    logic->step().startTime = std::chrono::system_clock::now() - std::chrono::minutes(25);
+    logic->step().state.startTime = std::chrono::system_clock::now() - std::chrono::minutes(25);
     logic->countTime();
     EXPECT_EQ(server.texts("time").back(), "00：00");
 

@@ -97,7 +97,7 @@ struct StepRun {
     void play(const std::vector<S>& screens) {
         for (S s : screens) {
             step.run(frame(s));
-            watcher.pass(frame(s));
+            watcher.pass(PassFrame(frame(s)));
         }
     }
     ImageRecognition recog;
@@ -196,8 +196,8 @@ TEST(MatchRecordEndings, StepOutputsAreTheSameWithAndWithoutTheTemplates) {
         std::vector<std::string> out;
         for (const auto& s : DemoScreens::match()) {
             run.step.run(DemoScreens::jpegRoundTrip(s.picture));
-            std::string line = s.name + ": " + std::to_string(static_cast<int>(run.step.situation)) +
-                               (run.step.blCountDown ? " armed" : "");
+            std::string line = s.name + ": " + std::to_string(static_cast<int>(run.step.state.situation)) +
+                               (run.step.state.blCountDown ? " armed" : "");
             for (const char* f : {"opoPokemon.jpg", "myPokemon.jpg", "outputSensyutu.jpg"}) {
                 std::ifstream in(demo.tree.path(std::string("outputImg/") + f), std::ios::binary);
                 line += " " + std::to_string(std::hash<std::string>()(std::string(std::istreambuf_iterator<char>(in), {})));

@@ -95,8 +95,8 @@ TEST_F(MatchFixture, WholeMatchTwice) {
     EXPECT_EQ(server.texts("time").size(), afterSurrender);
 
     logic->disconnectOBS();
-    EXPECT_EQ(logic->step().situation, Situation::MATCHING);
-    EXPECT_EQ(logic->step().sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
+    EXPECT_EQ(logic->step().state.situation, Situation::MATCHING);
+    EXPECT_EQ(logic->step().state.sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
     EXPECT_TRUE(errors.messages().empty());
 }
 
@@ -106,7 +106,7 @@ TEST_F(MatchFixture, StartDuringBattleWaitsForTheEndWithoutCountdown) {
     show(DemoScreens::battle());
     show(DemoScreens::result());
     logic->disconnectOBS();
-    EXPECT_EQ(logic->step().situation, Situation::MATCHING);
+    EXPECT_EQ(logic->step().state.situation, Situation::MATCHING);
     EXPECT_TRUE(server.texts("time").empty());
 }
 
@@ -118,7 +118,7 @@ TEST_F(MatchFixture, StopDuringTheBattleEndPause) {
     // before its pause: from here on Stop has no request to cancel.
     ASSERT_TRUE(waitUntil([&] { return !logic->recognition().getImg().empty(); }));
     logic->disconnectOBS();  // wakes the pause, then closes the link
-    EXPECT_EQ(logic->step().situation, Situation::MATCHING);
+    EXPECT_EQ(logic->step().state.situation, Situation::MATCHING);
     EXPECT_EQ(logic->link(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return server.connectionCount() == 0; }));
 }
@@ -132,6 +132,6 @@ TEST_F(MatchFixture, StripWriteFailureEndsTheRunAndKeepsThePicks) {
     ASSERT_TRUE(errors.waitFor(1, 20000));
     EXPECT_NE(errors.messages()[0].second.find("outputSensyutu.jpg"), std::string::npos) << errors.messages()[0].second;
     logic->disconnectOBS();
-    EXPECT_EQ(logic->step().sensyutuPoke, (std::array<int, 4>{-1, -1, -1, -1}));
-    EXPECT_EQ(logic->recognition().beforeBanmeCount, 0);
+    EXPECT_EQ(logic->step().state.sensyutuPoke, (std::array<int, 4>{-1, -1, -1, -1}));
+    EXPECT_EQ(logic->step().state.beforeBanmeCount, 0);
 }

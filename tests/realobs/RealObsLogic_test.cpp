@@ -189,7 +189,7 @@ TEST_F(RealObsLogic, CountdownTextGoesIntoTheTimeInput) {
         SCOPED_TRACE(c.matchTime);
         look.setText("time", "-");
         logic->connectObs(settings(obs.password(), kSource, c.matchTime));
-        logic->step().startTime = std::chrono::system_clock::now() - c.elapsed;
+        logic->step().state.startTime = std::chrono::system_clock::now() - c.elapsed;
         logic->countTime();
         EXPECT_EQ(look.text("time"), c.shown);
         logic->disconnectOBS();

@@ -325,8 +325,8 @@ TEST_F(RealObsMatch, WholeMatchThroughObs) {
     EXPECT_EQ(timeText(), afterSurrender);
 
     logic->disconnectOBS();
-    EXPECT_EQ(logic->step().situation, Situation::MATCHING);
-    EXPECT_EQ(logic->step().sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
+    EXPECT_EQ(logic->step().state.situation, Situation::MATCHING);
+    EXPECT_EQ(logic->step().state.sensyutuPoke, (std::array<int, 4>{4, -1, -1, -1}));
     EXPECT_TRUE(errors.messages().empty());
 }
 

@@ -16,6 +16,8 @@
 #include "calibration/CalibrationReadout.h"
 #include "logic/ImageRecognition.h"
 #include "logic/RecognitionStep.h"
+#include "logic/Crop.h"
+#include "logic/PassTests.h"
 #include "logic/ScreenStep.h"
 #include "logic/TemplateScore.h"
 
@@ -69,10 +71,11 @@ protected:
     }
 
     // What the tool's step does on `frame` from `from`, with `table` in place
-    // of the region file: the actions its own tests lead to (in order), the
-    // state it ends in, and whether it ends with an error.
+    // of the region file: the effects its own tests lead to (in order), the
+    // state it ends in once they are carried out, and whether it ends with
+    // an error.
     struct ToolStep {
-        std::vector<ScreenStep::Action> actions;
+        std::vector<MatchStep::EffectKind> kinds;
         Situation to;
         bool threw = false;
     };
@@ -81,44 +84,28 @@ protected:
         ImageRecognition ir(tree.folders());
         ir.coords = t;
         ir.setImg(frame);
+        RecognitionStep step(ir);
+        step.state.situation = from;
         // A step that reads picks has taken the party image on an earlier frame.
-        ir.setMyPartyImg();
-        // The tool's own tests answer the pure step; its actions are recorded
-        // and those that can fail on the frame are carried out.
-        RecognitionStep picks(ir);
-        Situation s = from;
+        auto party = t.dicCoord.find(ScreenLayout::partyRegion);
+        if (party != t.dicCoord.end()) step.state.myPartyImg = Crop::cut(frame, party->second);
+        const PassFrame pass(frame);
+        PassTests tests = ir.tests(pass);
+        const MatchStep::StepResult result = MatchStep::step(step.state, tests, std::chrono::system_clock::now());
+        out.kinds = kindsOf(result.effects);
         try {
-            ScreenStep::step(
-                s,
-                [&](ScreenStep::Test test) {
-                    const TemplateTest& c = TemplateCatalogue::screen(test);
-                    return ir.isExistTemplate(c, c.regions.front());
-                },
-                [&](ScreenStep::Action a) {
-                    out.actions.push_back(a);
-                    if (a == ScreenStep::Action::CaptureOpponent || a == ScreenStep::Action::CaptureMine) {
-                        const auto& c = TemplateCatalogue::capture(a);
-                        ir.saveCapture(c.region, TemplateCatalogue::outputPath(c.file, tree.folders()));
-                    }
-                    if (a == ScreenStep::Action::TakePartyImage) ir.setMyPartyImg();
-                    if (a == ScreenStep::Action::ReadPicks) picks.recognizeBanme();
-                });
+            step.apply(result, pass);
         } catch (const std::exception&) {
             out.threw = true;
         }
-        // The tool's RecognitionStep itself ends in the same state.
-        RecognitionStep step(ir);
-        step.situation = from;
-        bool stepThrew = false;
-        try {
-            step.run(frame);
-        } catch (const std::exception&) {
-            stepThrew = true;
-        }
-        EXPECT_EQ(step.situation, s);
-        EXPECT_EQ(stepThrew, out.threw);
-        out.to = step.situation;
+        out.to = step.state.situation;
         return out;
+    }
+
+    static std::vector<MatchStep::EffectKind> kindsOf(const std::vector<MatchStep::Effect>& effects) {
+        std::vector<MatchStep::EffectKind> kinds;
+        for (const MatchStep::Effect& e : effects) kinds.push_back(e.kind);
+        return kinds;
     }
 
     TemplateReader reader;
@@ -169,7 +156,7 @@ TEST_F(ReadoutTest, StateRowsAreWhatTheToolsStepDoes) {
             const ToolStep tool = toolStep(s.frame, kSituations[i], t);
             EXPECT_EQ(r.states[i].from, kSituations[i]);
             EXPECT_EQ(r.states[i].to, tool.to);
-            EXPECT_EQ(r.states[i].actions, tool.actions);
+            EXPECT_EQ(kindsOf(r.states[i].effects), tool.kinds);
             EXPECT_FALSE(r.states[i].stopped);
         }
     }
@@ -217,9 +204,9 @@ TEST_F(ReadoutTest, PicksAndStripAreWhatThePickReaderBuilds) {
         ImageRecognition ir(tree.folders());
         RecognitionStep step(ir);
         ir.setImg(frame);
-        ir.setMyPartyImg();
+        step.state.myPartyImg = Crop::cut(frame, t.at(ScreenLayout::partyRegion));
         step.recognizeBanme();
-        EXPECT_EQ(step.sensyutuPoke, c.picks);
+        EXPECT_EQ(step.state.sensyutuPoke, c.picks);
         if (c.count == 0) {
             EXPECT_TRUE(r.strip.empty());
             EXPECT_FALSE(fs::exists(stripPath));
@@ -284,7 +271,7 @@ TEST_F(ReadoutTest, MissingAndUnscorableTemplatesNeverThrow) {
             SCOPED_TRACE(situationName(kSituations[i]));
             const ToolStep tool = toolStep(c.frame, kSituations[i], t);
             EXPECT_EQ(r.states[i].to, tool.to);
-            EXPECT_EQ(r.states[i].actions, tool.actions);
+            EXPECT_EQ(kindsOf(r.states[i].effects), tool.kinds);
             EXPECT_EQ(r.states[i].stopped, tool.threw);
             anyStopped = anyStopped || r.states[i].stopped;
         }

@@ -128,11 +128,11 @@ TEST_F(DemoScreensTest, ScreensAreFullHdDeterministicAndCaptureSized) {
     }
     // The six tiles lie whole inside "mySensyutu".
     show(a);
-    ir->setMyPartyImg();
-    ASSERT_GE(ir->myPartyImg.cols, 570);
-    ASSERT_GE(ir->myPartyImg.rows, 680);
+    const cv::Mat party = ir->tests(PassFrame(ir->getImg())).cut("mySensyutu");
+    ASSERT_GE(party.cols, 570);
+    ASSERT_GE(party.rows, 680);
     for (int s = 0; s < 6; ++s) {
-        cv::Scalar m = cv::mean(ir->myPartyImg(cv::Rect(200, 115 * s + 55, 300, 8)));
+        cv::Scalar m = cv::mean(party(cv::Rect(200, 115 * s + 55, 300, 8)));
         cv::Scalar want = DemoScreens::tileColour(s);
         for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(m[ch], want[ch], 20) << "slot " << s;
     }
@@ -144,20 +144,20 @@ TEST_F(DemoScreensTest, PickReaderStoresOnlyAfterTheStripIsWritten) {
     Logic logic([](const Failure&) {}, tree.folders());
     ImageRecognition& r = logic.recognition();
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({})));
-    r.setMyPartyImg();
+    logic.step().state.myPartyImg = r.tests(PassFrame(r.getImg())).cut("mySensyutu");
     r.initMyPokeImage();
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({1, 4})));
     logic.recognizeBanme();
-    EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
-    EXPECT_EQ(r.beforeBanmeCount, 2);
+    EXPECT_EQ(logic.step().state.sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
+    EXPECT_EQ(logic.step().state.beforeBanmeCount, 2);
     cv::Mat strip = cv::imread(tree.path("outputImg/outputSensyutu.jpg"));
     ASSERT_EQ(strip.size(), cv::Size(1151, 106));
 
     fs::remove_all(tree.path("outputImg"));
     r.setImg(DemoScreens::jpegRoundTrip(DemoScreens::selection({1, 4, 2})));
     EXPECT_THROW(logic.recognizeBanme(), std::runtime_error);
-    EXPECT_EQ(logic.step().sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
-    EXPECT_EQ(r.beforeBanmeCount, 2);
+    EXPECT_EQ(logic.step().state.sensyutuPoke, (std::array<int, 4>{1, 4, -1, -1}));
+    EXPECT_EQ(logic.step().state.beforeBanmeCount, 2);
 }
 
 namespace {
@@ -179,7 +179,7 @@ struct LayoutTree {
         std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
         for (const auto& screen : match) {
             step.run(DemoScreens::jpegRoundTrip(screen.picture, 100));
-            out.emplace_back(step.situation, step.sensyutuPoke);
+            out.emplace_back(step.state.situation, step.state.sensyutuPoke);
         }
         std::cout.rdbuf(old);
         return out;

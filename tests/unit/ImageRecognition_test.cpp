@@ -110,7 +110,6 @@ TEST_F(ImageRecognitionTest, DerivedPickRegionsTable) {
         ImageRecognition ir(tree.folders());
         for (int n = 0; n < 6; ++n)
             EXPECT_EQ(ir.coords.at("banme" + std::to_string(n + 1)), c.want[n]) << c.name << " banme" << n + 1;
-        EXPECT_EQ(ir.beforeBanmeCount, 0);
         EXPECT_TRUE(ir.getImg().empty());
     }
 }
@@ -290,7 +289,7 @@ TEST_F(ImageRecognitionTest, UnknownRegionFailsBeforeAnythingElse) {
     EXPECT_THROW(ir->isExistImage(missing, 0.8, "Sensyutu"), RegionNotFoundError);
     EXPECT_THROW(ir->isExistImageNitika(missing, 0.8, "nope"), RegionNotFoundError);
     EXPECT_THROW(ir->saveCapture("nope", tree.path("outputImg/x.jpg")), RegionNotFoundError);
-    EXPECT_THROW(ir->setMyPartyImg(), RegionNotFoundError);  // no "mySensyutu" in this table
+    EXPECT_THROW(ir->tests(PassFrame(ir->getImg())).cut("mySensyutu"), RegionNotFoundError);  // not in this table
     EXPECT_EQ(out.text(), "");
     EXPECT_FALSE(fs::exists(tree.path("outputImg/x.jpg")));
 }
@@ -438,6 +437,9 @@ void expectColour(const cv::Mat& img, const cv::Rect& r, const cv::Scalar& want,
         EXPECT_NEAR(got[ch], want[ch], tol) << what << " channel " << ch << " got " << got;
 }
 
+// The party image as the selection screen's pass takes it from the current frame.
+cv::Mat partyOf(ImageRecognition& ir) { return ir.tests(PassFrame(ir.getImg())).cut("mySensyutu"); }
+
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -449,7 +451,7 @@ std::string fileBytes(const std::string& path) {
 TEST_F(ImageRecognitionTest, StripGrowsWithCountsInPickOrderWithTrueColours) {
     auto ir = make(Json{{"mySensyutu", reg(50, 730, 100, 670)}});
     ir->setImg(partyFrame());
-    ir->setMyPartyImg();
+    const cv::Mat party = partyOf(*ir);
     ir->initMyPokeImage();
     {
         cv::Mat s = cv::imread(stripPath);
@@ -460,8 +462,7 @@ TEST_F(ImageRecognitionTest, StripGrowsWithCountsInPickOrderWithTrueColours) {
     const std::array<int, 4> lists[] = {{2, -1, 5, -1}, {2, 5, -1, -1}, {2, 5, 0, -1}, {2, 5, 0, 3}};
     for (int count = 1; count <= 4; ++count) {
         const auto& list = lists[count - 1];
-        ir->createMyPokeImage(list, count);
-        ir->setBeforeBanmeCount(count);
+        ir->createMyPokeImage(party, list, count);
         cv::Mat s = cv::imread(stripPath);
         const std::string at = "count " + std::to_string(count);
         ASSERT_EQ(s.size(), cv::Size(575 * count + 1, 106)) << at;
@@ -479,41 +480,32 @@ TEST_F(ImageRecognitionTest, StripGrowsWithCountsInPickOrderWithTrueColours) {
             expectColour(s, cv::Rect(570 * i + 8, 102, 554, 2), kSlotColours[list[i]], at + " tile bottom", 25);
     }
     // Back to no picks: a black strip of 1 x 106.
-    ir->createMyPokeImage({-1, -1, -1, -1}, 0);
+    ir->createMyPokeImage(party, {-1, -1, -1, -1}, 0);
     cv::Mat s = cv::imread(stripPath);
     ASSERT_EQ(s.size(), cv::Size(1, 106));
     expectColour(s, cv::Rect(0, 0, 1, 106), cv::Scalar::all(0), "empty strip", 4);
 }
 
-TEST_F(ImageRecognitionTest, StripIsNotRewrittenWhenTheCountIsUnchanged) {
+TEST_F(ImageRecognitionTest, StripShowsThePartyImageAsCutAndASlotTwice) {
     auto ir = make(Json{{"mySensyutu", reg(50, 730, 100, 670)}});
     ir->setImg(partyFrame());
-    ir->setMyPartyImg();
-    ir->createMyPokeImage({1, -1, -1, -1}, 1);
-    ir->setBeforeBanmeCount(1);
-    const std::string before = fileBytes(stripPath);
-    ir->createMyPokeImage({4, -1, -1, -1}, 1);
-    EXPECT_EQ(fileBytes(stripPath), before);
+    const cv::Mat party = partyOf(*ir);
     // The party image stays as cut, whatever later frames show.
     ir->setImg(blackFrame());
-    ir->createMyPokeImage({4, 4, -1, -1}, 2);
+    ir->createMyPokeImage(party, {4, 4, -1, -1}, 2);
     cv::Mat s = cv::imread(stripPath);
     ASSERT_EQ(s.size(), cv::Size(1151, 106));
     expectColour(s, cv::Rect(8, 8, 554, 89), kSlotColours[4], "tile 0");
     expectColour(s, cv::Rect(578, 8, 554, 89), kSlotColours[4], "same slot twice");
-    // The pick counter is only changed by its setter.
-    EXPECT_EQ(ir->beforeBanmeCount, 1);
-    ir->initMyPokeImage();
-    EXPECT_EQ(ir->beforeBanmeCount, 1);
 }
 
 TEST_F(ImageRecognitionTest, TilesBeyondAShortPartyImageAreBlack) {
     // 570 columns but only 400 rows: slot 3 (rows 345..449) keeps 55 rows.
     auto ir = make(Json{{"mySensyutu", reg(50, 450, 100, 670)}});
     ir->setImg(partyFrame());
-    ir->setMyPartyImg();
-    ASSERT_EQ(ir->myPartyImg.size(), cv::Size(570, 400));
-    ir->createMyPokeImage({3, 5, -1, -1}, 2);
+    const cv::Mat party = partyOf(*ir);
+    ASSERT_EQ(party.size(), cv::Size(570, 400));
+    ir->createMyPokeImage(party, {3, 5, -1, -1}, 2);
     cv::Mat s = cv::imread(stripPath);
     ASSERT_EQ(s.size(), cv::Size(1151, 106));
     expectColour(s, cv::Rect(8, 4, 554, 44), kSlotColours[3], "slot 3 rows 0..54");
@@ -524,24 +516,21 @@ TEST_F(ImageRecognitionTest, TilesBeyondAShortPartyImageAreBlack) {
 TEST_F(ImageRecognitionTest, EmptyPartyImageMakesTheStripFail) {
     auto ir = make(Json{{"mySensyutu", reg(0, 0, 100, 670)}});
     // Never taken.
-    EXPECT_ANY_THROW(ir->createMyPokeImage({0, -1, -1, -1}, 1));
+    EXPECT_ANY_THROW(ir->createMyPokeImage(cv::Mat(), {0, -1, -1, -1}, 1));
     ir->setImg(partyFrame());
-    ir->setMyPartyImg();
-    EXPECT_TRUE(ir->myPartyImg.empty());
-    EXPECT_ANY_THROW(ir->createMyPokeImage({0, -1, -1, -1}, 1));
-    ir->setBeforeBanmeCount(2);
-    EXPECT_ANY_THROW(ir->createMyPokeImage({-1, -1, -1, -1}, 0));
-    // An unchanged count returns before the party image is looked at.
-    EXPECT_NO_THROW(ir->createMyPokeImage({0, 1, -1, -1}, 2));
+    const cv::Mat party = partyOf(*ir);
+    EXPECT_TRUE(party.empty());
+    EXPECT_ANY_THROW(ir->createMyPokeImage(party, {0, -1, -1, -1}, 1));
+    EXPECT_ANY_THROW(ir->createMyPokeImage(party, {-1, -1, -1, -1}, 0));
     EXPECT_FALSE(fs::exists(stripPath));
 }
 
 TEST_F(ImageRecognitionTest, StripWriteFailureIsAnError) {
     auto ir = make(Json{{"mySensyutu", reg(50, 730, 100, 670)}});
     ir->setImg(partyFrame());
-    ir->setMyPartyImg();
+    const cv::Mat party = partyOf(*ir);
     fs::remove_all(tree.path("outputImg"));
-    for (auto write : std::vector<std::function<void()>>{[&] { ir->createMyPokeImage({1, -1, -1, -1}, 1); },
+    for (auto write : std::vector<std::function<void()>>{[&] { ir->createMyPokeImage(party, {1, -1, -1, -1}, 1); },
                                                          [&] { ir->initMyPokeImage(); }}) {
         try {
             write();
@@ -552,5 +541,4 @@ TEST_F(ImageRecognitionTest, StripWriteFailureIsAnError) {
         }
     }
     EXPECT_FALSE(fs::exists(tree.path("outputImg")));
-    EXPECT_EQ(ir->beforeBanmeCount, 0);
 }

@@ -139,7 +139,7 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
         const cv::Mat frame = Calibration::readPicture(paths[i]);
         r.rows = frame.rows;
         r.cols = frame.cols;
-        r.before = step.situation;
+        r.before = step.state.situation;
         recog->setImg(frame);
 
         std::vector<cv::Mat> templates;
@@ -153,8 +153,8 @@ std::vector<Replay::FrameReport> Replay::run(const std::vector<std::string>& fra
         } catch (const std::exception& e) {
             r.stopped = e.what();
         }
-        r.after = step.situation;
-        r.picks = step.sensyutuPoke;
+        r.after = step.state.situation;
+        r.picks = step.state.sensyutuPoke;
 
         if (inSelection(r.before, r.after)) {
             for (size_t u = 0; u < uses.size(); ++u)

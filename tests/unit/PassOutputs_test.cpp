@@ -1,0 +1,195 @@
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "DemoScreens.h"
+#include "Replay.h"
+#include "WorkTree.h"
+#include "calibration/CalibrationReadout.h"
+#include "logic/ImageRecognition.h"
+#include "logic/PassTests.h"
+#include "logic/RecognitionStep.h"
+#include "logic/TemplateCatalogue.h"
+#include "logic/TemplateReader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// FNV-1a, 64 bits: a digest that stays the same from build to build.
+struct Digest {
+    std::uint64_t value = 14695981039346656037ull;
+    void add(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) {
+            value ^= p[i];
+            value *= 1099511628211ull;
+        }
+    }
+    void add(const std::string& s) { add(s.data(), s.size() + 1); }
+    void add(int v) { add(&v, sizeof v); }
+};
+
+std::string bytesOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file of the output folder, by name, with its bytes.
+void addOutputs(Digest& d, const std::string& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        d.add(f.filename().string());
+        d.add(bytesOf(f));
+    }
+}
+
+// Every file of the output folder by name, with its bytes.
+std::map<std::string, std::string> outputsOf(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = bytesOf(e.path());
+    return out;
+}
+
+// The step's actions among its effects, as the studio's readout lists them.
+std::vector<ScreenStep::Action> actionsOf(const std::vector<MatchStep::Effect>& effects) {
+    using ScreenStep::Action;
+    std::vector<Action> out;
+    for (const MatchStep::Effect& e : effects) {
+        switch (e.kind) {
+            case MatchStep::EffectKind::DisarmCountdown: out.push_back(Action::DisarmCountdown); break;
+            case MatchStep::EffectKind::Capture: out.push_back(e.capture->action); break;
+            case MatchStep::EffectKind::TakePartyImage: out.push_back(Action::TakePartyImage); break;
+            case MatchStep::EffectKind::ResetStrip: out.push_back(Action::ResetStrip); break;
+            case MatchStep::EffectKind::ReadPicks: out.push_back(Action::ReadPicks); break;
+            case MatchStep::EffectKind::SetStartTime: out.push_back(Action::SetStartTime); break;
+            case MatchStep::EffectKind::ArmCountdown: out.push_back(Action::ArmCountdown); break;
+            case MatchStep::EffectKind::PauseAfterBattle: out.push_back(Action::PauseAfterBattle); break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+struct Played {
+    std::uint64_t digest = 0;
+    std::map<std::string, std::string> outputs;  // as the match leaves them
+};
+
+// A layout's match played through the tool's step, one pass per screen,
+// into a work tree calibrated by the layout's own answer key. The digest
+// takes, after every pass, the state, the pick list, the recorded count and
+// every output file's name and bytes. Each pass's effects are also what the
+// studio's readout shows for that frame from the state the pass began in.
+Played play(const DemoScreens::Layout& layout) {
+    WorkTree tree;
+    tree.writeRegions(DemoScreens::regions(layout));
+    DemoScreens::writeTemplates(layout, tree.root());
+    ImageRecognition recog(tree.folders());
+    RecognitionStep step(recog);
+    TemplateReader studioTemplates;
+    Digest d;
+    std::ostringstream sink;
+    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    int pass = 0;
+    for (const auto& screen : DemoScreens::match(layout)) {
+        SCOPED_TRACE("pass " + std::to_string(pass++) + " " + screen.name);
+        const cv::Mat frame = DemoScreens::jpegRoundTrip(screen.picture, 100);
+        const Situation from = step.state.situation;
+        recog.setImg(frame);
+        const PassFrame read(frame);
+        PassTests tests = recog.tests(read);
+        const MatchStep::StepResult result = MatchStep::step(step.state, tests, std::chrono::system_clock::now());
+        EXPECT_FALSE(result.stopped);
+        step.apply(result, read);
+
+        const CalibrationReadout::Readout shown =
+            CalibrationReadout::read(frame, recog.coords, tree.folders(), studioTemplates);
+        for (const CalibrationReadout::StateRow& row : shown.states) {
+            if (row.from != from) continue;
+            EXPECT_EQ(row.to, step.state.situation);
+            EXPECT_EQ(row.actions, actionsOf(result.effects));
+            EXPECT_FALSE(row.stopped);
+        }
+
+        d.add(static_cast<int>(step.state.situation));
+        d.add(step.state.blCountDown ? 1 : 0);
+        for (int slot : step.state.sensyutuPoke) d.add(slot);
+        d.add(step.state.beforeBanmeCount);
+        addOutputs(d, tree.folders().output());
+    }
+    std::cout.rdbuf(old);
+    return {d.value, outputsOf(tree.folders().output())};
+}
+
+// The same match replayed from pictures on disk into a folder of the
+// replay's own: the digest of its report (without the lines naming the
+// pictures' paths) and of the files it leaves.
+Played replayed(const DemoScreens::Layout& layout) {
+    WorkTree tree;
+    tree.writeRegions(DemoScreens::regions(layout));
+    DemoScreens::writeTemplates(layout, tree.root());
+    const auto match = DemoScreens::match(layout);
+    std::vector<std::string> frames;
+    for (std::size_t i = 0; i < match.size(); ++i) {
+        std::ostringstream name;
+        name << tree.path("shots/") << (i < 10 ? "0" : "") << i << ".png";
+        fs::create_directories(tree.path("shots"));
+        cv::imwrite(name.str(), DemoScreens::jpegRoundTrip(match[i].picture, 100));
+        frames.push_back(name.str());
+    }
+    const std::string out = tree.path("replay-out");
+    Replay replay(tree.work(), out);
+    std::ostringstream report;
+    std::ostringstream sink;
+    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    replay.run(frames, report);
+    std::cout.rdbuf(old);
+    Digest d;
+    std::istringstream lines(report.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("frame ", 0) != 0) d.add(line);
+    addOutputs(d, out);
+    return {d.value, outputsOf(out)};
+}
+
+}  // namespace
+
+// The files a match leaves behind, pass by pass, are the very bytes the tool
+// wrote before its step was rebuilt on MatchStep, on the demo's layout and
+// on one drawn with every region elsewhere; the replay leaves the same
+// files, and its report is the one it printed before.
+TEST(PassOutputs, EveryPassLeavesTheSameFilesAsBefore) {
+    using Layout = DemoScreens::Layout;
+    struct Case {
+        const char* name;
+        const Layout* layout;
+        std::uint64_t tool, replay;
+    };
+    const Case cases[] = {
+        {"demo", &Layout::demo(), 0x4b4bfe35b72d4962ull, 0x8d5427c79c133a3eull},
+        {"drawn", &Layout::unseen(), 0xae44b08a964bf9d3ull, 0x298b427f40a7f8b9ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Played tool = play(*c.layout);
+        const Played replay = replayed(*c.layout);
+        EXPECT_EQ(tool.digest, c.tool) << std::hex << tool.digest;
+        EXPECT_EQ(replay.digest, c.replay) << std::hex << replay.digest;
+        ASSERT_EQ(tool.outputs.size(), 3u);
+        EXPECT_TRUE(tool.outputs == replay.outputs);
+    }
+}
