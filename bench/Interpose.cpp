@@ -112,7 +112,8 @@ double threshold(InputArray src, OutputArray dst, double thresh, double maxval, 
 }  // namespace cv
 
 // The tool decodes its JPEG through libjpeg's own interface (JpegCodec): its
-// header read, its start and its rows are timed as the decode, as
+// header read, its start, its rows and its skipped rows and cropped columns
+// are timed as the decode, as
 // cv::imdecode is for code that still calls OpenCV's reader. libjpeg's
 // shared library is looked up the same way (RTLD_NEXT).
 extern "C" {
@@ -134,5 +135,18 @@ JDIMENSION jpeg_read_scanlines(j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDI
         Interpose::real<JDIMENSION (*)(j_decompress_ptr, JSAMPARRAY, JDIMENSION)>("jpeg_read_scanlines");
     Interpose::Timed t(Interpose::Decode);
     return fn(cinfo, scanlines, max_lines);
+}
+
+// A frame decoded by areas skips rows and crops columns (JpegCodec::AreaReader).
+JDIMENSION jpeg_skip_scanlines(j_decompress_ptr cinfo, JDIMENSION num_lines) {
+    static const auto fn = Interpose::real<JDIMENSION (*)(j_decompress_ptr, JDIMENSION)>("jpeg_skip_scanlines");
+    Interpose::Timed t(Interpose::Decode);
+    return fn(cinfo, num_lines);
+}
+
+void jpeg_crop_scanline(j_decompress_ptr cinfo, JDIMENSION* xoffset, JDIMENSION* width) {
+    static const auto fn = Interpose::real<void (*)(j_decompress_ptr, JDIMENSION*, JDIMENSION*)>("jpeg_crop_scanline");
+    Interpose::Timed t(Interpose::Decode);
+    fn(cinfo, xoffset, width);
 }
 }

@@ -47,6 +47,7 @@ std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool pa
     rows.push_back({"    apart: a fresh decode + grey of those bytes", s.readDecode});
     rows.push_back({"  of it: colour conversions and threshold", s.stepConv});
     rows.push_back({"  of it: the rest (crops, probes, strings, bookkeeping)", s.stepRest});
+    rows.push_back({"  apart: its decisions alone (MatchStep on the answers)", s.decide});
     return rows;
 }
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "logic/Logic.h"
+#include "logic/PassFrame.h"
+#include "logic/PassTests.h"
 #include "logic/TemplateReader.h"
 #include "logic/TemplateScore.h"
 
@@ -28,6 +30,59 @@ void readTemplate(TestCall& t) {
 }
 
 double bestScore(const TestCall& t) { return TemplateScore::best(t.greyCrop, t.greyTempl); }
+
+namespace {
+
+// The tool's tests, with every answer written down.
+struct Recording : MatchStep::FrameTests {
+    MatchStep::FrameTests& real;
+    Answers& out;
+    Recording(MatchStep::FrameTests& r, Answers& a) : real(r), out(a) {}
+    bool passes(const TemplateCatalogue::TemplateTest& t, const std::string& region) override {
+        const bool p = real.passes(t, region);
+        out.passes.push_back(p);
+        return p;
+    }
+    bool probesLit() override {
+        const bool p = real.probesLit();
+        out.probes.push_back(p);
+        return p;
+    }
+    cv::Mat cut(const std::string& region) override {
+        cv::Mat m = real.cut(region);
+        out.cuts.push_back(m);
+        return m;
+    }
+};
+
+// The answers again, in the same order.
+struct Replaying : MatchStep::FrameTests {
+    const Answers& a;
+    std::size_t p = 0, l = 0, c = 0;
+    explicit Replaying(const Answers& answers) : a(answers) {}
+    bool passes(const TemplateCatalogue::TemplateTest&, const std::string&) override { return a.passes.at(p++); }
+    bool probesLit() override { return a.probes.at(l++); }
+    cv::Mat cut(const std::string&) override { return a.cuts.at(c++); }
+};
+
+}  // namespace
+
+Answers recordAnswers(Logic& logic, const cv::Mat& frame) {
+    Answers a;
+    a.state = logic.step().state;
+    const PassFrame pass(frame);
+    PassTests real = logic.recognition().tests(pass);
+    Recording rec(real, a);
+    logic.step().apply(MatchStep::step(a.state, rec, std::chrono::system_clock::now()), pass);
+    return a;
+}
+
+std::size_t decide(const Answers& a) {
+    Replaying answers(a);
+    const MatchStep::StepResult r = MatchStep::step(a.state, answers, std::chrono::system_clock::now());
+    if (r.stopped) std::rethrow_exception(r.stopped);
+    return r.effects.size();
+}
 
 std::vector<TestCall> record(Logic& logic, const cv::Mat& frame) {
     std::vector<TestCall> calls;

@@ -55,7 +55,8 @@ void split(const Series& whole, const Interpose::Totals& t, Series& decode, Seri
 // Runs the warm-up passes, checks that the loop is in the expected state, and
 // records the screen step's own tests on the stored frame. That step must
 // leave the state as it was (a steady state: nothing is written).
-std::vector<StepTests::TestCall> settle(Logic& logic, const StateSetup& setup, int warmup) {
+std::vector<StepTests::TestCall> settle(Logic& logic, const StateSetup& setup, int warmup,
+                                        StepTests::Answers& answers) {
     Rig::setSource(logic, setup.source);
     setup.prepare(logic);
     for (int i = 0; i < warmup; ++i) Rig::pass(logic);
@@ -69,6 +70,7 @@ std::vector<StepTests::TestCall> settle(Logic& logic, const StateSetup& setup, i
     const ScreenLayout::PickList picks = logic.step().state.sensyutuPoke;
     const int pickCount = logic.step().state.beforeBanmeCount;
     std::vector<StepTests::TestCall> calls = StepTests::record(logic, frame);
+    answers = StepTests::recordAnswers(logic, frame);
     if (logic.step().state.situation != situation || logic.step().state.blCountDown != countdown ||
         logic.step().state.sensyutuPoke != picks || logic.step().state.beforeBanmeCount != pickCount)
         throw std::runtime_error(setup.label + ": the screen step does not stay in the state");
@@ -182,6 +184,15 @@ void timeStep(Logic& logic, StateSamples& s) {
     split(s.step, in, unusedDecode, s.stepMatch, s.stepRead, s.stepConv, s.stepRest);
 }
 
+// The step's own decisions, on the answers its tests gave.
+void timeDecisions(const StepTests::Answers& answers, StateSamples& s) {
+    Stamp t0 = Measure::now();
+    const std::size_t effects = StepTests::decide(answers);
+    Stamp t1 = Measure::now();
+    s.decide.add(t0, t1);
+    if (effects > 1000) std::puts("");
+}
+
 // The recorded tests one by one, for the table of tests.
 void timeEachTest(std::vector<StepTests::TestCall>& calls, StateSamples& s) {
     double sink = 0;
@@ -293,7 +304,8 @@ std::vector<StateSetup> timedStates() {
 }
 
 StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmup) {
-    std::vector<StepTests::TestCall> tests = settle(logic, setup, warmup);
+    StepTests::Answers answers;
+    std::vector<StepTests::TestCall> tests = settle(logic, setup, warmup, answers);
     StateSamples s;
     s.perMatch.resize(tests.size());
     s.perRead.resize(tests.size());
@@ -309,6 +321,7 @@ StateResult timeState(Logic& logic, const StateSetup& setup, int reps, int warmu
         timeDecode(r, setup, s);
         if (armed) timeCountdown(logic, s);
         timeStep(logic, s);
+        timeDecisions(answers, s);
         timeEachTest(tests, s);
         timeTemplateReads(tests, s);
     }

@@ -46,6 +46,8 @@ struct StateSamples {
     Measure::Series request, parse, fromUtf8, toUtf8, copy, b64, jpeg, countdown;
     // The screen step alone, and the OpenCV calls made in it.
     Measure::Series step, stepMatch, stepRead, stepConv, stepRest;
+    // The step's decisions alone, on its tests' recorded answers.
+    Measure::Series decide;
     // The template reads taken apart.
     Measure::Series readGrey, readFile, readDecode;
     // Each recorded template test: its matchTemplate and its read.

@@ -11,7 +11,7 @@ seconds="${FUZZ_SECONDS:-60}"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DZEKU_FUZZ=ON -DZEKU_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_settings fuzz_regions fuzz_messages fuzz_msgpack fuzz_websocket \
-  fuzz_globalini fuzz_pluginjson
+  fuzz_globalini fuzz_pluginjson fuzz_jpeg
 # Two targets at a time, one per core; each still runs its whole time. A
 # target's output is kept in a file and shown whole when it ends, so the two
 # do not interleave; a crash or a leak fails the script after both are shown.
@@ -26,7 +26,7 @@ run() {  # run TARGET: one target for its time, in its own work folder
     "$out/$t.work" "$here/fuzz/corpus/$t" "${kept[@]}" > "$out/$t.log" 2>&1
 }
 failed=0
-targets=(settings regions messages msgpack websocket globalini pluginjson)
+targets=(settings regions messages msgpack websocket globalini pluginjson jpeg)
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
   pair=("${targets[@]:i:2}") pids=()
   for t in "${pair[@]}"; do

@@ -4,7 +4,11 @@
 //             request, the message read and parsed on the client's thread);
 //   base64    Base64::decodeInto of the data URI into the buffer kept from
 //             pass to pass, as FrameGrab::fetch does;
-//   decode    FrameGrab::decode, the JPEG decode with its checks;
+//   decode    FrameGrab::decode, the JPEG decode with its checks ("whole");
+//             or FrameGrab::decodeByAreas with the frame readied by
+//             ReadAhead with the regions the step reads ("areas": only those
+//             rows and columns are decoded); the two take turns, pass by
+//             pass, on the same step;
 //   step      RecognitionStep::run: the screen tests, and the captures and
 //             the pick strip when the step writes them;
 //   reads     every template of the catalogue read once as the screen
@@ -23,11 +27,17 @@
 // same frames served by the same server.
 //
 //   zekuStages --port PORT --password-file FILE --work WORKDIR [--source NAME] [--passes N] [--warmup N]
+//              [--decode whole|areas|both]
+// --decode: only one way, for runs of each alternated run by run (the
+// template tests' memo of the last crops is shared by the two ways of one
+// run); both, the default, take turns pass by pass.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -36,6 +46,9 @@
 #include "logic/FrameGrab.h"
 #include "logic/FramePool.h"
 #include "logic/ImageRecognition.h"
+#include "logic/MatchStep.h"
+#include "logic/PassFrame.h"
+#include "logic/ReadAhead.h"
 #include "logic/Obs.h"
 #include "logic/RecognitionStep.h"
 #include "logic/TemplateCatalogue.h"
@@ -78,9 +91,10 @@ int main(int argc, char** argv) {
     const std::string source = argument(args, QStringLiteral("--source"), "zekuSV");
     const int passes = std::stoi(argument(args, QStringLiteral("--passes"), "300"));
     const int warmup = std::stoi(argument(args, QStringLiteral("--warmup"), "20"));
+    const std::string only = argument(args, QStringLiteral("--decode"), "both");
     if (port.empty() || passwordFile.empty() || work.empty()) {
         std::cerr << "usage: zekuStages --port PORT --password-file FILE --work WORKDIR [--source NAME] "
-                     "[--passes N] [--warmup N]\n";
+                     "[--passes N] [--warmup N] [--decode whole|areas|both]\n";
         return 2;
     }
     QFile pw(QString::fromStdString(passwordFile));
@@ -99,14 +113,33 @@ int main(int argc, char** argv) {
     try {
         Obs obs(port, password);
         obs.makeRequest();
+        // Old and new take turns, pass by pass, on the same step: "whole"
+        // decodes each frame whole (FrameGrab::decode) and runs the step on
+        // it; "areas" keeps the bytes and decodes only what the step reads
+        // (FrameGrab::decodeByAreas, readied by ReadAhead as the tool's pass
+        // readies it).
+        enum { Whole, Areas, Ways };
+        const char* wayName[Ways] = {"whole", "areas"};
         std::vector<unsigned char> jpeg;
-        Sum fetch, b64, decode, stepSum, reads, writes, whole;
+        Sum fetch[Ways], b64[Ways], decode[Ways], stepSum[Ways], whole[Ways], reads, writes;
+        int counted[Ways] = {0, 0};
+        // The lowest row that the step's tests read, on the last pass.
+        int lowest = 0;
+        recog.testSeen = [&lowest](const std::string&, const std::string&, bool, const cv::Mat& crop) {
+            cv::Size parent;
+            cv::Point at;
+            crop.locateROI(parent, at);
+            lowest = std::max(lowest, at.y + crop.rows);
+        };
         std::vector<std::string> templates;
         for (const auto& use : TemplateCatalogue::all()) templates.push_back(TemplateCatalogue::path(use, folders));
         TemplateReader reader;
-        FramePool frames;  // as the loop decodes
+        FramePool frames, areaFrames;  // as the loop decodes, one pool for each way
+        ReadAhead ahead;
+        std::size_t jpegSize = 0;
         for (int i = 0; i < warmup + passes; ++i) {
-            const bool counted = i >= warmup;
+            const int way = only == "whole" ? Whole : only == "areas" ? Areas : i % 2 ? Areas : Whole;
+            const bool count = i >= warmup;
             const auto t0 = ProcessClock::now();
             std::optional<ObsResponse> r = obs.getScreenshot(source);
             const auto t1 = ProcessClock::now();
@@ -114,50 +147,73 @@ int main(int argc, char** argv) {
                 std::cerr << "no screenshot of \"" << source << "\"\n";
                 return 1;
             }
-            Base64::decodeInto(base64Of(r->imageData), jpeg);
-            const auto t2 = ProcessClock::now();
-            cv::Mat frame = FrameGrab::decode(jpeg, frames);
-            r.reset();  // the message is let go where the loop lets it go
-            const auto t3 = ProcessClock::now();
-            step.run(frame);
-            const auto t4 = ProcessClock::now();
+            lowest = 0;
+            ProcessClock::Reading t2, t3, t4;
+            if (way == Whole) {
+                Base64::decodeInto(base64Of(r->imageData), jpeg);
+                t2 = ProcessClock::now();
+                cv::Mat frame = FrameGrab::decode(jpeg, frames);
+                r.reset();  // the message is let go where the loop lets it go
+                t3 = ProcessClock::now();
+                step.run(frame);
+                t4 = ProcessClock::now();
+                jpegSize = jpeg.size();
+            } else {
+                std::shared_ptr<std::vector<unsigned char>> bytes = areaFrames.takeBytes();
+                Base64::decodeInto(base64Of(r->imageData), *bytes);
+                t2 = ProcessClock::now();
+                const PassFrame frame = ahead.next(
+                    FrameGrab::decodeByAreas(bytes, areaFrames),
+                    MatchStep::firstRects(step.state.situation, recog.coords, cv::Size(1920, 1080)));
+                r.reset();
+                t3 = ProcessClock::now();
+                recog.setImg(frame);
+                step.recognizeGamen(frame);
+                t4 = ProcessClock::now();
+            }
             for (const auto& path : templates) reader.grey(path);
             const auto t4r = ProcessClock::now();
             for (const auto& c : TemplateCatalogue::captures())
                 recog.saveCapture(c.region, scratch.filePath(QString::fromStdString("w-" + c.file)).toStdString());
             const auto t5 = ProcessClock::now();
-            if (!counted) continue;
-            fetch.add(t0, t1);
-            b64.add(t1, t2);
-            decode.add(t2, t3);
-            stepSum.add(t3, t4);
+            if (!count) continue;
+            ++counted[way];
+            fetch[way].add(t0, t1);
+            b64[way].add(t1, t2);
+            decode[way].add(t2, t3);
+            stepSum[way].add(t3, t4);
+            whole[way].add(t0, t4);
             reads.add(t4, t4r);
             writes.add(t4r, t5);
-            whole.add(t0, t4);
         }
-        const double n = passes;
-        std::printf("clocks: %s; %d passes after %d unmeasured, JPEG %zu bytes at the end\n", ProcessClock::source(),
-                    passes, warmup, jpeg.size());
+        std::printf("clocks: %s; %d passes after %d unmeasured, whole and by areas in turn; JPEG %zu bytes at the "
+                    "end; the step's tests read down to row %d\n",
+                    ProcessClock::source(), passes, warmup, jpegSize, lowest);
         // Per pass. Wine counts no page faults; its wineserver's time is
         // apart from the process's own.
         const bool wine = ProcessClock::underWine();
-        std::printf("%-8s %10s %10s %10s %10s %s\n", "stage", "wall ms", "user ms", "system ms", "CPU ms",
+        std::printf("%-14s %10s %10s %10s %10s %s\n", "stage", "wall ms", "user ms", "system ms", "CPU ms",
                     wine ? " wineserver ms" : " faults/pass");
-        auto row = [n, wine](const char* name, const Sum& s) {
-            std::printf("%-8s %10.2f %10.2f %10.2f %10.2f", name, s.wall / n, s.user / n, s.system / n,
+        auto row = [wine](const std::string& name, const Sum& s, double n) {
+            std::printf("%-14s %10.2f %10.2f %10.2f %10.2f", name.c_str(), s.wall / n, s.user / n, s.system / n,
                         (s.user + s.system) / n);
             if (wine)
                 std::printf(" %13.2f\n", s.server / n);
             else
                 std::printf(" %11.0f\n", s.faults / n);
         };
-        row("fetch", fetch);
-        row("base64", b64);
-        row("decode", decode);
-        row("step", stepSum);
-        row("pass", whole);  // the four above: what the loop does in a pass
-        row("reads", reads);
-        row("writes", writes);
+        for (int way = 0; way < Ways; ++way) {
+            if (counted[way] == 0) continue;
+            const double n = counted[way];
+            const std::string w = std::string(" ") + wayName[way];
+            row("fetch" + w, fetch[way], n);
+            row("base64" + w, b64[way], n);
+            row("decode" + w, decode[way], n);
+            row("step" + w, stepSum[way], n);
+            row("pass" + w, whole[way], n);  // the four above: what the loop does in a pass
+        }
+        row("reads", reads, passes);
+        row("writes", writes, passes);
     } catch (const std::exception& e) {
         std::cerr << "zekuStages: " << e.what() << "\n";
         return 1;

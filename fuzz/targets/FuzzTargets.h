@@ -16,4 +16,5 @@ int msgpack(const std::uint8_t* data, std::size_t size);
 int websocket(const std::uint8_t* data, std::size_t size);
 int globalini(const std::uint8_t* data, std::size_t size);
 int pluginjson(const std::uint8_t* data, std::size_t size);
+int jpeg(const std::uint8_t* data, std::size_t size);
 }  // namespace FuzzTargets

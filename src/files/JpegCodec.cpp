@@ -79,6 +79,21 @@ int orientationOfTiff(const unsigned char* t, std::size_t n) {
     return 1;
 }
 
+// The Exif orientation of a picture whose header has been read with its APP1
+// segments saved: that of the first APP1 segment, 1 when there is none.
+int orientationOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1) continue;
+        if (m->data_length > 6) return orientationOfTiff(m->data + 6, m->data_length - 6);
+        return 1;  // only the first APP1 segment counts
+    }
+    return 1;
+}
+
+bool tooLarge(long long width, long long height) {
+    return width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels;
+}
+
 // Turns a decoded picture as OpenCV turns one for its Exif orientation.
 void applyOrientation(int orientation, cv::Mat& m) {
     switch (orientation) {
@@ -203,16 +218,11 @@ bool decodeAs(const unsigned char* data, std::size_t size, cv::Mat& out, std::st
         return fail(s.err.message);
     }
     const long long width = s.cinfo.image_width, height = s.cinfo.image_height;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+    if (tooLarge(width, height)) {
         jpeg_destroy_decompress(&s.cinfo);
         return fail("the picture is too large");
     }
-    int orientation = 1;
-    for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1) continue;
-        if (m->data_length > 6) orientation = orientationOfTiff(m->data + 6, m->data_length - 6);
-        break;  // only the first APP1 segment counts
-    }
+    const int orientation = orientationOf(s.cinfo);
     out.create(int(height), int(width), grey ? CV_8UC1 : CV_8UC3);
     std::vector<unsigned char> cmykRow(s.cinfo.num_components == 4 ? std::size_t(width) * 4 : 0);
     const bool ok = readRows(s, out, cmykRow.empty() ? nullptr : cmykRow.data());
@@ -281,6 +291,150 @@ bool encode(const cv::Mat& image, int quality, std::vector<unsigned char>& out, 
     std::free(s.bytes);
     if (!ok && why) *why = s.err.message;
     return ok;
+}
+
+// The reader's libjpeg state. Its source never suspends (libjpeg cannot skip
+// rows with one that does): past the end of the bytes it hands libjpeg an end
+// marker, with the warning that libjpeg's own memory source gives, so that
+// data cut short is seen as a warning and the reader gives up.
+struct AreaReader::State {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    jpeg_source_mgr src;
+    bool created = false;
+    int rowsPerBlockRow = 8;  // output rows per row of blocks (iMCU row)
+    int cropLeft = 0, cropWidth = 0;  // the columns libjpeg decodes
+    std::vector<unsigned char> scratch;
+};
+
+namespace {
+
+const JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
+
+boolean endOfBytes(j_decompress_ptr c) {
+    WARNMS(c, JWRN_JPEG_EOF);
+    c->src->next_input_byte = kEndMarker;
+    c->src->bytes_in_buffer = 2;
+    return TRUE;
+}
+
+// Warnings are counted, not printed.
+void countWarning(j_common_ptr c, int level) {
+    if (level < 0) c->err->num_warnings++;
+}
+
+bool endsWithEndMarker(const unsigned char* data, std::size_t size) {
+    return size >= 4 && data[size - 2] == 0xFF && data[size - 1] == JPEG_EOI;
+}
+
+}  // namespace
+
+AreaReader::AreaReader(const unsigned char* data, std::size_t size) : s_(std::make_unique<State>()) {
+    State& s = *s_;
+    s.cinfo.err = jpeg_std_error(&s.err.pub);
+    s.err.pub.error_exit = errorExit;
+    s.err.pub.emit_message = countWarning;
+    s.err.message[0] = '\0';
+    jpeg_create_decompress(&s.cinfo);
+    s.created = true;
+    s.src.init_source = noop;
+    s.src.fill_input_buffer = endOfBytes;
+    s.src.skip_input_data = skipBytes;
+    s.src.resync_to_restart = jpeg_resync_to_restart;
+    s.src.term_source = noop;
+    s.src.next_input_byte = data;
+    s.src.bytes_in_buffer = data ? size : 0;
+    s.cinfo.src = &s.src;
+    usable_ = data && endsWithEndMarker(data, size);
+}
+
+AreaReader::~AreaReader() {
+    if (s_->created) jpeg_destroy_decompress(&s_->cinfo);
+}
+
+cv::Size AreaReader::size() const { return cv::Size(int(s_->cinfo.image_width), int(s_->cinfo.image_height)); }
+
+bool AreaReader::open() {
+    if (opened_) return usable_;
+    if (!usable_) return false;
+    usable_ = false;
+    State& s = *s_;
+    if (setjmp(s.err.jump)) return false;
+    jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (jpeg_read_header(&s.cinfo, TRUE) != JPEG_HEADER_OK) return false;
+    const jpeg_decompress_struct& c = s.cinfo;
+    if (tooLarge(c.image_width, c.image_height) || c.progressive_mode || c.arith_code ||
+        (c.num_components != 1 && c.num_components != 3) || orientationOf(c) != 1)
+        return false;
+    s.cinfo.out_color_space = JCS_EXT_BGR;
+    s.cinfo.out_color_components = 3;
+    jpeg_start_decompress(&s.cinfo);
+    if (c.output_width != c.image_width || c.output_height != c.image_height || c.err->num_warnings > 0) return false;
+    opened_ = true;
+    usable_ = true;
+    return true;
+}
+
+bool AreaReader::start(int left, int right) {
+    if (started_ || !open()) return false;
+    started_ = true;
+    usable_ = false;
+    State& s = *s_;
+    const jpeg_decompress_struct& c = s.cinfo;
+    const int width = int(c.image_width);
+    if (left < 0 || right > width || left >= right) return false;
+    if (setjmp(s.err.jump)) return false;
+    // Columns aligned to block columns (iMCU columns), with one more on
+    // either side: the chroma upsampling treats the crop's edges as the
+    // picture's edges.
+    const bool single = c.comps_in_scan == 1 && c.num_components == 1;
+    const int blockWidth = c.min_DCT_scaled_size * (single ? 1 : c.max_h_samp_factor);
+    const int from = std::max(0, (left / blockWidth - 1) * blockWidth);
+    const int to = std::min(width, ((right + blockWidth - 1) / blockWidth + 1) * blockWidth);
+    JDIMENSION xoffset = JDIMENSION(from), cropWidth = JDIMENSION(to - from);
+    jpeg_crop_scanline(&s.cinfo, &xoffset, &cropWidth);
+    if (int(xoffset) != from || int(cropWidth) != to - from) return false;
+    // The block column on either side is only there for its neighbours:
+    // the rows given leave it out, except at the picture's edges.
+    s.cropLeft = from;
+    s.cropWidth = to - from;
+    left_ = from == 0 ? 0 : from + blockWidth;
+    right_ = to == width ? width : to - blockWidth;
+    s.rowsPerBlockRow = c.min_DCT_scaled_size * (single ? 1 : c.max_v_samp_factor);
+    s.scratch.assign(std::size_t(kRowsPerCall) * std::size_t(s.cropWidth) * 3, 0);
+    next_ = 0;
+    usable_ = c.err->num_warnings == 0;
+    return usable_;
+}
+
+bool AreaReader::read(int top, int bottom, const RowSink& sink) {
+    State& s = *s_;
+    const int height = int(s.cinfo.output_height);
+    if (!usable_ || top < next_ || top >= bottom || bottom > height) return false;
+    usable_ = false;
+    if (setjmp(s.err.jump)) return false;
+    // Rows skipped are still entropy-decoded, but neither transformed nor
+    // upsampled; the row of blocks above the band is decoded, so that the
+    // band's first rows are upsampled from the rows a full decode uses.
+    const int blockRows = s.rowsPerBlockRow;
+    const int from = std::max(next_, (top / blockRows - 1) * blockRows);
+    if (from > int(s.cinfo.output_scanline)) jpeg_skip_scanlines(&s.cinfo, JDIMENSION(from - int(s.cinfo.output_scanline)));
+    if (s.cinfo.err->num_warnings > 0) return false;
+    const std::size_t stride = std::size_t(s.cropWidth) * 3;
+    const std::size_t given = std::size_t(left_ - s.cropLeft) * 3;
+    JSAMPROW rows[kRowsPerCall];
+    while (int(s.cinfo.output_scanline) < bottom) {
+        const int at = int(s.cinfo.output_scanline);
+        const int want = std::min(kRowsPerCall, bottom - at);
+        for (int i = 0; i < want; ++i) rows[i] = s.scratch.data() + std::size_t(i) * stride;
+        const int got = int(jpeg_read_scanlines(&s.cinfo, rows, JDIMENSION(want)));
+        if (got <= 0 || s.cinfo.err->num_warnings > 0) return false;
+        for (int i = 0; i < got; ++i)
+            if (at + i >= top) sink(at + i, rows[i] + given);
+    }
+    next_ = int(s.cinfo.output_scanline);
+    usable_ = true;
+    return true;
 }
 
 }  // namespace JpegCodec

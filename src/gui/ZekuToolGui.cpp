@@ -1,5 +1,10 @@
 #include "gui/ZekuToolGui.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -52,7 +57,20 @@ ZekuToolGui::ZekuToolGui(const WorkFolders& folders, QWidget* parent) : QWidget(
         const QString m = q(UserTexts::historyFailed(failure));
         QMetaObject::invokeMethod(this, [this, m] { showRecordMessage(m, true); }, Qt::QueuedConnection);
     };
+    if (const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen()) keepOn(on->availableGeometry());
     show();
+}
+
+void ZekuToolGui::keepOn(const QRect& available) {
+    // A scaled small screen (1366 x 768 at 200 % is 683 x 384 of Qt's
+    // pixels) has no room for the window at its place: it moves in, so that
+    // no part of it lies beyond the screen's edge.
+    const QSize frame(frameAllowance, titleAllowance);
+    const QSize size = this->size().expandedTo(minimumSizeHint()).boundedTo(available.size() - frame);
+    QPoint at = geometry().topLeft();
+    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - size.width() - frame.width())));
+    at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height() - frame.height())));
+    setGeometry(QRect(at, size));
 }
 
 ZekuToolGui::~ZekuToolGui() {

@@ -32,6 +32,14 @@ public:
     explicit ZekuToolGui(const WorkFolders& folders, QWidget* parent = nullptr);
     ~ZekuToolGui();
 
+    // Keeps the window on a screen whose free area is `available`: its place
+    // and size as they are where they fit (with the frame a window manager
+    // adds), else moved in from the right and bottom edges, and made no
+    // larger than the area (done on the window's screen when it is made).
+    void keepOn(const QRect& available);
+    static constexpr int frameAllowance = 16;
+    static constexpr int titleAllowance = 40;
+
     void addTxtBox(const std::string& label, QGridLayout* grid, const std::string& text);
     QGridLayout* initUI(const nlohmann::ordered_json& config);
     static SettingsMap convertTxtBoxDicToTxtDic(const TxtBoxDic& dic);

@@ -9,6 +9,7 @@
 #include "files/JpegHeader.h"
 #include "files/OtherPicture.h"
 #include "logic/FramePool.h"
+#include "logic/JpegFrame.h"
 
 namespace FrameGrab {
 
@@ -35,7 +36,11 @@ std::optional<std::string_view> dataUriBase64(std::string_view uri) {
     return b64.substr(0, b64.find(','));
 }
 
-cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer, FramePool& frames) {
+namespace {
+
+// The JPEG bytes of the current picture of `source`, into `buffer`; throws as
+// fetch() does.
+void screenshotBytes(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer) {
     int status = 0;
     std::optional<ObsResponse> r = obs.getScreenshot(source, &status);
     if (!r)
@@ -50,11 +55,53 @@ cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& b
     } catch (const Base64Error& e) {
         throw Failure(FailureKind::FrameNotJpeg, std::string("GetSourceScreenshot: imageData: ") + e.what());
     }
+}
+
+Failure wrongSize(int width, int height) {
+    return Failure(FailureKind::FrameWrongSize, "the frame is " + std::to_string(width) + " x " + std::to_string(height) +
+                                                    ", not " + std::to_string(ScreenLayout::frameWidth) + " x " +
+                                                    std::to_string(ScreenLayout::frameHeight));
+}
+
+// The checks made from the JPEG's frame header, before any pixel buffer
+// exists: a few hundred bytes may claim a picture of gigabytes.
+void checkHeader(const std::vector<unsigned char>& jpeg) {
+    const auto header = JpegHeader::frameSize(jpeg.data(), jpeg.size());
+    if (!header)
+        throw Failure(FailureKind::FrameNotJpeg,
+                      "the image data is not a JPEG file (" + std::to_string(jpeg.size()) + " bytes)");
+    if (!ScreenLayout::isFrameSize(header->width, header->height)) throw wrongSize(header->width, header->height);
+}
+
+}  // namespace
+
+cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer, FramePool& frames) {
+    screenshotBytes(obs, source, buffer);
     cv::Mat frame = decode(buffer, frames);
     // A picture far larger than a frame (a hostile or broken answer) does
     // not keep its buffer for the rest of the run.
     if (buffer.capacity() > kKeptJpegCapacity) std::vector<unsigned char>().swap(buffer);
     return frame;
+}
+
+PassFrame fetchByAreas(Obs& obs, const std::string& source, FramePool& frames) {
+    std::shared_ptr<std::vector<unsigned char>> bytes = frames.takeBytes();
+    screenshotBytes(obs, source, *bytes);
+    return decodeByAreas(std::move(bytes), frames);
+}
+
+PassFrame decodeByAreas(std::shared_ptr<const std::vector<unsigned char>> jpeg, FramePool& frames) {
+    checkHeader(*jpeg);
+    // The same bytes as the last frame's: what that frame has decoded is
+    // copied into a frame of its own (as decode() does for a still scene).
+    std::shared_ptr<const JpegFrame> frame;
+    if (auto same = frames.sameAsLastByAreas(*jpeg)) frame = std::make_shared<const JpegFrame>(*same, frames.take());
+    else frame = std::make_shared<const JpegFrame>(jpeg, cv::Size(ScreenLayout::frameWidth, ScreenLayout::frameHeight),
+                                                   frames.take());
+    frames.rememberByAreas(nullptr);
+    frame->prepare({});
+    frames.rememberByAreas(frame);
+    return PassFrame(std::shared_ptr<const PassFrame::Source>(std::move(frame)));
 }
 
 cv::Mat decode(const std::vector<unsigned char>& jpeg) {
@@ -64,20 +111,7 @@ cv::Mat decode(const std::vector<unsigned char>& jpeg) {
 }
 
 cv::Mat decode(const std::vector<unsigned char>& jpeg, FramePool& frames) {
-    // The size comes from the JPEG's frame header, before any pixel buffer
-    // exists: a few hundred bytes may claim a picture of gigabytes.
-    const auto header = JpegHeader::frameSize(jpeg.data(), jpeg.size());
-    if (!header)
-        throw Failure(FailureKind::FrameNotJpeg,
-                      "the image data is not a JPEG file (" + std::to_string(jpeg.size()) + " bytes)");
-    auto wrongSize = [](int width, int height) {
-        return Failure(FailureKind::FrameWrongSize, "the frame is " + std::to_string(width) + " x " +
-                                                        std::to_string(height) + ", not " +
-                                                        std::to_string(ScreenLayout::frameWidth) + " x " +
-                                                        std::to_string(ScreenLayout::frameHeight));
-    };
-    if (!ScreenLayout::isFrameSize(header->width, header->height))
-        throw wrongSize(header->width, header->height);
+    checkHeader(jpeg);
     // The same bytes as the last frame's are the same picture: copied into a
     // frame of its own rather than decoded again, so that each pass still
     // stores a frame of its own (a new frame is how a pass is seen to have

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
+
+#include "logic/PassFrame.h"
 
 class FramePool;
 class Obs;
@@ -34,6 +37,11 @@ std::optional<std::string_view> dataUriBase64(std::string_view uri);
 // the answer holds no data URI, and as decode() does.
 cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& buffer, FramePool& frames);
 
+// The same for a pass that reads the frame by areas: the JPEG bytes go into a
+// buffer of `frames` that the frame keeps, and the frame is decoded as far as
+// it is read (decodeByAreas).
+PassFrame fetchByAreas(Obs& obs, const std::string& source, FramePool& frames);
+
 // The frame in a JPEG file: a Failure (FrameNotJpeg) for bytes that are no
 // JPEG, (FrameWrongSize) for a picture that is not 1920 x 1080, told from the
 // file's header before anything is decoded; (FrameNotJpeg) too when libjpeg
@@ -42,6 +50,14 @@ cv::Mat fetch(Obs& obs, const std::string& source, std::vector<unsigned char>& b
 // as this one.
 cv::Mat decode(const std::vector<unsigned char>& jpeg);
 cv::Mat decode(const std::vector<unsigned char>& jpeg, FramePool& frames);
+
+// The frame in `jpeg` decoded only as far as it is read (JpegFrame), into a
+// frame of `frames`, with every pixel that decode() gives. Refused as
+// decode() refuses it, with the same failures, before anything reads it:
+// the header and the size are checked at once, and bytes that cannot be
+// decoded by areas are decoded whole at once. The few that pass these checks
+// and still fail in the scan fail when first read, with decode()'s failure.
+PassFrame decodeByAreas(std::shared_ptr<const std::vector<unsigned char>> jpeg, FramePool& frames);
 
 // The picture in a file decoded as a frame is decoded (8-bit blue-green-red,
 // any size), read through the file's bytes so that any path the file system

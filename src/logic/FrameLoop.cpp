@@ -125,6 +125,10 @@ bool FrameLoop::fetchOne(Run& r) {
         r.sourceChecked = true;
         if (r.handler.sourceFound) r.handler.sourceFound();
     }
+    if (r.handler.passFrame) {
+        r.handler.passFrame(FrameGrab::fetchByAreas(*r.link, r.settings.source, r.frames));
+        return true;
+    }
     const cv::Mat frame = FrameGrab::fetch(*r.link, r.settings.source, r.buffer, r.frames);
     r.handler.frame(frame);
     return true;

@@ -13,6 +13,7 @@
 #include <opencv2/core.hpp>
 
 #include "files/Settings.h"
+#include "logic/PassFrame.h"
 #include "obsws/ObsWsClient.h"
 #include "program/Failure.h"
 
@@ -36,6 +37,10 @@ public:
         // Each frame fetched (a checked 1920 x 1080 frame). What it throws
         // goes to `failed` as any failure of the loop does.
         std::function<void(const cv::Mat& frame)> frame;
+        // Instead of `frame`, when set: each frame fetched as the bytes kept
+        // and decoded only as far as the handler reads it (FrameGrab::
+        // fetchByAreas), for a pass that reads regions. Failures as `frame`'s.
+        std::function<void(const PassFrame& frame)> passFrame;
         // A failure of the link, the source check, the frame or `frame`;
         // also while stopping (the loop ends then whatever it answers). True:
         // try again after the retry pause, on a new link when the link failed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -18,8 +19,13 @@
 // Bounds: kKept frames of 1920 x 1080 x 3 bytes (about 6.2 MB each), of which
 // the last decoded is one; when all are held, take() gives a frame of its own
 // that is freed with its last holder. The last frame's bytes: one copy, at
-// most kKeptJpegBytes (a larger frame is not remembered). One thread takes
-// frames; holders may let go on any thread.
+// most kKeptJpegBytes (a larger frame is not remembered); of the frames
+// decoded by areas, the last one (its frame and its bytes). kKept byte buffers
+// for the frames decoded by areas, which keep their JPEG bytes as long as
+// they live; a buffer grown past kKeptJpegBytes is freed when let go of. One thread takes frames and buffers; holders may let go on
+// any thread.
+class JpegFrame;
+
 class FramePool {
 public:
     static constexpr int kKept = 3;
@@ -37,8 +43,22 @@ public:
     // Forgets the last frame (a decode failed: nothing is handed on again).
     void forget();
 
+    // The last frame decoded by areas, when `jpeg` is byte for byte what it
+    // decodes; null otherwise. Kept as long as it is the last.
+    std::shared_ptr<const JpegFrame> sameAsLastByAreas(const std::vector<unsigned char>& jpeg) const;
+    void rememberByAreas(std::shared_ptr<const JpegFrame> frame);
+
+    // A buffer for a frame's JPEG bytes that no one else holds (its bytes
+    // are whatever it held before).
+    std::shared_ptr<std::vector<unsigned char>> takeBytes();
+
 private:
     std::array<cv::Mat, kKept> frames_;
     std::vector<unsigned char> lastJpeg_;
     cv::Mat last_;
+    // The byte buffers let go of, for the next frames: shared with every
+    // buffer handed out, whose last holder puts it back on any thread.
+    std::shared_ptr<const JpegFrame> lastByAreas_;
+    struct Shelf;
+    std::shared_ptr<Shelf> shelf_;
 };

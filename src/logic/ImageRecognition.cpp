@@ -16,20 +16,26 @@ ImageRecognition::ImageRecognition(const WorkFolders& folders) : coords(folders.
 
 void ImageRecognition::initBanme() { addDerivedPickRegions(coords, folders_.regionFile()); }
 
-void ImageRecognition::setImg(cv::Mat frame) {
+void ImageRecognition::setImg(cv::Mat frame) { setImg(PassFrame(std::move(frame))); }
+
+void ImageRecognition::setImg(PassFrame frame) {
     std::lock_guard<std::mutex> lock(imgLock);
     img = std::move(frame);
 }
 
-cv::Mat ImageRecognition::getImg() const {
+PassFrame ImageRecognition::passFrame() const {
     std::lock_guard<std::mutex> lock(imgLock);
     return img;
 }
 
+// The rest of a frame decoded in part is decoded outside the frame lock, so
+// that the pass's next setImg does not wait for it.
+cv::Mat ImageRecognition::getImg() const { return passFrame().whole(); }
+
 PassFrame ImageRecognition::currentFrame() const {
-    cv::Mat frame = getImg();
+    PassFrame frame = passFrame();
     if (frame.empty()) throw Failure(FailureKind::NoFrameYet, "no frame has been stored yet");
-    return PassFrame(std::move(frame));
+    return frame;
 }
 
 PassTests ImageRecognition::tests(const PassFrame& frame) {
@@ -37,7 +43,7 @@ PassTests ImageRecognition::tests(const PassFrame& frame) {
 }
 
 bool ImageRecognition::isExistImage(const std::string& tempImgName, double accuracy, const std::string& coordName) {
-    return isExistImage(PassFrame(getImg()), tempImgName, accuracy, coordName);
+    return isExistImage(passFrame(), tempImgName, accuracy, coordName);
 }
 
 bool ImageRecognition::isExistImage(const PassFrame& frame, const std::string& tempImgName, double accuracy,
@@ -47,7 +53,7 @@ bool ImageRecognition::isExistImage(const PassFrame& frame, const std::string& t
 
 bool ImageRecognition::isExistImageNitika(const std::string& tempImgName, double accuracy,
                                           const std::string& coordName) {
-    return isExistImageNitika(PassFrame(getImg()), tempImgName, accuracy, coordName);
+    return isExistImageNitika(passFrame(), tempImgName, accuracy, coordName);
 }
 
 bool ImageRecognition::isExistImageNitika(const PassFrame& frame, const std::string& tempImgName, double accuracy,
@@ -56,7 +62,7 @@ bool ImageRecognition::isExistImageNitika(const PassFrame& frame, const std::str
 }
 
 void ImageRecognition::saveCapture(const std::string& coordName, const std::string& savePath) {
-    saveCapture(PassFrame(getImg()), coordName, savePath);
+    saveCapture(passFrame(), coordName, savePath);
 }
 
 void ImageRecognition::saveCapture(const PassFrame& frame, const std::string& coordName, const std::string& savePath) {
@@ -73,7 +79,7 @@ bool ImageRecognition::recognizeBanmeUmu(const PassFrame& frame) { return tests(
 
 bool ImageRecognition::probesLit(const PassFrame& frame) { return PassTests::probesLit(frame); }
 
-int ImageRecognition::sensyutuNumRecognition(int banme) { return sensyutuNumRecognition(PassFrame(getImg()), banme); }
+int ImageRecognition::sensyutuNumRecognition(int banme) { return sensyutuNumRecognition(passFrame(), banme); }
 
 int ImageRecognition::sensyutuNumRecognition(const PassFrame& frame, int banme) {
     PassTests t = tests(frame);
@@ -83,7 +89,7 @@ int ImageRecognition::sensyutuNumRecognition(const PassFrame& frame, int banme) 
 }
 
 bool ImageRecognition::isExistTemplate(const TemplateCatalogue::TemplateTest& t, const std::string& coordName) {
-    return isExistTemplate(PassFrame(getImg()), t, coordName);
+    return isExistTemplate(passFrame(), t, coordName);
 }
 
 bool ImageRecognition::isExistTemplate(const PassFrame& frame, const TemplateCatalogue::TemplateTest& t,

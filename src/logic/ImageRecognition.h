@@ -30,10 +30,16 @@ public:
     // top slot's banme1, one slot pitch apart (addDerivedPickRegions).
     void initBanme();
 
-    // Replaces the current frame under the frame lock.
+    // Replaces the current frame under the frame lock: a decoded picture, or
+    // the frame of a pass as it reads it (decoded only as far as read).
     void setImg(cv::Mat frame);
-    // Takes the current frame under the frame lock (empty before the first).
+    void setImg(PassFrame frame);
+    // The current frame, whole (empty before the first, and for a frame that
+    // fails to decode): a frame decoded only in part is decoded the rest of
+    // the way from its bytes. Any thread.
     cv::Mat getImg() const;
+    // The current frame as a pass reads it, taken under the frame lock.
+    PassFrame passFrame() const;
 
     // The tool's tests on the frame of a pass, for the step: the template
     // tests (with the memo of still scenes and testSeen), the probes and the
@@ -92,7 +98,7 @@ private:
     // The current frame; throws when no frame has been stored yet.
     PassFrame currentFrame() const;
 
-    cv::Mat img;
+    PassFrame img;
     mutable std::mutex imgLock;
     WorkFolders folders_;
     TemplateReader templates_;

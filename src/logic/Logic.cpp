@@ -51,7 +51,7 @@ void Logic::startRecognition() {
         step_.reset();
         matchWatcher_->startRun(obs.get());
     };
-    handler.frame = [this](const cv::Mat& frame) { pass(frame); };
+    handler.passFrame = [this](const PassFrame& frame) { pass(frame); };
     handler.failed = [this](const Failure& f) { return runFailed(f); };
     // However the run ends, the match still waiting for its result is kept.
     handler.ended = [this] { matchWatcher_->endRun(); };
@@ -71,12 +71,16 @@ bool Logic::runFailed(const Failure& failure) {
     return false;
 }
 
-void Logic::runPass() { pass(getScreenShot()); }
+void Logic::runPass() { pass(getPassFrame()); }
 
-void Logic::pass(const cv::Mat& frame) {
-    // The frame is handed down the pass; the store keeps it for the screenshot.
-    imgRecog->setImg(frame);
-    const PassFrame read(frame);
+void Logic::pass(const cv::Mat& frame) { pass(PassFrame(frame)); }
+
+void Logic::pass(const PassFrame& frame) {
+    // The frame is handed down the pass; the store keeps it for the
+    // screenshot (which decodes the rest of it).
+    const PassFrame read =
+        readAhead_.next(frame, MatchStep::firstRects(step_.state.situation, imgRecog->coords, frame.size()));
+    imgRecog->setImg(read);
     if (step_.state.blCountDown && matchMinutes_ > 0) countTime();
     step_.recognizeGamen(read);
     // The record's own questions (a 新しい配信, OBS's stream output) after the step.
@@ -88,6 +92,8 @@ void Logic::changeSource(const std::string& source) { run_.source = source; }
 bool Logic::checkSource() { return FrameGrab::hasInput(*obs, run_.source); }
 
 cv::Mat Logic::getScreenShot() { return FrameGrab::fetch(*obs, run_.source, jpegBytes_, frames_); }
+
+PassFrame Logic::getPassFrame() { return FrameGrab::fetchByAreas(*obs, run_.source, frames_); }
 
 cv::Mat Logic::decodeFrame(const std::vector<unsigned char>& jpeg) { return FrameGrab::decode(jpeg); }
 

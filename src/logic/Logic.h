@@ -20,6 +20,7 @@
 #include "logic/MatchWatcher.h"
 #include "logic/Obs.h"
 #include "files/Settings.h"
+#include "logic/ReadAhead.h"
 #include "logic/RecognitionStep.h"
 #include "program/Failure.h"
 #include "files/WorkFolders.h"
@@ -54,7 +55,11 @@ public:
     // what is done with each frame.
     void startRecognition();
     bool checkSource();
+    // The current picture of the source, decoded whole.
     cv::Mat getScreenShot();
+    // The same as the pass reads it: the bytes kept, decoded only as far as
+    // read (FrameGrab::fetchByAreas).
+    PassFrame getPassFrame();
     // The frame in a JPEG file, as FrameGrab::decode gives it.
     static cv::Mat decodeFrame(const std::vector<unsigned char>& jpeg);
     void countTime();
@@ -79,8 +84,10 @@ public:
     // One pass as the worker runs it, without the pause: the screenshot, the
     // frame, the countdown while armed, one step.
     void runPass();
-    // The pass on a frame fetched: stored for the screenshot, the countdown
-    // while armed, one step on it.
+    // The pass on a frame fetched: readied with the regions the step reads
+    // first and those the pass before read (ReadAhead), stored for the
+    // screenshot, the countdown while armed, one step on it.
+    void pass(const PassFrame& frame);
     void pass(const cv::Mat& frame);
     // Points the settings taken over at another recognition source (the
     // benchmark serves each screen under a source of its own). Only while no
@@ -133,6 +140,7 @@ private:
     std::condition_variable pauseWake_;
     // The frame's JPEG bytes; kept between passes so the storage is reused.
     std::vector<unsigned char> jpegBytes_;
-    FramePool frames_;  // what getScreenShot decodes into
+    FramePool frames_;  // what getScreenShot and getPassFrame decode into
+    ReadAhead readAhead_;  // the regions the last pass read, for the next frame
     FrameLoop loop_;
 };

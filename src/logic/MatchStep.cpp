@@ -150,6 +150,7 @@ struct Pass {
 
 StepResult step(const MatchState& state, FrameTests& tests, std::chrono::system_clock::time_point now) {
     Pass pass{state, tests, now, {}};
+    pass.effects.reserve(18);  // the most one step gives: every block firing from FLAT
     StepResult result;
     try {
         pass.run();

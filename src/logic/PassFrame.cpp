@@ -24,3 +24,7 @@ cv::Mat PassFrame::cut(const Coordinate& c) const {
 }
 
 cv::Mat PassFrame::whole() const { return source_ ? source_->whole() : decoded_; }
+
+void PassFrame::prepare(const std::vector<cv::Rect>& rects) const {
+    if (source_) source_->prepare(rects);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -28,6 +29,10 @@ public:
         virtual cv::Mat area(const cv::Rect& r) const = 0;
         // The whole picture, 8-bit blue-green-red.
         virtual cv::Mat whole() const = 0;
+        // Told the rectangles that the pass is about to read, so that it can
+        // produce them in one go; nothing by default. May throw what area()
+        // throws.
+        virtual void prepare(const std::vector<cv::Rect>& rects) const { (void)rects; }
     };
 
     PassFrame() = default;
@@ -48,6 +53,9 @@ public:
     cv::Mat cut(const Coordinate& c) const;
     // The whole picture (empty for no frame).
     cv::Mat whole() const;
+    // Tells the source the rectangles about to be read (Source::prepare);
+    // nothing for a decoded picture.
+    void prepare(const std::vector<cv::Rect>& rects) const;
 
 private:
     cv::Mat decoded_;

@@ -9,9 +9,9 @@
 #include "logic/TemplateCatalogue.h"
 
 // The decisions of the pick-order reader, free of images and files, so that
-// they can be checked by a table. RecognitionStep::recognizeBanme wires them
-// to the template tests and to the pick strip; the calibration studio wires
-// them to the scores it shows.
+// they can be checked by a table. MatchStep's pick reader asks them with the
+// frame's tests; the calibration studio asks slotOfPick with the scores it
+// shows.
 namespace PickDecision {
 
 // One reading of the pick numbers: entry k is the party slot that shows pick

@@ -13,9 +13,9 @@ void RecognitionStep::run(cv::Mat frame) {
     recognizeGamen(PassFrame(std::move(frame)));
 }
 
-void RecognitionStep::recognizeGamen() { recognizeGamen(PassFrame(recog_.getImg())); }
+void RecognitionStep::recognizeGamen() { recognizeGamen(recog_.passFrame()); }
 
-void RecognitionStep::recognizeBanme() { recognizeBanme(PassFrame(recog_.getImg())); }
+void RecognitionStep::recognizeBanme() { recognizeBanme(recog_.passFrame()); }
 
 void RecognitionStep::recognizeGamen(const PassFrame& frame) {
     PassTests tests = recog_.tests(frame);

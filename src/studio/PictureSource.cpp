@@ -38,6 +38,8 @@ FileSource::FileSource(QString path, QObject* parent) : PictureSource(parent), p
 
 bool FileSource::load() { return showFile(path_, QFileInfo(path_).fileName()); }
 
+QString FileSource::nearFolder() const { return QFileInfo(path_).absolutePath(); }
+
 FolderSource::FolderSource(QString folder, QObject* parent)
     : PictureSource(parent), folder_(std::move(folder)), loader_(new PictureLoader(this)) {
     connect(loader_, &PictureLoader::loaded, this, [this](int ticket, const LoadedPicture& picture) {

@@ -42,12 +42,49 @@ public:
     explicit PictureSource(QObject* parent = nullptr);
     ~PictureSource() override;
 
+    // What the window may do with the source. A source answers for what it
+    // has; the rest does nothing (false, -1, 0 or empty), so that the window
+    // asks any source the same way.
+    struct Abilities {
+        // A folder's pictures, one at a time: next, previous, showAt, index,
+        // count and indexOf step through them.
+        bool steps = false;
+        // A picture that keeps coming by itself: it can pause and record; a
+        // failure passes (the source tries again, its last picture stays);
+        // each picture is the same screen coming again.
+        bool live = false;
+    };
+    virtual Abilities abilities() const { return {}; }
+
+    // Stepping through a folder's pictures (see FolderSource).
+    virtual bool next() { return false; }
+    virtual bool previous() { return false; }
+    virtual bool showAt(int /*index*/) { return false; }
+    virtual int indexOf(const QString& /*path*/) const { return -1; }
+    virtual int index() const { return -1; }
+    virtual int count() const { return 0; }
+    // The folder whose pictures the source steps through.
+    virtual QString folder() const { return QString(); }
+    // The folder the source's pictures come from, where a file or folder
+    // dialog opens: the folder stepped through, or a picture file's folder.
+    virtual QString nearFolder() const { return folder(); }
+
+    // The live picture's pause and recording (see LiveSource).
+    virtual void pause(bool /*paused*/) {}
+    virtual void startRecording(const QString& /*folder*/, ScreenChange::Limits /*limits*/ = {}) {}
+    virtual void stopRecording() {}
+
 signals:
     void pictureReady(const QImage& display, cv::Mat frame, const QString& label);
     // `size`: the picture's when it was read but is of another size than the
     // frame's; empty when it could not be read.
     void unusable(const QString& japaneseMessage, const QString& label, const QSize& size);
     void failed(const QString& japaneseMessage);
+    // A recording's progress (emitted by the live picture only).
+    void recorded(const QString& path, int count);
+    void recordingFull(int count);
+    void recordingFailed(const QString& japaneseMessage);
+    void recordingEnded(const QString& folder, int count);
 
 protected:
     // Reads the picture file at `path` and emits pictureReady with `label`,
@@ -68,6 +105,7 @@ public:
     // whether a picture went out.
     bool load();
     const QString& path() const { return path_; }
+    QString nearFolder() const override;
 
 private:
     QString path_;
@@ -88,21 +126,22 @@ public:
     // picture at `startAt` when it is one of them. A missing folder or one
     // without pictures emits failed and returns false.
     bool load(const QString& startAt = QString());
+    Abilities abilities() const override { return Abilities{true, false}; }
     // Shows the following or the preceding picture; false at the ends. A
     // picture that cannot be used is still stepped onto (unusable is
     // emitted once it is read), so that stepping on passes it.
-    bool next();
-    bool previous();
+    bool next() override;
+    bool previous() override;
     // Shows the picture at `index` (0 .. count() - 1); false outside.
-    bool showAt(int index);
+    bool showAt(int index) override;
     // The index of the picture at `path` (the same file, however the path
     // is written), or -1.
-    int indexOf(const QString& path) const;
+    int indexOf(const QString& path) const override;
     // The picture shown (-1 before load() found any) and how many there are.
-    int index() const { return index_; }
-    int count() const { return static_cast<int>(pictures_.size()); }
+    int index() const override { return index_; }
+    int count() const override { return static_cast<int>(pictures_.size()); }
     QString currentPath() const;
-    const QString& folder() const { return folder_; }
+    QString folder() const override { return folder_; }
 
 private:
     QString folder_;
@@ -126,6 +165,7 @@ public:
     explicit LiveSource(Settings settings, QObject* parent = nullptr);
     ~LiveSource() override;  // stop()
 
+    Abilities abilities() const override { return Abilities{false, true}; }
     // Starts the worker; nothing while it runs.
     void start();
     // Ends the worker and joins it. Never waits on OBS: the request or
@@ -133,7 +173,7 @@ public:
     void stop();
     // While paused no screenshot is asked for and no picture is emitted; the
     // link stays open.
-    void pause(bool paused);
+    void pause(bool paused) override;
     bool isRunning() const { return loop_.isRunning(); }
     bool isPaused() const { return loop_.paused(); }
 
@@ -155,18 +195,12 @@ public:
     // emits recorded; the cap reached emits recordingFull once; a file that
     // cannot be written emits recordingFailed and ends the recording. A
     // start while recording begins a new recording.
-    void startRecording(const QString& folder, ScreenChange::Limits limits = {});
+    void startRecording(const QString& folder, ScreenChange::Limits limits = {}) override;
     // Ends the recording. recordingEnded follows once the picture being
     // written (if any) is in its file, so that the folder is complete when
     // it is opened; nothing follows when no recording was on. Never waits.
-    void stopRecording();
+    void stopRecording() override;
     bool isRecording() const;
-
-signals:
-    void recorded(const QString& path, int count);
-    void recordingFull(int count);
-    void recordingFailed(const QString& japaneseMessage);
-    void recordingEnded(const QString& folder, int count);
 
 private:
     struct Recording {

@@ -59,26 +59,23 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QRect toQRect(const Coordinate& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
 Coordinate toCoordinate(const QRect& r) { return Coordinate{r.top(), r.top() + r.height(), r.left(), r.left() + r.width()}; }
 
-// A side panel that may be lower than it asks for, and scrolls then. On a
-// small screen at a high scaling (1366 x 768 at 150 % is 910 x 512 of Qt's
-// pixels) the panels of one side together ask for more height than the
-// screen has, and the window would reach below its bottom edge. The width
-// is what the panel asks for with room for the vertical scroll bar beside
-// it, so that nothing gets narrower than without the scroll area; unless
-// the panels are wider than the screen too (`narrow`), when the panel
-// scrolls sideways as well.
-class HeightScrollArea : public QScrollArea {
+// A side panel in a dock smaller than the panel needs, which scrolls in it.
+// Where only the height is short, the dock keeps the panel's width with room
+// for the vertical scroll bar beside it, so that nothing gets narrower than
+// without the scroll area; where the width is short too (`narrow`), the
+// panel scrolls sideways as well.
+class SidePanelScroll : public QScrollArea {
 public:
-    HeightScrollArea(QWidget* panel, bool narrow) : narrow_(narrow) {
+    SidePanelScroll(QWidget* panel, bool narrow) : narrow_(narrow) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setWidget(panel);
     }
-    int scrollBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
     QSize minimumSizeHint() const override {
         if (narrow_) return QScrollArea::minimumSizeHint();
         const int width = widget() ? widget()->minimumSizeHint().width() : 0;
-        return QSize(width + scrollBarWidth() + 2 * frameWidth(), QScrollArea::minimumSizeHint().height());
+        return QSize(width + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+                     QScrollArea::minimumSizeHint().height());
     }
     QSize sizeHint() const override {
         return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
@@ -199,7 +196,7 @@ void StudioWindow::connectPanels() {
         select(region);
     });
     connect(thumbnails_, &ThumbnailStrip::pictureChosen, this, [this](int index) {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(index);
+        if (source_) source_->showAt(index);
     });
 }
 
@@ -245,31 +242,50 @@ QSize StudioWindow::firstSize(const QRect& available) {
 }
 
 void StudioWindow::fitTo(const QRect& available) {
-    // Where the side panels together are higher (or wider) than a scaled
-    // screen offers (a small screen at 150 % or more), they scroll instead of
-    // taking the window beyond the screen's edge. At 100 % the panels fit the
-    // screens streamers have (1366 x 768 and up) as they are.
-    const QSize room = available.size() - QSize(frameAllowance, titleAllowance);
-    const QSize least = minimumSizeHint();
-    if (devicePixelRatioF() > 1.0 && (least.height() > room.height() || least.width() > room.width()))
-        for (QDockWidget* dock : {regionDock_, checklistDock_, tabsDock_})
-            if (!dynamic_cast<HeightScrollArea*>(dock->widget()))
-                dock->setWidget(new HeightScrollArea(dock->widget(), least.width() > room.width()));
     resize(firstSize(available));
-    // The side panels as wide as their columns ask (every region name, every
-    // column of the scores and of the report whole); the picture takes the
-    // rest.
-    const auto scrollBar = [](QDockWidget* dock) {
-        auto* area = dynamic_cast<HeightScrollArea*>(dock->widget());
-        return area ? area->scrollBarWidth() : 0;
-    };
-    const int left = regions_->neededWidth() + scrollBar(regionDock_);
-    const int right = std::max({scores_->neededWidth(), report_->neededWidth(), templates_->minimumSizeHint().width()}) +
-                      scrollBar(tabsDock_);
-    resizeDocks({regionDock_, tabsDock_}, {left, right}, Qt::Horizontal);
-    // The region list over the checklist, about 5 : 2.
+    // The picture is what the user works on: the side panels together take
+    // at most sideShare of the window's width, whatever the screen and its
+    // scaling. Each side gets what its columns ask (every region name, every
+    // column of the scores and of the report whole) where that fits, else
+    // its part of that share by what it asks; a table narrower than its
+    // columns then scrolls sideways.
+    const int wantLeft = regions_->neededWidth();
+    const int wantRight =
+        std::max({scores_->neededWidth(), report_->neededWidth(), templates_->minimumSizeHint().width()});
+    const int sides = width() * sideShare / 100;
+    int left = wantLeft, right = wantRight;
+    if (left + right > sides) {
+        left = sides * wantLeft / (wantLeft + wantRight);
+        // Where the share holds both sides' controls at their least width,
+        // neither side scrolls sideways: only its tables do.
+        const int leastLeft = std::max(regions_->minimumSizeHint().width(), checklist_->minimumSizeHint().width());
+        const int leastRight = tabs_->minimumSizeHint().width();
+        if (leastLeft + leastRight <= sides) left = std::clamp(left, leastLeft, sides - leastRight);
+        right = sides - left;
+    }
+    // The region list over the checklist, about 5 : 2; the tabs beside the
+    // picture from top to bottom.
     const int side = height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
-    resizeDocks({regionDock_, checklistDock_}, {side * 5 / 7, side * 2 / 7}, Qt::Vertical);
+    // In a short window (a small screen at a high scaling) the thumbnails
+    // are smaller, and the picture keeps its height.
+    thumbnails_->setShownHeight(side < 450 ? ThumbnailStrip::thumbHeight / 2 : ThumbnailStrip::thumbHeight);
+    const int regionsHeight = side * 5 / 7, checklistHeight = side * 2 / 7;
+    scrollWhereTooSmall(regionDock_, QSize(left, regionsHeight));
+    scrollWhereTooSmall(checklistDock_, QSize(left, checklistHeight));
+    scrollWhereTooSmall(tabsDock_, QSize(right, side));
+    scrollWhereTooSmall(guideDock_, QSize(guideWidth(width()), side));
+    resizeDocks({regionDock_, tabsDock_}, {left, right}, Qt::Horizontal);
+    resizeDocks({regionDock_, checklistDock_}, {regionsHeight, checklistHeight}, Qt::Vertical);
+}
+
+void StudioWindow::scrollWhereTooSmall(QDockWidget* dock, const QSize& room) {
+    // Where a panel's controls need more room than its dock gets (a small
+    // screen, a high scaling), the panel keeps the size it needs and scrolls
+    // in its dock: nothing is squeezed or cut. Once only.
+    if (qobject_cast<QScrollArea*>(dock->widget())) return;
+    const QSize least = dock->widget()->minimumSizeHint();
+    if (least.width() <= room.width() && least.height() <= room.height()) return;
+    dock->setWidget(new SidePanelScroll(dock->widget(), least.width() > room.width()));
 }
 
 StudioWindow::~StudioWindow() {
@@ -409,19 +425,19 @@ void StudioWindow::buildEditMenu() {
 
 StudioWindow::Tools StudioWindow::buildViewMenu() {
     auto* viewMenu = menuBar()->addMenu(q(T::viewMenu));
-    auto onFolder = [this](auto what) {
+    auto onSource = [this](auto what) {
         return [this, what] {
-            if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) what(*folder);
+            if (source_) what(*source_);
         };
     };
     previous_ = menuAction(viewMenu, T::previous, T::previousKey, QKeySequence(Qt::Key_PageUp),
-                          onFolder([](FolderSource& f) { f.previous(); }));
-    next_ = menuAction(viewMenu, T::next, T::nextKey, QKeySequence(Qt::Key_PageDown), onFolder([](FolderSource& f) { f.next(); }));
-    first_ = menuAction(viewMenu, T::first, T::firstKey, QKeySequence(Qt::Key_Home), onFolder([](FolderSource& f) { f.showAt(0); }));
+                          onSource([](PictureSource& s) { s.previous(); }));
+    next_ = menuAction(viewMenu, T::next, T::nextKey, QKeySequence(Qt::Key_PageDown), onSource([](PictureSource& s) { s.next(); }));
+    first_ = menuAction(viewMenu, T::first, T::firstKey, QKeySequence(Qt::Key_Home), onSource([](PictureSource& s) { s.showAt(0); }));
     last_ = menuAction(viewMenu, T::last, T::lastKey, QKeySequence(Qt::Key_End),
-                      onFolder([](FolderSource& f) { f.showAt(f.count() - 1); }));
+                      onSource([](PictureSource& s) { s.showAt(s.count() - 1); }));
     pause_ = menuAction(viewMenu, T::pause, T::pauseKey, QKeySequence(), [this](bool on) {
-        if (auto* live = dynamic_cast<LiveSource*>(source_.get())) live->pause(on);
+        if (source_) source_->pause(on);
     });
     pause_->setCheckable(true);
     Tools tools;
@@ -441,8 +457,9 @@ StudioWindow::Tools StudioWindow::buildViewMenu() {
 void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
     source_ = std::move(source);
     arrivals_.clear();
-    const bool folder = dynamic_cast<FolderSource*>(source_.get()) != nullptr;
-    const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
+    const PictureSource::Abilities can = source_ ? source_->abilities() : PictureSource::Abilities{};
+    const bool folder = can.steps;
+    const bool live = can.live;
     clearCut();
     if (previous_) {
         for (QAction* a : {previous_, next_, first_, last_}) a->setEnabled(folder);
@@ -456,34 +473,39 @@ void StudioWindow::setSource(std::unique_ptr<PictureSource> source) {
     showNoPicture(QString(), source_ ? QString() : q(T::noPicture));
     recordLabel_->hide();
     // The strip shows the folder open, and nothing else.
-    auto* dir = dynamic_cast<FolderSource*>(source_.get());
-    thumbnails_->setPictures(dir ? RobustnessReport::picturesIn(dir->folder().toStdString())
-                                 : std::vector<std::string>());
-    thumbnailsDock_->setVisible(dir != nullptr);
+    thumbnails_->setPictures(folder ? RobustnessReport::picturesIn(source_->folder().toStdString())
+                                    : std::vector<std::string>());
+    thumbnailsDock_->setVisible(folder);
     if (!source_) return;
-    if (auto* liveSource = dynamic_cast<LiveSource*>(source_.get())) {
-        connect(liveSource, &LiveSource::recorded, this, [this](const QString& path, int count) {
-            const std::string folderName = QFileInfo(path).absoluteDir().dirName().toStdString();
-            recordLabel_->setText(q(UserTexts::StudioPicture::recording(count, folderName)));
-        });
-        connect(liveSource, &LiveSource::recordingFull, this, [this](int) {
-            recordFull_ = true;
-            setRecording(false);
-        });
-        connect(liveSource, &LiveSource::recordingFailed, this, [this](const QString& message) { showError(message); });
-        connect(liveSource, &LiveSource::recordingEnded, this, &StudioWindow::recordingEnded);
-    }
+    PictureSource* s = source_.get();
+    connect(s, &PictureSource::recorded, this, [this](const QString& path, int count) {
+        const std::string folderName = QFileInfo(path).absoluteDir().dirName().toStdString();
+        recordLabel_->setText(q(UserTexts::StudioPicture::recording(count, folderName)));
+    });
+    connect(s, &PictureSource::recordingFull, this, [this](int) {
+        recordFull_ = true;
+        setRecording(false);
+    });
+    connect(s, &PictureSource::recordingFailed, this, [this](const QString& message) { showError(message); });
+    connect(s, &PictureSource::recordingEnded, this, &StudioWindow::recordingEnded);
     connect(source_.get(), &PictureSource::pictureReady, this, &StudioWindow::showPicture);
     connect(source_.get(), &PictureSource::unusable, this, &StudioWindow::showNoPicture);
     connect(source_.get(), &PictureSource::failed, this, [this](const QString& message) {
         // A live source keeps trying by itself: its failures go to the
         // status line (its last picture stays); a file or a folder says it
         // in the picture's place.
-        if (dynamic_cast<LiveSource*>(source_.get()))
-            sourceLabel_->setText(message);
+        if (source_->abilities().live)
+            setSourceText(message);
         else
             showNoPicture(message, QString());
     });
+}
+
+void StudioWindow::setSourceText(const QString& text) {
+    // The status line may be narrower than its text (a long folder name, a
+    // small screen): the whole text stays at hand as its tool tip.
+    sourceLabel_->setText(text);
+    sourceLabel_->setToolTip(text);
 }
 
 void StudioWindow::showNoPicture(const QString& message, const QString& label, const QSize& wrongSize) {
@@ -492,14 +514,13 @@ void StudioWindow::showNoPicture(const QString& message, const QString& label, c
     view_->setPicture(QImage());
     view_->setMessage(message);
     scores_->clear();
-    sourceLabel_->setText(label);
+    setSourceText(label);
     checklist_->setShownPictureSize(wrongSize.width(), wrongSize.height());
 }
 
 QString StudioWindow::dialogFolder() const {
-    if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) return folder->folder();
-    if (auto* file = dynamic_cast<FileSource*>(source_.get())) return QFileInfo(file->path()).absolutePath();
-    return q(folders_.screenshots());
+    const QString near = source_ ? source_->nearFolder() : QString();
+    return near.isEmpty() ? q(folders_.screenshots()) : near;
 }
 
 void StudioWindow::openFile(const QString& path) {
@@ -527,10 +548,9 @@ void StudioWindow::openPath(const QString& path) {
 }
 
 void StudioWindow::showInFolder(const QString& picture) {
-    auto* folder = dynamic_cast<FolderSource*>(source_.get());
-    const int index = folder ? folder->indexOf(picture) : -1;
+    const int index = source_ ? source_->indexOf(picture) : -1;
     if (index >= 0) {
-        folder->showAt(index);
+        source_->showAt(index);
         return;
     }
     const QString dir = QFileInfo(picture).absolutePath();
@@ -555,7 +575,7 @@ void StudioWindow::startLive() {
 }
 
 void StudioWindow::setRecording(bool on) {
-    auto* live = dynamic_cast<LiveSource*>(source_.get());
+    PictureSource* live = source_ && source_->abilities().live ? source_.get() : nullptr;
     if (!live) {
         record_->setChecked(false);
         return;
@@ -614,8 +634,9 @@ void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, cons
     view_->setPicture(display);
     view_->setMessage(QString());
     checklist_->setShownPictureSize(0, 0);
-    if (auto* dir = dynamic_cast<FolderSource*>(source_.get())) thumbnails_->setCurrent(dir->index());
-    const bool live = dynamic_cast<LiveSource*>(source_.get()) != nullptr;
+    const PictureSource::Abilities can = source_->abilities();
+    if (can.steps) thumbnails_->setCurrent(source_->index());
+    const bool live = can.live;
     // A crop belongs to the picture it was cut from. The live picture is the
     // same screen coming again: its crop stays until the source changes.
     if (!live) clearCut();
@@ -626,11 +647,11 @@ void StudioWindow::showPicture(const QImage& display, const cv::Mat& frame, cons
         arrivals_.push_back(now);
         while (arrivals_.size() > 2 && now - arrivals_.front() > std::chrono::seconds(5)) arrivals_.pop_front();
         const double span = std::chrono::duration<double>(now - arrivals_.front()).count();
-        sourceLabel_->setText(arrivals_.size() > 1 && span > 0
+        setSourceText(arrivals_.size() > 1 && span > 0
                                   ? q(T::liveRate(label.toStdString(), (arrivals_.size() - 1) / span))
                                   : label);
     } else {
-        sourceLabel_->setText(label);
+        setSourceText(label);
     }
     readScores();
     if (guided_) guide_->pictureShown();
@@ -852,8 +873,8 @@ void StudioWindow::updateFitOffer() {
 void StudioWindow::checkReplace() {
     if (!replaceCheck_) return;
     const TemplateCatalogue::TemplateTest* test = templates_->chosenTest();
-    auto* folderSource = dynamic_cast<FolderSource*>(source_.get());
-    const QString folder = folderSource ? folderSource->folder() : checklist_ ? checklist_->folder() : QString();
+    const QString stepped = source_ ? source_->folder() : QString();
+    const QString folder = !stepped.isEmpty() ? stepped : checklist_ ? checklist_->folder() : QString();
     if (!cut_ || !test || templates_->crop().empty() || folder.isEmpty() || !TemplateCut::exists(*test, folders_)) {
         replaceCheck_->stop();
         checked_ = nullptr;

@@ -97,8 +97,14 @@ public:
     static constexpr int frameAllowance = 16;
     static constexpr int titleAllowance = 40;
     // Sizes the window to firstSize(available) and its side panels to what
-    // their columns need (done on the window's screen when it is made).
+    // their columns need, within sideShare per cent of the window's width
+    // together, so that the picture keeps most of it (done on the window's
+    // screen when it is made).
     void fitTo(const QRect& available);
+    static constexpr int sideShare = 42;
+    // The guide's width in a window `windowWidth` wide: about a third of it,
+    // so that the picture keeps more than 60 % of the width.
+    static int guideWidth(int windowWidth);
 
     // Opens the OBS set-up (the action 「OBSの設定…」): the link and the
     // recognition source chosen there are written into the settings file.
@@ -171,6 +177,8 @@ private:
     void buildThumbnails();
     // The guide and its dock, hidden until the guided mode.
     void buildGuide();
+    // Puts a panel whose dock gets less than `room` into a scroll area.
+    void scrollWhereTooSmall(QDockWidget* dock, const QSize& room);
     // A rectangle dragged in the guided mode: the guide's cut.
     void guideCut(const Coordinate& frameRect);
     void connectPanels();
@@ -178,6 +186,8 @@ private:
     void connectTemplates();
     void setSource(std::unique_ptr<PictureSource> source);
     void showPicture(const QImage& display, const cv::Mat& frame, const QString& label);
+    // Where the picture comes from, in the status line.
+    void setSourceText(const QString& text);
     // No picture: `message` in its place, `label` in the status line.
     // `wrongSize`: the size of a picture that is not of the frame's size.
     void showNoPicture(const QString& message, const QString& label, const QSize& wrongSize = QSize());

@@ -24,24 +24,22 @@ namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
-// The guide's width: about a third of the window, so that the picture keeps
-// more than 60 % of it.
-int guideWidth(int windowWidth) { return std::clamp(windowWidth * 3 / 10, 300, 480); }
-
 }  // namespace
+
+int StudioWindow::guideWidth(int windowWidth) {
+    // 300 to 480 pixels, and never more than 38 % of a small window.
+    return std::min({std::max(windowWidth * 3 / 10, 300), windowWidth * 38 / 100, 480});
+}
 
 void StudioWindow::buildGuide() {
     GuidePanel::Host host;
     host.pictures = [this] {
-        auto* folder = dynamic_cast<FolderSource*>(source_.get());
-        return folder ? RobustnessReport::picturesIn(folder->folder().toStdString()) : std::vector<std::string>();
+        return source_ && source_->abilities().steps ? RobustnessReport::picturesIn(source_->folder().toStdString())
+                                                     : std::vector<std::string>();
     };
-    host.shownIndex = [this] {
-        auto* folder = dynamic_cast<FolderSource*>(source_.get());
-        return folder && !frame_.empty() ? folder->index() : -1;
-    };
+    host.shownIndex = [this] { return source_ && !frame_.empty() ? source_->index() : -1; };
     host.showPicture = [this](int index) {
-        if (auto* folder = dynamic_cast<FolderSource*>(source_.get())) folder->showAt(index);
+        if (source_) source_->showAt(index);
     };
     host.frame = [this]() -> const cv::Mat& { return frame_; };
     host.cut = [this] { return cut_; };

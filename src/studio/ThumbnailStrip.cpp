@@ -1,5 +1,7 @@
 #include "studio/ThumbnailStrip.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
@@ -14,12 +16,11 @@ ThumbnailStrip::ThumbnailStrip(QWidget* parent) : QListWidget(parent) {
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setIconSize(QSize(thumbWidth, thumbHeight));
+
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSpacing(4);
-    // One row of thumbnails with their numbers and the scroll bar under them.
-    setFixedHeight(thumbHeight + fontMetrics().height() + 2 * 4 + 16 + horizontalScrollBar()->sizeHint().height());
+    setShownHeight(thumbHeight);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { emit pictureChosen(row(item)); });
     thread_ = std::thread([this] { run(); });
 }
@@ -53,6 +54,13 @@ void ThumbnailStrip::setPictures(const std::vector<std::string>& paths) {
         item->setTextAlignment(Qt::AlignHCenter);
     }
     if (paths.empty()) emit allLoaded();
+}
+
+void ThumbnailStrip::setShownHeight(int height) {
+    height = std::min(height, int(thumbHeight));
+    setIconSize(QSize(height * thumbWidth / thumbHeight, height));
+    // One row of thumbnails with their numbers and the scroll bar under them.
+    setFixedHeight(height + fontMetrics().height() + 2 * 4 + 16 + horizontalScrollBar()->sizeHint().height());
 }
 
 void ThumbnailStrip::setCurrent(int index) {

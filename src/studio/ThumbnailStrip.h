@@ -28,6 +28,9 @@ public:
     void setPictures(const std::vector<std::string>& paths);
     // Marks the picture shown (-1: none) and scrolls it into view.
     void setCurrent(int index);
+    // Shows the thumbnails `height` pixels high (thumbHeight at most), for a
+    // window too short for the full size; the strip's height follows.
+    void setShownHeight(int height);
     // How many thumbnails have been read for the pictures set last.
     int loaded() const { return loaded_; }
 

@@ -1,8 +1,9 @@
 // The studio at its first size on the screens most streamers have (1366 x 768
 // and 1920 x 1080): on the demo match's screenshots, with a finished report,
-// no column of any table is narrower than its header and cells ask, no table
-// needs to scroll sideways, no region name, checklist line or report cell is
-// cut, and the window fits the screen. ZEKU_SCREENSHOT_DIR keeps a picture
+// the picture keeps most of the width; every column of every table is as
+// wide as its header and cells ask, or the table scrolls sideways to it; a
+// cell cut short carries its whole text as its tool tip; no checklist line
+// is cut; and the window fits the screen. ZEKU_SCREENSHOT_DIR keeps a picture
 // of each tab (run under xvfb-run with a screen of that size to see the
 // window as a user does).
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "LayoutChecks.h"
 #include "MatchPlayer.h"
 #include "Programs.h"
 #include "StudioFixture.h"
@@ -40,32 +42,14 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Every column at least as wide as its header and cells ask (a fixed,
-// wrapping column: every row as high as its wrapped cells ask), and all of
-// them inside the table's viewport.
 void expectWhole(QTableView* table, const char* what) {
     SCOPED_TRACE(what);
-    const QHeaderView* header = table->horizontalHeader();
-    int sum = 0;
-    for (int c = 0; c < header->count(); ++c) {
-        if (table->isColumnHidden(c)) continue;
-        sum += header->sectionSize(c);
-        // A fixed or stretched column wraps its cells (the rows' heights below).
-        if (header->sectionResizeMode(c) == QHeaderView::Fixed || header->sectionResizeMode(c) == QHeaderView::Stretch) {
-            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << "column " << c;
-            continue;
-        }
-        EXPECT_GE(header->sectionSize(c), TableFit::columnWidth(table, c)) << "column " << c;
-    }
-    for (int r = 0; r < table->model()->rowCount(); ++r)
-        EXPECT_GE(table->rowHeight(r), static_cast<QAbstractItemView*>(table)->sizeHintForRow(r)) << "row " << r;
-    EXPECT_LE(sum, table->viewport()->width());
-    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    LayoutChecks::expectColumnsWhole(table);
 }
 
 class DefaultSizeTest : public StudioWindowTest {};
 
-TEST_F(DefaultSizeTest, EveryColumnNameAndLineShowsWholeAtTheFirstSize) {
+TEST_F(DefaultSizeTest, ThePictureKeepsMostOfTheWidthAndEveryCellIsReadable) {
     const std::string shots = tree.path("demo-shots");
     QProcess simobs;
     simobs.start(q(programPath("simobs")), {QStringLiteral("--write-demo-shots"), q(shots)});
@@ -130,8 +114,8 @@ TEST_F(DefaultSizeTest, EveryColumnNameAndLineShowsWholeAtTheFirstSize) {
         EXPECT_EQ(items->horizontalScrollBar()->maximum(), 0);
         for (int i = 0; i < items->count(); ++i)
             EXPECT_LE(items->visualItemRect(items->item(i)).width(), items->viewport()->width()) << i;
-        // The picture keeps a useful share of the width.
-        EXPECT_GE(w->view()->width(), screen.width() / 5);
+        // The picture keeps most of the width.
+        EXPECT_GE(w->view()->width() * 100, w->width() * 55) << w->view()->width() << " of " << w->width();
         EXPECT_TRUE(errors.empty());
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -207,6 +209,59 @@ TEST(FolderSource, MissingOrEmptyFolderIsAnError) {
         ASSERT_EQ(failed.count(), 1);
         EXPECT_EQ(failed[0][0].toString().toStdString(), message);
     }
+}
+
+// Asked through the one interface, each source answers for what it has and
+// nothing for the rest: a file does not step and opens dialogs in its own
+// folder; a folder steps through its pictures; the live picture neither
+// steps nor has a folder.
+TEST(PictureSources, AnswerThroughTheOneInterface) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    ImageFile::writeEncoded(d + "/a.png", flat(1920, 1080, cv::Scalar(1, 2, 3)), ".png");
+    ImageFile::writeEncoded(d + "/b.png", flat(1920, 1080, cv::Scalar(4, 5, 6)), ".png");
+    FileSource file(q(d + "/b.png"));
+    auto folder = std::make_unique<FolderSource>(dir.path());
+    ASSERT_TRUE(folder->load());
+    LiveSource live(Settings{"4455", "pw", "キャプチャ", ""});
+    struct Case {
+        const char* what;
+        PictureSource* source;
+        bool steps, live;
+        int index, count, indexOfB;
+        QString folder, nearFolder;
+    };
+    const Case cases[] = {
+        {"file", &file, false, false, -1, 0, -1, QString(), dir.path()},
+        {"folder", folder.get(), true, false, 0, 2, 1, dir.path(), dir.path()},
+        {"live", &live, false, true, -1, 0, -1, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureSource& s = *c.source;
+        EXPECT_EQ(s.abilities().steps, c.steps);
+        EXPECT_EQ(s.abilities().live, c.live);
+        EXPECT_EQ(s.index(), c.index);
+        EXPECT_EQ(s.count(), c.count);
+        EXPECT_EQ(s.indexOf(q(d + "/./b.png")), c.indexOfB);
+        EXPECT_EQ(QFileInfo(s.folder()).canonicalFilePath(), QFileInfo(c.folder).canonicalFilePath());
+        EXPECT_EQ(QFileInfo(s.nearFolder()).canonicalFilePath(), QFileInfo(c.nearFolder).canonicalFilePath());
+        EXPECT_EQ(s.next(), c.steps);
+        EXPECT_EQ(s.previous(), c.steps);
+        EXPECT_EQ(s.showAt(1), c.steps);
+        EXPECT_EQ(s.index(), c.steps ? 1 : -1);
+        if (c.live) continue;
+        // Pause and recording do nothing where there is no live picture.
+        QSignalSpy ended(&s, &PictureSource::recordingEnded);
+        s.pause(true);
+        s.startRecording(dir.path());
+        s.stopRecording();
+        s.pause(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ended.count(), 0);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+    EXPECT_FALSE(live.isRunning());
 }
 
 // The live source's settings come from the tool's settings file.

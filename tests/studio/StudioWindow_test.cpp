@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -12,6 +16,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QWindow>
 
@@ -260,6 +265,87 @@ TEST_F(StudioWindowTest, AFolderSourceStepsThroughItsPictures) {
     const cv::Mat first = w->frame().clone();
     folder->next();
     ASSERT_TRUE(waitUntil([&] { return folder->index() == 1 && cv::norm(w->frame(), first) > 0; }));
+}
+
+// The window asks every source the same questions: each offers what it can
+// do (stepping for a folder, pause and recording for the live picture) and
+// nothing else, the dialogs open where its pictures come from, and its
+// failure is said where it belongs (the live picture keeps trying, so its
+// failure goes to the status line; a folder's goes in the picture's place).
+TEST_F(StudioWindowTest, EachSourceOffersWhatItCanDoAndNothingElse) {
+    namespace S = UserTexts::Studio;
+    const std::string one = shot("one", DemoScreens::menu());
+    shot("two", DemoScreens::result());
+    // A port nobody listens on: the live picture fails, and says so.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const std::string port = std::to_string(closed.serverPort());
+    closed.close();
+    tree.writeConfig(port, "pw", "キャプチャ", "20");
+    const QString shots = QString::fromStdString(tree.path("shots"));
+    const QString empty = QString::fromStdString(tree.path("empty"));
+    QDir().mkpath(empty);
+
+    enum class Kind { File, Folder, EmptyFolder, Live };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool steps, live;
+        QString dialogFolder;  // empty: the screenshot folder
+        bool failureInPicture, failureInStatus;
+    };
+    const Case cases[] = {
+        {"file", Kind::File, false, false, shots, false, false},
+        {"folder", Kind::Folder, true, false, shots, false, false},
+        {"empty folder", Kind::EmptyFolder, true, false, empty, true, false},
+        {"live", Kind::Live, false, true, QString(), false, true},
+    };
+    auto w = open(cv::Mat());
+    QLabel* status = w->findChild<QLabel*>(QStringLiteral("sourceLabel"));
+    ASSERT_NE(status, nullptr);
+    QDockWidget* strip = w->findChild<QDockWidget*>(QStringLiteral("thumbnails"));
+    ASSERT_NE(strip, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        switch (c.kind) {
+        case Kind::File: w->openFile(QString::fromStdString(one)); break;
+        case Kind::Folder: w->openFolder(shots); break;
+        case Kind::EmptyFolder: w->openFolder(empty); break;
+        case Kind::Live: w->startLive(); break;
+        }
+        PictureSource* source = w->source();
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->abilities().steps, c.steps);
+        EXPECT_EQ(source->abilities().live, c.live);
+        for (const char* step : {S::previous, S::next, S::first, S::last}) EXPECT_EQ(action(*w, step)->isEnabled(), c.steps) << step;
+        EXPECT_EQ(action(*w, S::pause)->isEnabled(), c.live);
+        EXPECT_EQ(action(*w, S::record)->isEnabled(), c.live);
+        EXPECT_EQ(strip->isVisibleTo(w.get()), c.steps);
+        EXPECT_EQ(QFileInfo(w->dialogFolder()).canonicalFilePath(),
+                  QFileInfo(c.dialogFolder.isEmpty() ? QString::fromStdString(tree.folders().screenshots()) : c.dialogFolder)
+                      .canonicalFilePath());
+        if (c.failureInStatus)
+            EXPECT_TRUE(waitUntil([&] { return !status->text().isEmpty(); })) << "the live failure in the status line";
+        else if (!c.failureInPicture)
+            ASSERT_TRUE(waitUntil([&] { return !w->frame().empty(); }));
+        EXPECT_EQ(!w->view()->message().isEmpty(), c.failureInPicture) << w->view()->message().toStdString();
+        // Stepping: a folder goes to its last picture and back; any other
+        // source stays as it is.
+        const int before = source->index();
+        action(*w, S::last)->trigger();
+        action(*w, S::first)->trigger();
+        EXPECT_EQ(source->index(), before);
+        if (c.kind == Kind::Folder) {
+            action(*w, S::next)->trigger();
+            EXPECT_EQ(source->index(), 1);
+            ASSERT_TRUE(waitUntil([&] { return status->text().contains(QStringLiteral("two")); }));
+        }
+        // Recording starts only where the picture is live.
+        action(*w, S::record)->trigger();
+        EXPECT_EQ(action(*w, S::record)->isChecked(), c.live);
+        if (c.live) action(*w, S::record)->trigger();
+    }
+    EXPECT_TRUE(errors.empty());
 }
 
 // Every menu and every item in it is reached with Alt and a letter, written

@@ -31,6 +31,7 @@ const Target kTargets[] = {
     {"settings", FuzzTargets::settings}, {"regions", FuzzTargets::regions},   {"messages", FuzzTargets::messages},
     {"msgpack", FuzzTargets::msgpack},   {"websocket", FuzzTargets::websocket},
     {"globalini", FuzzTargets::globalini}, {"pluginjson", FuzzTargets::pluginjson},
+    {"jpeg", FuzzTargets::jpeg},
 };
 
 // The files of a folder in name order; none when the folder does not exist.

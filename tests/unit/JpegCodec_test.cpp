@@ -13,6 +13,7 @@
 #include "logic/FrameGrab.h"
 #include "logic/FramePool.h"
 #include "program/Failure.h"
+#include "DrawnJpeg.h"
 
 // The decoder and encoder against OpenCV's own image codecs, which the tool
 // used before: the same pixels decoded (or the same refusal) and the same
@@ -22,23 +23,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// A picture with edges, gradients and noise, so that every coefficient and
-// the chroma upsampling at block edges matter.
-cv::Mat drawn(int width, int height, int seed) {
-    cv::Mat m(height, width, CV_8UC3);
-    cv::RNG rng(seed);
-    rng.fill(m, cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(m, m, cv::Size(5, 5), 1.5);
-    for (int i = 0; i < 12; ++i) {
-        const cv::Point a(rng.uniform(0, width), rng.uniform(0, height));
-        const cv::Point b(rng.uniform(0, width), rng.uniform(0, height));
-        cv::rectangle(m, a, b, cv::Scalar(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256)),
-                      i % 3 == 0 ? cv::FILLED : 2);
-    }
-    cv::putText(m, "1234", cv::Point(width / 4, height / 2), cv::FONT_HERSHEY_SIMPLEX, 1.0 + width / 400.0,
-                cv::Scalar(250, 250, 250), 2);
-    return m;
-}
+using DrawnJpeg::drawn;
 
 Bytes cvJpeg(const cv::Mat& m, std::vector<int> params) {
     Bytes out;

@@ -17,7 +17,10 @@
 #include "Replay.h"
 #include "WorkTree.h"
 #include "calibration/CalibrationReadout.h"
+#include "logic/FramePool.h"
 #include "logic/ImageRecognition.h"
+#include "logic/JpegFrame.h"
+#include "logic/ReadAhead.h"
 #include "logic/PassTests.h"
 #include "logic/RecognitionStep.h"
 #include "logic/TemplateCatalogue.h"
@@ -94,13 +97,19 @@ struct Played {
 // takes, after every pass, the state, the pick list, the recorded count and
 // every output file's name and bytes. Each pass's effects are also what the
 // studio's readout shows for that frame from the state the pass began in.
-Played play(const DemoScreens::Layout& layout) {
+// With `byAreas`, each pass reads a frame kept as its JPEG bytes and decoded
+// only as far as the pass reads it, readied as the tool readies it; the
+// studio's readout still reads the whole decode. `partial` counts the passes
+// that left part of their frame undecoded.
+Played play(const DemoScreens::Layout& layout, bool byAreas = false, int* partial = nullptr) {
     WorkTree tree;
     tree.writeRegions(DemoScreens::regions(layout));
     DemoScreens::writeTemplates(layout, tree.root());
     ImageRecognition recog(tree.folders());
     RecognitionStep step(recog);
     TemplateReader studioTemplates;
+    FramePool pool;
+    ReadAhead ahead;
     Digest d;
     std::ostringstream sink;
     std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
@@ -109,12 +118,20 @@ Played play(const DemoScreens::Layout& layout) {
         SCOPED_TRACE("pass " + std::to_string(pass++) + " " + screen.name);
         const cv::Mat frame = DemoScreens::jpegRoundTrip(screen.picture, 100);
         const Situation from = step.state.situation;
-        recog.setImg(frame);
-        const PassFrame read(frame);
+        std::shared_ptr<const JpegFrame> kept;
+        PassFrame read(frame);
+        if (byAreas) {
+            kept = std::make_shared<const JpegFrame>(
+                std::make_shared<const std::vector<unsigned char>>(DemoScreens::toJpeg(screen.picture, 100)),
+                frame.size(), pool.take());
+            read = ahead.next(PassFrame(kept), MatchStep::firstRects(from, recog.coords, frame.size()));
+        }
+        recog.setImg(read);
         PassTests tests = recog.tests(read);
         const MatchStep::StepResult result = MatchStep::step(step.state, tests, std::chrono::system_clock::now());
         EXPECT_FALSE(result.stopped);
         step.apply(result, read);
+        if (kept && partial && !kept->decodedWhole()) ++*partial;
 
         const CalibrationReadout::Readout shown =
             CalibrationReadout::read(frame, recog.coords, tree.folders(), studioTemplates);
@@ -187,9 +204,30 @@ TEST(PassOutputs, EveryPassLeavesTheSameFilesAsBefore) {
         SCOPED_TRACE(c.name);
         const Played tool = play(*c.layout);
         const Played replay = replayed(*c.layout);
+#ifndef _WIN32
+        // Taken with the Linux build's JPEG writer; the Windows build's own
+        // libraries need not give the same bytes, only the same bytes as its
+        // replay.
         EXPECT_EQ(tool.digest, c.tool) << std::hex << tool.digest;
         EXPECT_EQ(replay.digest, c.replay) << std::hex << replay.digest;
+#endif
         ASSERT_EQ(tool.outputs.size(), 3u);
         EXPECT_TRUE(tool.outputs == replay.outputs);
+    }
+}
+
+// The same match with each frame decoded only as far as its pass reads it:
+// the very bytes of the whole decode's outputs, pass by pass, on both
+// layouts; and most passes leave part of their frame undecoded.
+TEST(PassOutputs, FramesDecodedByAreasLeaveTheSameFiles) {
+    using Layout = DemoScreens::Layout;
+    for (const Layout* layout : {&Layout::demo(), &Layout::unseen()}) {
+        SCOPED_TRACE(layout == &Layout::demo() ? "demo" : "drawn");
+        const Played whole = play(*layout);
+        int partial = 0;
+        const Played byAreas = play(*layout, true, &partial);
+        EXPECT_EQ(byAreas.digest, whole.digest) << std::hex << byAreas.digest;
+        EXPECT_TRUE(byAreas.outputs == whole.outputs);
+        EXPECT_GT(partial, int(DemoScreens::match(*layout).size()) / 2);
     }
 }
