@@ -76,17 +76,11 @@ export TSAN_OPTIONS="suppressions=$here/tests/sanitizers/tsan.supp halt_on_error
 BUILD_DIR="$here/build-tsan" BUILD_TARGETS="guiTests integrationTests studioTests simobs" "$here/scripts/build.sh" -DZEKU_TSAN=ON
 # Every test that runs more than one thread: the OBS client, the loop, the
 # faults and hostile peers, the window's starts and runs, the studio's live
-# picture and its recording, scores, cuts, report and checklist, the match
-# record over the loop and the 戦績 tab's reading, and the
-# check of the suppressions. The recordings of a played match are left out
-# here: under ThreadSanitizer the frames come several times slower, and the
-# recorder's rule for small changes (a change must hold still for a time
-# measured on the clock, beside nothing that changes about once a second)
-# then misses screens, so they wait out their time; their threads are the
-# ones the recording test that remains here runs.
+# picture and its recordings of a played match, scores, cuts, report and
+# checklist, the match record over the loop and the 戦績 tab's reading and
+# writing, and the check of the suppressions.
 (cd "$here/build-tsan" && ctest --output-on-failure -j2 --timeout 900 \
-  -R 'ObsWsClientTest|HostilePeer|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|RecordTest|RecordLoop|RecordTab|ReportView|StudioWindowTest|StudioFlowTest|TemplatePanelTest|CaptureProblemsTest|ChecklistTest|ThreadSanitizer' \
-  -E 'RecordTest\.(OneDemoMatch|TheCapStops|AFailedWrite)|RecordTestUnseenLayout')
+  -R 'ObsWsClientTest|HostilePeer|LogicFixture|MatchFixture|FaultFixture|RunFixture|WindowFixture|LiveFixture|RecordTest|RecordLoop|RecordTab|ReportView|StudioWindowTest|StudioFlowTest|TemplatePanelTest|CaptureProblemsTest|ChecklistTest|ThreadSanitizer')
 unset TSAN_OPTIONS
 
 stage "fuzzing"

@@ -34,7 +34,8 @@ double meanOver(const cv::Mat& d, int r0, int r1, int c0, int c1) {
     return cv::mean(d(cv::Range(r0, r1), cv::Range(c0, c1)))[0];
 }
 
-constexpr double kLongAgo = -1e9;
+// A frame number before any frame of the recording.
+constexpr int kLongAgo = -1000000000;
 
 bool comparable(const Signature& a, const Signature& b) {
     return !a.empty() && !b.empty() && a.size() == b.size() && a.type() == b.type();
@@ -60,25 +61,29 @@ Difference compare(const Signature& a, const Signature& b) {
 
 Recorder::Recorder(Limits limits) : limits_(limits), movingGap_(limits.movingGap) {}
 
-bool Recorder::heldChange(const Signature& signature, double now) const {
+bool Recorder::heldChange(const Signature& signature) const {
     if (!comparable(last_, signature) || movedAt_.size() != signature.size()) return false;
-    const double hold = std::chrono::duration<double>(limits_.holdStill()).count();
     cv::Mat d;
     cv::absdiff(last_, signature, d);
     cv::Mat held(d.size(), CV_8U, cv::Scalar(0)), beat(d.size(), CV_8U, cv::Scalar(0));
     int anyHeld = 0;
     for (int r = 0; r < d.rows; ++r) {
         const float* diff = d.ptr<float>(r);
-        const double* moved = movedAt_.ptr<double>(r);
-        const double* began = changeAt_.ptr<double>(r);
-        const double* before = changeBefore_.ptr<double>(r);
+        const int* moved = movedAt_.ptr<int>(r);
+        const int* movedBefore = movedBefore_.ptr<int>(r);
+        const int* began = changeAt_.ptr<int>(r);
+        const int* before = changeBefore_.ptr<int>(r);
         uchar* h = held.ptr<uchar>(r);
         uchar* b = beat.ptr<uchar>(r);
         for (int c = 0; c < d.cols; ++c) {
-            h[c] = diff[c] > blockChange && now - moved[c] >= hold;
+            h[c] = diff[c] > blockChange && frame_ - moved[c] >= limits_.holdFrames;
             anyHeld += h[c];
-            const double gap = began[c] - before[c];
-            b[c] = now - began[c] <= tickMost && gap >= tickLeast && gap <= tickMost;
+            const int gap = began[c] - before[c];
+            const bool ticking = frame_ - began[c] <= limits_.beatMost && gap >= limits_.beatLeast &&
+                                 gap <= limits_.beatMost;
+            // At a frame a second or two, a beat moves in nearly every frame.
+            const bool restless = frame_ - movedBefore[c] <= 2;
+            b[c] = ticking || restless;
         }
     }
     if (anyHeld < heldBlocks) return false;
@@ -98,57 +103,60 @@ bool Recorder::heldChange(const Signature& signature, double now) const {
     return count >= heldBlocks;
 }
 
-void Recorder::noteMotion(const cv::Mat& moved, double now, double frameGap, bool whole) {
+void Recorder::noteMotion(const cv::Mat& moved, bool whole) {
     for (int r = 0; r < moved.rows; ++r) {
         const uchar* m = moved.ptr<uchar>(r);
-        double* last = movedAt_.ptr<double>(r);
-        double* began = changeAt_.ptr<double>(r);
-        double* before = changeBefore_.ptr<double>(r);
+        int* last = movedAt_.ptr<int>(r);
+        int* lastBefore = movedBefore_.ptr<int>(r);
+        int* began = changeAt_.ptr<int>(r);
+        int* before = changeBefore_.ptr<int>(r);
         for (int c = 0; c < moved.cols; ++c) {
             if (!m[c]) continue;
             if (whole) {
-                began[c] = before[c] = kLongAgo;  // a new screen: no beat carries over
-            } else if (now - last[c] > frameGap * 1.5) {
+                // A new screen: no beat carries over.
+                began[c] = before[c] = lastBefore[c] = kLongAgo;
+            } else {
                 // A change begins when the block moves after a frame of rest.
-                before[c] = began[c];
-                began[c] = now;
+                if (frame_ - last[c] > 1) {
+                    before[c] = began[c];
+                    began[c] = frame_;
+                }
+                lastBefore[c] = last[c];
             }
-            last[c] = now;
+            last[c] = frame_;
         }
     }
 }
 
 Decision Recorder::offer(const Signature& signature, std::chrono::steady_clock::time_point now) {
     if (full()) return Decision::Full;
-    if (saved_ == 0 && previous_.empty()) {
-        savedAt_ = now;  // the recording began: a moving screen waits from here
-        begun_ = now;
-    }
-    const double seconds = std::chrono::duration<double>(now - begun_).count();
+    if (saved_ == 0 && previous_.empty()) savedAt_ = now;  // the recording began: a moving screen waits from here
+    ++frame_;
     // When each block moved: every block at the first frame, and at a frame
     // of another size.
     if (!comparable(previous_, signature) || movedAt_.size() != signature.size()) {
-        movedAt_ = cv::Mat(signature.size(), CV_64F, cv::Scalar(seconds));
+        movedAt_ = cv::Mat(signature.size(), CV_32S, cv::Scalar(frame_));
         // What came before the first frame is not known.
-        changeAt_ = cv::Mat(signature.size(), CV_64F, cv::Scalar(kLongAgo));
-        changeBefore_ = changeAt_.clone();
+        movedBefore_ = cv::Mat(signature.size(), CV_32S, cv::Scalar(kLongAgo));
+        changeAt_ = movedBefore_.clone();
+        changeBefore_ = movedBefore_.clone();
     }
     const bool settled = !previous_.empty() && !compare(previous_, signature).newScreen;
+    movingRun_ = settled ? 0 : movingRun_ + 1;
     if (comparable(previous_, signature)) {
         cv::Mat d;
         cv::absdiff(previous_, signature, d);
-        noteMotion(d > blockChange, seconds, seconds - previousAt_, !settled);
+        noteMotion(d > blockChange, !settled);
     }
-    previousAt_ = seconds;
     previous_ = signature;
     const bool whole = last_.empty() || compare(last_, signature).newScreen;
-    if (!whole && !heldChange(signature, seconds)) return Decision::Same;
+    if (!whole && !heldChange(signature)) return Decision::Same;
     if (saved_ > 0 && now - savedAt_ < limits_.minGap) return Decision::TooSoon;
     if (whole) {
         if (settled) {
             movingGap_ = limits_.movingGap;
         } else {
-            if (now - savedAt_ < movingGap_) return Decision::Moving;
+            if (movingRun_ < limits_.movingFrames || now - savedAt_ < movingGap_) return Decision::Moving;
             movingGap_ = std::min(movingGap_ * 2, limits_.maxMovingGap);
         }
     }

@@ -26,19 +26,21 @@ inline constexpr double cellChange = 10;
 inline constexpr int screenCells = 24;
 // A smaller change counts once it holds still (Recorder): at least
 // `heldBlocks` blocks that differ from the picture saved last by more than
-// `blockChange` grey levels and have not moved for a while. A pick number
-// appearing or moving beside a slot, wherever the layout puts it, a
-// confirmation window: they come and stay. A countdown's digits change
-// every second and a cursor blinks: they never hold still that long.
+// `blockChange` grey levels and have not moved for a number of frames
+// (Limits::holdFrames). A pick number appearing or moving beside a slot,
+// wherever the layout puts it, a confirmation window: they come and stay. A
+// countdown's digits change every second and a cursor blinks: they never
+// hold still that long.
 inline constexpr double blockChange = 12;
 inline constexpr int heldBlocks = 3;
 // A countdown's seconds beat about once a second; what holds still right
 // beside a beat (its tens of seconds, its minutes) is part of the countdown
 // and does not count while the beat goes on. A block beats when its last
 // two changes of its own (not those of a whole new screen) began between
-// tickLeast and tickMost seconds apart, the last no longer than tickMost
-// ago; things lie beside each other within `beside` blocks.
-inline constexpr double tickLeast = 0.6, tickMost = 1.4;
+// Limits::beatLeast and Limits::beatMost frames apart, the last no longer
+// than beatMost frames ago; or, at a pace of a frame a second or two, when
+// it moved in two of the last three frames. Things lie beside each other
+// within `beside` blocks.
 inline constexpr int beside = 2;
 
 using Signature = cv::Mat;  // CV_32F, one grey value per block
@@ -64,18 +66,32 @@ enum class Decision {
     Full,      // the cap is reached: nothing more is saved
 };
 
+// What the recording keeps. What the user sees in time (at most a picture a
+// second, a moving screen now and then) is on the clock. Whether a small
+// change holds still, and whether something beats beside it, is counted in
+// frames, so that the same frames give the same pictures however fast they
+// come: a slow or busy machine fetches fewer frames, it does not turn a held
+// pick number into motion. The counts are set for the live picture's four
+// frames a second, where a countdown's second is four frames.
 struct Limits {
     std::chrono::milliseconds minGap{1000};  // at most about one picture a second
     int cap = 300;                           // pictures per recording
     // A screen that never holds still (a battle's moving scene) is saved
-    // after this long all the same, and the wait doubles after each such
+    // once it has moved for movingFrames frames in a row and movingGap has
+    // passed since the last picture, and the wait doubles after each such
     // picture, up to maxMovingGap, so that a long battle gives a few
     // pictures rather than one a second.
     std::chrono::milliseconds movingGap{2000};
     std::chrono::milliseconds maxMovingGap{60000};
-    // A small change counts once it has held still for one and a half
-    // minGap: at the default, longer than a countdown's tick of a second.
-    std::chrono::milliseconds holdStill() const { return minGap * 3 / 2; }
+    int movingFrames = 3;
+    // A small change counts once it has held still for this many frames:
+    // 1.5 s at four frames a second, longer than a countdown's tick.
+    int holdFrames = 6;
+    // The beat of a countdown, in frames between the starts of a block's
+    // changes: a second at three to five frames a second. A cursor that
+    // blinks twice a second at four frames a second (every two) is no beat.
+    int beatLeast = 3;
+    int beatMost = 6;
 };
 
 // The decision of one recording, frame after frame. A frame is saved when it
@@ -83,14 +99,15 @@ struct Limits {
 // frame before (so that a fade between screens is not kept), and at least
 // minGap has passed since the last save; a screen that keeps moving is saved
 // now and then (Limits::movingGap). A smaller change is saved once the blocks
-// it changed have held still for Limits::holdStill, whatever else keeps
-// moving (a countdown). Not thread-safe: one caller.
+// it changed have held still for Limits::holdFrames frames, whatever else
+// keeps moving (a countdown). Not thread-safe: one caller.
 class Recorder {
 public:
     explicit Recorder(Limits limits = {});
 
-    // Decides for the frame with `signature`, seen at `now` (a steady clock).
-    // After Save the caller writes the frame; saved() counts it.
+    // Decides for the frame with `signature`, the next frame of the
+    // recording, seen at `now` (a steady clock). After Save the caller
+    // writes the frame; saved() counts it.
     Decision offer(const Signature& signature, std::chrono::steady_clock::time_point now);
 
     int saved() const { return saved_; }
@@ -99,21 +116,22 @@ public:
 
 private:
     // Whether enough blocks differ from the picture saved last and have
-    // held still until `now`, leaving out those beside a beat.
-    bool heldChange(const Signature& signature, double now) const;
-    // Takes the blocks that moved in the frame at `now` (`moved`, CV_8U),
-    // a frame of a whole new screen when `whole`.
-    void noteMotion(const cv::Mat& moved, double now, double frameGap, bool whole);
+    // held still for holdFrames, leaving out those beside a beat.
+    bool heldChange(const Signature& signature) const;
+    // Takes the blocks that moved in this frame (`moved`, CV_8U), a frame
+    // of a whole new screen when `whole`.
+    void noteMotion(const cv::Mat& moved, bool whole);
 
     Limits limits_;
     Signature last_;      // the picture saved last
     Signature previous_;  // the frame offered before this one
-    // Per block, CV_64F, in seconds from `begun_`: when it last moved, and
-    // when its last two changes of its own began (a change is the frames it
-    // moves in one after the other; a whole new screen starts afresh).
-    cv::Mat movedAt_, changeAt_, changeBefore_;
-    std::chrono::steady_clock::time_point begun_{};
-    double previousAt_ = 0;  // when the frame before came, in seconds from begun_
+    int frame_ = 0;  // the frames offered, this one included
+    // Per block, CV_32S, as frame numbers: when it last moved, the frame
+    // before that it moved in, and when its last two changes of its own
+    // began (a change is the frames it moves in one after the other; a
+    // whole new screen starts afresh).
+    cv::Mat movedAt_, movedBefore_, changeAt_, changeBefore_;
+    int movingRun_ = 0;  // frames in a row that differ wholly from the one before
     std::chrono::steady_clock::time_point savedAt_{};
     std::chrono::milliseconds movingGap_;
     int saved_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
@@ -92,7 +93,8 @@ ObsSetupDialog::ObsSetupDialog(const WorkFolders& folders, Form current, Apply a
     scroll->setWidget(parts);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only where the screen is narrower than the parts at their least.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout();
@@ -101,15 +103,27 @@ ObsSetupDialog::ObsSetupDialog(const WorkFolders& folders, Form current, Apply a
     buttons->addWidget(apply_);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    // All of it where the screen has the room, else the screen's height.
-    const int room = screen() ? screen()->availableGeometry().height() - 60 : 900;
-    resize(720, std::min(parts->sizeHint().height() + 60, std::max(room, 400)));
+    parts_ = parts;
+    resize(720, parts->sizeHint().height() + 60);
+    if (const QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen()) fitTo(on->availableGeometry());
 
     connect(reload_, &QPushButton::clicked, this, &ObsSetupDialog::reload);
     connect(apply_, &QPushButton::clicked, this, &ObsSetupDialog::applyAll);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(sources_, &QListWidget::currentRowChanged, this, [this] { askChecks(); });
     reload();
+}
+
+void ObsSetupDialog::fitTo(const QRect& available) {
+    // All of it where the screen has the room; else as large as the screen's
+    // free area (the parts scroll, the buttons stay), moved in from its edges.
+    const QSize frame(frameAllowance, titleAllowance);
+    const QSize want(720, parts_->sizeHint().height() + 60);
+    const QSize size = want.boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
+    QPoint at = geometry().topLeft();
+    at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - size.width() - frame.width())));
+    at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - size.height() - frame.height())));
+    setGeometry(QRect(at, size));
 }
 
 // The link's thread is joined before the widgets its results are for go.
@@ -131,7 +145,7 @@ void ObsSetupDialog::reload() {
     checks_->clear();
 
     reading_ = obsFolders_.empty() ? ObsConfig::readThisUser() : ObsConfig::readFirst(obsFolders_);
-    link_->setText(q(T::reading(reading_)));
+    std::string reading = T::reading(reading_);
     // OBS's own settings when it has them; otherwise the form's, in case
     // OBS keeps them where this cannot see (another user, a portable OBS).
     if (reading_.state == ObsConfig::State::Found) {
@@ -140,7 +154,9 @@ void ObsSetupDialog::reload() {
     } else {
         port_ = current_.port;
         password_ = current_.password;
+        reading += "\n" + T::tryingWindowLink(port_);
     }
+    link_->setText(q(reading));
     status_->setText(QString::fromUtf8(T::connecting));
     setupLink_ = std::make_unique<SetupLink>(port_, password_);
     askSurvey(true);

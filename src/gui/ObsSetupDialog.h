@@ -45,6 +45,12 @@ public:
                    std::vector<std::string> obsFolders = {});
     ~ObsSetupDialog() override;
 
+    // Keeps the dialog on a screen whose free area is `available` (with the
+    // frame a window manager adds); done on its screen when it is made.
+    void fitTo(const QRect& available);
+    static constexpr int frameAllowance = 16;
+    static constexpr int titleAllowance = 40;
+
     // Reads OBS's settings again and asks OBS anew.
     void reload();
     // Hands the link and the chosen source to the caller and adds what the
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<SetupLink> setupLink_;
 
     QLabel* link_ = nullptr;
+    QWidget* parts_ = nullptr;
     QListWidget* sources_ = nullptr;
     QPlainTextEdit* plan_ = nullptr;
     QPlainTextEdit* checks_ = nullptr;

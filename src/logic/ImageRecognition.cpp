@@ -103,4 +103,8 @@ bool ImageRecognition::createMyPokeImage(const cv::Mat& party, const ScreenLayou
     return PassFiles::writeStrip(folders_, PickStrip::compose(party, sensyutuPoke, count));
 }
 
+void ImageRecognition::setMyPartyImg(MatchStep::MatchState& match, const cv::Mat& party) { match.myPartyImg = party; }
+
+void ImageRecognition::setBeforeBanmeCount(MatchStep::MatchState& match, int num) { match.beforeBanmeCount = num; }
+
 void ImageRecognition::initMyPokeImage() { PassFiles::writeStrip(folders_, cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(0))); }

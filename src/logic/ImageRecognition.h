@@ -8,6 +8,7 @@
 
 #include "files/WorkFolders.h"
 #include "logic/JudgementMemo.h"
+#include "logic/MatchStep.h"
 #include "logic/PassFrame.h"
 #include "logic/PassTests.h"
 #include "logic/ScreenLayout.h"
@@ -82,6 +83,13 @@ public:
     bool createMyPokeImage(const cv::Mat& party, const ScreenLayout::PickList& sensyutuPoke, int count);
     // Writes the 1 x 1 black strip of a new selection.
     void initMyPokeImage();
+    // The pick reader's stores, on the match state that the step carries
+    // from pass to pass (its one value): the party image becomes `party`,
+    // the region "mySensyutu" of the frame in which the selection screen was
+    // recognised; the recorded count becomes `num`, the count of the pick
+    // list stored last. The tool's step carries its effects out through them.
+    static void setMyPartyImg(MatchStep::MatchState& match, const cv::Mat& party);
+    static void setBeforeBanmeCount(MatchStep::MatchState& match, int num);
 
     // The working folder whose templates and output folder are used.
     const WorkFolders& folders() const { return folders_; }

@@ -43,7 +43,10 @@ void RecognitionStep::apply(const MatchStep::StepResult& result, const PassFrame
                 // written again on the next pass: the count it stands for is
                 // not taken as shown.
                 if (e.writeStrip && !recog_.createMyPokeImage(state.myPartyImg, e.picks, e.count)) continue;
-                break;
+                ImageRecognition::setBeforeBanmeCount(state, e.count);
+                state.sensyutuPoke = e.picks;
+                continue;
+            case EffectKind::TakePartyImage: ImageRecognition::setMyPartyImg(state, e.pixels); continue;
             case EffectKind::BattleStarted:
                 if (matchObserver.battleStarted) matchObserver.battleStarted(e.when);
                 break;

@@ -47,11 +47,27 @@ void LiveSource::deliver(const cv::Mat& frame, int generation) {
     if (inFlight_.exchange(true)) return;
     const QImage display = toQImage(frame);
     const QString label = QString::fromStdString(UserTexts::StudioPicture::liveLabel(settings_.source));
+    // The GUI thread gets a frame of its own, handed over under a lock of
+    // ours: the loop decodes into its frames again once they are let go, and
+    // the lock orders the copy's writing before the GUI thread's reading
+    // where ThreadSanitizer sees it (the queue orders it too, but inside Qt,
+    // and the race checker then weighs every byte of each frame).
+    {
+        std::lock_guard<std::mutex> lock(handedLock_);
+        handed_ = frame.clone();
+    }
     QMetaObject::invokeMethod(
         this,
-        [this, display, frame, label, generation] {
+        [this, display, label, generation] {
+            // Of a run that has ended: what is handed over now is the next run's.
+            if (generation != generation_) return;
+            cv::Mat frame;
+            {
+                std::lock_guard<std::mutex> lock(handedLock_);
+                std::swap(frame, handed_);
+            }
             inFlight_ = false;
-            if (generation == generation_ && !loop_.paused()) emit pictureReady(display, frame, label);
+            if (!loop_.paused()) emit pictureReady(display, frame, label);
         },
         Qt::QueuedConnection);
 }

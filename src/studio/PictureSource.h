@@ -224,6 +224,9 @@ private:
 
     mutable std::mutex m_;
     std::atomic<bool> inFlight_{false};  // a picture is queued to the GUI thread
+    // The frame of the picture queued, a copy of the loop's (under handedLock_).
+    std::mutex handedLock_;
+    cv::Mat handed_;
     std::atomic<int> generation_{0};     // counts runs; a queued signal of an older run is dropped
     // Under m_: the recording asked for, counted by recordingId_; whether it
     // is on; whether the worker is writing one of its pictures, and whether

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +14,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "texts/ShownPath.h"
 #include "texts/StudioTexts.h"
 #include "texts/ToolTexts.h"
 
@@ -116,7 +121,21 @@ RecordTab::RecordTab(const WorkFolders& folders, QWidget* parent)
     connect(loss_, &QPushButton::clicked, this, [this] { correct(MatchRecord::Result::Loss); });
     connect(unknown_, &QPushButton::clicked, this, [this] { correct(MatchRecord::Result::Unknown); });
     connect(newStream_, &QPushButton::clicked, this, [this] { startStream(); });
+    showError = [this](const QString& message) { QMessageBox::critical(this, q(UserTexts::errorTitle), message); };
     reload();
+}
+
+RecordTab::~RecordTab() {
+    job_.cancel();
+    job_.finished();
+    // Appends that were still to go to the worker: made here, at the end,
+    // rather than lost.
+    for (const Write& w : writes_) {
+        try {
+            w(history_);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 QPushButton* RecordTab::correctButton(MatchRecord::Result r) const {
@@ -160,29 +179,47 @@ void RecordTab::read(MatchHistory::View view) {
     loading_ = true;
     if (shown_.empty()) totals_->setText(q(T::loading));
     const MatchHistory::File file = history_;
-    const bool started = job_.start([this, file, view] {
-        auto o = std::make_shared<MatchHistory::Overview>(MatchHistory::overview(file, view));
+    const std::vector<Write> writes = std::move(writes_);
+    writes_.clear();
+    // The appends first, in the order asked, then the reading that shows them.
+    const auto work = [file, view, writes] {
+        bool failed = false;
+        for (const Write& w : writes) {
+            try {
+                w(file);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        }
+        return std::make_pair(failed, std::make_shared<MatchHistory::Overview>(MatchHistory::overview(file, view)));
+    };
+    const bool started = job_.start([this, work] {
+        const auto [failed, o] = work();
         QMetaObject::invokeMethod(
             this,
-            [this, o] {
+            [this, failed = failed, o = o] {
                 job_.finished();
                 loading_ = false;
-                if (again_) {
-                    const MatchHistory::View next = *again_;
+                if (again_ || !writes_.empty()) {
+                    // The latest wish, or what is shown, with the appends asked meanwhile.
+                    const MatchHistory::View next = again_ ? *again_ : o->shown;
                     again_.reset();
                     read(next);
-                    return;
+                } else {
+                    showOverview(*o);
+                    emit loaded();
                 }
-                showOverview(*o);
-                emit loaded();
+                if (failed) showError(q(T::writeFailed(shownFile().toStdString())));
             },
             Qt::QueuedConnection);
     });
     if (!started) {
-        // No thread to be had: read here, once, rather than show nothing.
+        // No thread to be had: do it here, once, rather than lose it or show nothing.
+        const auto [failed, o] = work();
         loading_ = false;
-        showOverview(MatchHistory::overview(file, view));
+        showOverview(*o);
         emit loaded();
+        if (failed) showError(q(T::writeFailed(shownFile().toStdString())));
     }
 }
 
@@ -258,13 +295,19 @@ void RecordTab::fillTable() {
     selectId_.clear();
 }
 
-void RecordTab::append(const std::function<void()>& write) {
-    try {
-        write();
-    } catch (const std::exception&) {
-        QMessageBox::critical(this, q(UserTexts::errorTitle), q(T::writeFailed(history_.path())));
-    }
+void RecordTab::append(Write write) {
+    writes_.push_back(std::move(write));
     read(showing_);
+}
+
+QString RecordTab::shownFile() const {
+    // The history folder lies beside the output folder ("work/../history"):
+    // shown as the folder it is, through any link on the way when it exists.
+    const QFileInfo folder(QString::fromStdString(history_.folder()));
+    QString clean = folder.canonicalFilePath();
+    if (clean.isEmpty()) clean = QDir::cleanPath(folder.absoluteFilePath());
+    return QString::fromStdString(
+        UserTexts::shownPath((clean + QLatin1Char('/') + QString::fromUtf8(MatchHistory::fileName)).toStdString()));
 }
 
 void RecordTab::correct(MatchRecord::Result r) {
@@ -274,9 +317,12 @@ void RecordTab::correct(MatchRecord::Result r) {
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
     const std::string id = shown_[static_cast<std::size_t>(row)].id;
     selectId_ = id;  // the corrected match stays selected
-    append([this, id, r] { history_.appendCorrection(id, r, MatchHistory::Clock::now()); });
+    // The time of the click, not of the write.
+    const MatchHistory::Clock::time_point now = MatchHistory::Clock::now();
+    append([id, r, now](const MatchHistory::File& f) { f.appendCorrection(id, r, now); });
 }
 
 void RecordTab::startStream() {
-    append([this] { history_.appendStreamStart(MatchHistory::Clock::now(), MatchHistory::StreamCause::Button); });
+    const MatchHistory::Clock::time_point now = MatchHistory::Clock::now();
+    append([now](const MatchHistory::File& f) { f.appendStreamStart(now, MatchHistory::StreamCause::Button); });
 }

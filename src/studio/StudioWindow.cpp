@@ -62,17 +62,20 @@ Coordinate toCoordinate(const QRect& r) { return Coordinate{r.top(), r.top() + r
 // A side panel in a dock smaller than the panel needs, which scrolls in it.
 // Where only the height is short, the dock keeps the panel's width with room
 // for the vertical scroll bar beside it, so that nothing gets narrower than
-// without the scroll area; where the width is short too (`narrow`), the
-// panel scrolls sideways as well.
+// without the scroll area, and never scrolls sideways; where the width is
+// short too (`narrow`), the panel scrolls sideways as well.
 class SidePanelScroll : public QScrollArea {
 public:
-    SidePanelScroll(QWidget* panel, bool narrow) : narrow_(narrow) {
+    SidePanelScroll(QWidget* panel, bool narrow) {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(narrow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         setWidget(panel);
     }
+    // Whether a scroll area that holds a panel scrolls it sideways.
+    static bool narrow(const QScrollArea* area) { return area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff; }
     QSize minimumSizeHint() const override {
-        if (narrow_) return QScrollArea::minimumSizeHint();
+        if (narrow(this)) return QScrollArea::minimumSizeHint();
         const int width = widget() ? widget()->minimumSizeHint().width() : 0;
         return QSize(width + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
                      QScrollArea::minimumSizeHint().height());
@@ -80,9 +83,6 @@ public:
     QSize sizeHint() const override {
         return widget() ? widget()->sizeHint() + QSize(2 * frameWidth(), 2 * frameWidth()) : QScrollArea::sizeHint();
     }
-
-private:
-    bool narrow_;
 };
 
 }  // namespace
@@ -265,7 +265,7 @@ void StudioWindow::fitTo(const QRect& available) {
     }
     // The region list over the checklist, about 5 : 2; the tabs beside the
     // picture from top to bottom.
-    const int side = height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
+    const int side = sideHeight();
     // In a short window (a small screen at a high scaling) the thumbnails
     // are smaller, and the picture keeps its height.
     thumbnails_->setShownHeight(side < 450 ? ThumbnailStrip::thumbHeight / 2 : ThumbnailStrip::thumbHeight);
@@ -278,14 +278,31 @@ void StudioWindow::fitTo(const QRect& available) {
     resizeDocks({regionDock_, checklistDock_}, {regionsHeight, checklistHeight}, Qt::Vertical);
 }
 
+int StudioWindow::sideHeight() const {
+    // Between the menu and tool bars and the status line, less a dock's title.
+    int bars = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    for (const QToolBar* bar : findChildren<QToolBar*>()) bars += bar->sizeHint().height();
+    return height() - bars - (fontMetrics().height() + 8);
+}
+
 void StudioWindow::scrollWhereTooSmall(QDockWidget* dock, const QSize& room) {
     // Where a panel's controls need more room than its dock gets (a small
     // screen, a high scaling), the panel keeps the size it needs and scrolls
-    // in its dock: nothing is squeezed or cut. Once only.
-    if (qobject_cast<QScrollArea*>(dock->widget())) return;
-    const QSize least = dock->widget()->minimumSizeHint();
-    if (least.width() <= room.width() && least.height() <= room.height()) return;
-    dock->setWidget(new SidePanelScroll(dock->widget(), least.width() > room.width()));
+    // in its dock: nothing is squeezed or cut. Where it has the room (fitted
+    // again, to a larger screen), it leaves the scroll area.
+    // (No panel is a scroll area itself: a dock's scroll area is this one's.)
+    auto* scroll = qobject_cast<QScrollArea*>(dock->widget());
+    QWidget* panel = scroll ? scroll->widget() : dock->widget();
+    const QSize least = panel->minimumSizeHint();
+    const bool needed = least.width() > room.width() || least.height() > room.height();
+    const bool narrow = least.width() > room.width();
+    if (scroll ? needed && SidePanelScroll::narrow(scroll) == narrow : !needed) return;
+    if (scroll) {
+        scroll->takeWidget();
+        dock->setWidget(panel);
+        delete scroll;
+    }
+    if (needed) dock->setWidget(new SidePanelScroll(panel, narrow));
 }
 
 StudioWindow::~StudioWindow() {

@@ -177,8 +177,11 @@ private:
     void buildThumbnails();
     // The guide and its dock, hidden until the guided mode.
     void buildGuide();
-    // Puts a panel whose dock gets less than `room` into a scroll area.
+    // Puts a panel whose dock gets less than `room` into a scroll area, and
+    // takes it out where it has the room.
     void scrollWhereTooSmall(QDockWidget* dock, const QSize& room);
+    // The height a side panel has at most in the window as it is now.
+    int sideHeight() const;
     // A rectangle dragged in the guided mode: the guide's cut.
     void guideCut(const Coordinate& frameRect);
     void connectPanels();

@@ -96,10 +96,13 @@ void StudioWindow::setGuided(bool on) {
         guided_ = true;
         for (QDockWidget* d : {regionDock_, checklistDock_, tabsDock_}) d->hide();
         guideDock_->show();
-        resizeDocks({guideDock_}, {guideWidth(width())}, Qt::Horizontal);
         guideConfirm_->setEnabled(true);
         regionsChanged();
         guide_->start();
+        // Once the guide shows its first step: where it needs more room than
+        // the window has beside the picture, it scrolls.
+        scrollWhereTooSmall(guideDock_, QSize(guideWidth(width()), sideHeight()));
+        resizeDocks({guideDock_}, {guideWidth(width())}, Qt::Horizontal);
         view_->setFocus();
         return;
     }

@@ -43,6 +43,14 @@ std::string reading(const ObsConfig::Reading& r) {
     return {};
 }
 
+std::string tryingWindowLink(const std::string& port) {
+    return "代わりに、ツールの設定のポート " + port + " とパスワードで接続してみます。";
+}
+
+std::string givenPort(const std::string& port) {
+    return "読みません(--port で指定したポート " + port + " に接続します)";
+}
+
 std::string sceneHeading(const std::string& scene) { return "シーン" + q(scene); }
 
 std::string planLine(const ScenePlan::Entry& e, const std::string& textKind, const std::string& font) {

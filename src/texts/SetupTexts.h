@@ -46,6 +46,11 @@ std::string howToTurnOn();
 // What reading OBS's own settings found, for the dialog and the command
 // line. The password is never shown: only whether there is one.
 std::string reading(const ObsConfig::Reading& r);
+// When OBS's settings give no link: the tool's own port and password are
+// tried instead (OBS may keep them where this cannot see, or be the demo's).
+std::string tryingWindowLink(const std::string& port);
+// obssetup's line when --port gives the link instead of OBS's settings.
+std::string givenPort(const std::string& port);
 // "ポート 4455、パスワード あり(表示しません)".
 std::string linkValues(const ObsConfig::Server& s);
 

@@ -645,7 +645,11 @@ std::string totals(int wins, int losses, int unknown) {
     return s;
 }
 
-std::string writeFailed(const std::string& path) { return "戦績ファイルに書き込めませんでした。\n" + path; }
+std::string writeFailed(const std::string& path) {
+    return "戦績ファイルに書き込めませんでした。訂正や新しい配信は記録されていません。\n"
+           "ファイルが読み取り専用になっていないか、同じ名前のフォルダがないか、ディスクに空きがあるか確認して、もう一度押してください。\n" +
+           path;
+}
 
 std::string streamCause(const std::optional<MatchHistory::StreamCause>& cause) {
     if (!cause) return "間があいた後の対戦";

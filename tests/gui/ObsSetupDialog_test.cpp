@@ -141,6 +141,24 @@ TEST_F(SetupDialogFixture, TwoClicksFromTheWindowSetEverythingUp) {
     d->close();
 }
 
+// No OBS settings on this machine (the demo, a portable OBS): the dialog
+// says so, says it tries the tool's own port instead, and lists what that
+// OBS has; it does not tell the user to install OBS and stop there.
+TEST_F(SetupDialogFixture, NoObsSettingsTriesTheToolsOwnLink) {
+    ObsSetupDialog d(tree.folders(), {server.portText(), "obs-pw", "USB Video"}, nullptr, nullptr,
+                     {tree.path("nothing-here")});
+    const std::string link = d.linkLabel()->text().toStdString();
+    EXPECT_NE(link.find("OBS Studioの設定が見つかりません"), std::string::npos) << link;
+    EXPECT_NE(link.find("ツールの設定のポート " + server.portText() + " とパスワードで接続してみます"), std::string::npos)
+        << link;
+    EXPECT_EQ(link.find("obs-pw"), std::string::npos);
+    Count previews;
+    track(&d, &ObsSetupDialog::previewShown, previews);
+    ASSERT_TRUE(waitUntil([&] { return previews.count() == 3; }));
+    EXPECT_EQ(d.sourceList()->count(), 3);
+    EXPECT_TRUE(d.applyButton()->isEnabled());
+}
+
 // OBS's server off: the dialog says how to turn it on; with the form's own
 // port pointing at nothing, it says it could not connect.
 TEST_F(SetupDialogFixture, ServerOffAndNoObsSettingsSaySo) {

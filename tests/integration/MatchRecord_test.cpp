@@ -366,8 +366,8 @@ struct RecordLoop : LoopFixture {
     // captures and the strip after each screen.
     std::vector<std::string> playDemo() {
         std::vector<std::string> files;
-        for (const auto& s : DemoScreens::match()) {
-            show(s.picture, s.units + 1);
+        for (const auto& s : demoMatch()) {
+            show(s.jpeg, s.units + 1);
             for (const char* f : {"opoPokemon.jpg", "myPokemon.jpg", "outputSensyutu.jpg"})
                 files.push_back(s.name + " " + f + " " + fileBytes(out(f)));
         }
@@ -380,6 +380,21 @@ struct RecordLoop : LoopFixture {
                 return t.size() == count && t.back() == text;
             },
             TestTime::ms(10000));
+    }
+    // The demo match, drawn and encoded once for all the tests here (under
+    // ThreadSanitizer that takes seconds each time).
+    struct Screen {
+        std::string name;
+        std::string jpeg;
+        int units;
+    };
+    static const std::vector<Screen>& demoMatch() {
+        static const std::vector<Screen> match = [] {
+            std::vector<Screen> out;
+            for (const auto& s : DemoScreens::match()) out.push_back({s.name, jpegBytes(s.picture), s.units});
+            return out;
+        }();
+        return match;
     }
     MatchHistory::Contents history() const { return MatchHistory::File(MatchHistory::folderOf(tree.folders())).read(); }
 };

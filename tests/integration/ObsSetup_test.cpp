@@ -160,6 +160,17 @@ TEST_F(ObsSetupSim, CommandLineWithObsSettingsMissingOffAndOn) {
     EXPECT_EQ(r.code, 3);
     EXPECT_NE(r.out.find("OBS Studioの設定が見つかりません"), std::string::npos) << r.out;
 
+    // A port given instead (the demo's simulated OBS, an OBS whose settings
+    // lie elsewhere): OBS's settings are not read, so not said to be missing.
+    tree.writeFile("pw.txt", "pw-7\n");
+    r = obssetup(QStringList{QStringLiteral("--obs-config"), q(tree.path("no-obs")), QStringLiteral("--port"),
+                             q(server.portText()), QStringLiteral("--password-file"), q(tree.path("pw.txt"))} +
+                 work);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("--port で指定したポート " + server.portText() + " に接続します"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("見つかりません"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1. " + std::string(kCard)), std::string::npos) << r.out;
+
     // The server off in OBS's global.ini: how to turn it on.
     const std::string obsFolder = tree.path("obs-studio");
     tree.writeFile("obs-studio/global.ini", "[General]\nFirstRun=true\n\n[OBSWebSocket]\nFirstLoad=false\n"

@@ -18,14 +18,14 @@ using namespace std::chrono_literals;
 inline constexpr const char* kSource = "映像キャプチャデバイス";
 
 // Frames are asked for at least this often apart, and each unit of the demo
-// match is shown for `requestsPerUnit` requests, so that a screen is on
-// for at least 240 ms however fast the machine is (a slow one only shows it
+// match is shown for `requestsPerUnit` requests, so that a screen is on for
+// that many frames however slowly they come (a slow machine only shows it
 // longer): a new screen is saved on its second frame, once it has held
-// still, and a small change (a pick number) once it has held still for one
-// and a half of the recording's least gap between pictures, 120 ms, even
-// when a frame or two of it are passed over.
+// still, and a small change (a pick number) once it has held still for the
+// recording's six frames, with a frame to spare; the recording's least gap
+// between pictures is shortened to fit the pace.
 constexpr auto kInterval = 40ms;
-constexpr int requestsPerUnit = 6;
+constexpr int requestsPerUnit = 8;
 constexpr auto kMinGap = 80ms;
 
 // The simulated OBS playing the demo match in `layout` (the demo's own, or

@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include "WorkTree.h"
 #include "logic/MatchHistory.h"
 #include "studio/RecordTab.h"
+#include "texts/ToolTexts.h"
+#include "texts/StudioTexts.h"
 
 using MatchRecord::Result;
 
@@ -114,6 +118,66 @@ TEST(RecordTab, ShowsTheDayCorrectsAResultAndMarksANewStream) {
     const auto t = MatchHistory::streamTally(contents);
     EXPECT_EQ(t.wins + t.losses + t.unknown, 0);
     EXPECT_EQ(tab.table()->rowCount(), 2);  // the day's matches stay in the tab
+}
+
+// A correction and a new stream are appended by the tab's worker, not in the
+// click: asked while a reading is under way, they wait for it (the file is
+// untouched when the click returns), then go out in the order asked and the
+// table shows them; one still waiting when the tab closes is written then.
+// A history that cannot be written is told once, in Japanese, with the
+// file's path as the user's system writes it (no "work/.." on the way).
+TEST(RecordTab, AppendsGoToTheWorkerInOrderNoneLostAFailureTold) {
+    WorkTree tree;
+    writeHistory(tree);
+    const MatchHistory::File file(MatchHistory::folderOf(tree.folders()));
+    const std::string before = slurp(file.path());
+    std::vector<QString> errors;
+    {
+        RecordTab tab(tree.folders());
+        tab.showError = [&](const QString& m) { errors.push_back(m); };
+        tab.resize(900, 420);
+        tab.show();
+        ASSERT_TRUE(settled(tab));
+        tab.reload(QDate::currentDate());
+        ASSERT_TRUE(tab.loading());
+        tab.table()->selectRow(1);
+        tab.correctButton(Result::Loss)->click();
+        tab.newStreamButton()->click();
+        EXPECT_EQ(slurp(file.path()), before);  // not written in the clicks
+        ASSERT_TRUE(settled(tab));
+        const auto c = file.read();
+        ASSERT_EQ(c.matches.size(), 3u);
+        EXPECT_TRUE(c.matches[2].corrected);
+        EXPECT_EQ(c.streams.size(), 1u);
+        const std::string added = slurp(file.path()).substr(before.size());
+        EXPECT_EQ(added.rfind("correction,", 0), 0u) << added;
+        EXPECT_NE(added.find("\nstream,"), std::string::npos) << added;
+        EXPECT_EQ(tab.table()->item(1, 1)->text(), QStringLiteral("負け（訂正）"));
+
+        tab.reload(QDate::currentDate());
+        tab.newStreamButton()->click();  // still waiting when the tab goes
+    }
+    EXPECT_EQ(file.read().streams.size(), 2u);
+    EXPECT_TRUE(errors.empty());
+
+    // A folder where the file should be.
+    std::filesystem::remove(file.path());
+    std::filesystem::create_directory(file.path());
+    RecordTab tab(tree.folders());
+    tab.showError = [&](const QString& m) { errors.push_back(m); };
+    ASSERT_TRUE(settled(tab));
+    tab.newStreamButton()->click();
+    ASSERT_TRUE(settled(tab));
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string shown = (std::filesystem::canonical(std::filesystem::path(file.folder())) / "matches.csv").string();
+    EXPECT_EQ(errors[0].toStdString(), UserTexts::StudioRecord::writeFailed(shown));
+    EXPECT_FALSE(errors[0].contains(QStringLiteral(".."))) << errors[0].toStdString();
+    if (const char* dir = std::getenv("ZEKU_SCREENSHOT_DIR")) {
+        // The box the tab shows it in by default.
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(UserTexts::errorTitle), errors[0]);
+        box.show();
+        box.grab().save(QString::fromUtf8(dir) + "/RecordTab-writeFailed.png");
+    }
 }
 
 // By stream: each stream with its start, how it began and its total; the

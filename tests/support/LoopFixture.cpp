@@ -50,8 +50,10 @@ bool LoopFixture::passes(int n) {
                                   TestTime::ms(20000));
 }
 
-void LoopFixture::show(const cv::Mat& screen, int passes) {
-    server.setScreenshotSource(source, jpegBytes(screen));
+void LoopFixture::show(const cv::Mat& screen, int passes) { show(jpegBytes(screen), passes); }
+
+void LoopFixture::show(const std::string& jpeg, int passes) {
+    server.setScreenshotSource(source, jpeg);
     ASSERT_TRUE(this->passes(passes + 1));
     ASSERT_TRUE(errors.messages().empty()) << errors.messages()[0].second;
 }

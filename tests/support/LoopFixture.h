@@ -36,6 +36,8 @@ protected:
     // Shows `screen` and waits until the loop has fetched it in at least
     // `passes` whole passes; no message may have come meanwhile.
     void show(const cv::Mat& screen, int passes = 2);
+    // The same with the screen's JPEG bytes, drawn and encoded beforehand.
+    void show(const std::string& jpeg, int passes = 2);
     // A file of the output folder, and the pick strip read from it.
     std::string out(const char* name) const;
     cv::Mat strip() const;

@@ -216,6 +216,62 @@ TEST(PassOutputs, EveryPassLeavesTheSameFilesAsBefore) {
     }
 }
 
+namespace {
+
+// A frame that gives its pixels region by region and writes down what the
+// pass asked of it.
+struct WatchedFrame : PassFrame::Source {
+    explicit WatchedFrame(cv::Mat m) : picture(std::move(m)) {}
+    cv::Size size() const override { return picture.size(); }
+    cv::Mat area(const cv::Rect& r) const override {
+        areas.push_back(r);
+        return picture(r).clone();
+    }
+    cv::Mat whole() const override {
+        ++wholes;
+        return picture.clone();
+    }
+    cv::Mat picture;
+    mutable std::vector<cv::Rect> areas;
+    mutable int wholes = 0;
+};
+
+}  // namespace
+
+// The tool's step reads a frame region by region through its PassFrame,
+// never whole, starting with the regions the step's state names before any
+// test has answered; and it does on a frame that gives areas on demand
+// what it does on the decoded frame.
+TEST(PassOutputs, TheStepReadsItsFrameRegionByRegionFirstRegionsFirst) {
+    using Layout = DemoScreens::Layout;
+    WorkTree onDemand, decoded;
+    for (WorkTree* t : {&onDemand, &decoded}) {
+        t->writeRegions(DemoScreens::regions(Layout::unseen()));
+        DemoScreens::writeTemplates(Layout::unseen(), t->root());
+    }
+    ImageRecognition recog(onDemand.folders()), plainRecog(decoded.folders());
+    RecognitionStep step(recog), plain(plainRecog);
+    std::ostringstream sink;
+    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+    for (const auto& screen : DemoScreens::match(Layout::unseen())) {
+        SCOPED_TRACE(screen.name);
+        const cv::Mat frame = DemoScreens::jpegRoundTrip(screen.picture, 100);
+        const std::vector<cv::Rect> first = MatchStep::firstRects(step.state.situation, recog.coords, frame.size());
+        auto watched = std::make_shared<WatchedFrame>(frame);
+        step.recognizeGamen(PassFrame(watched));
+        plain.recognizeGamen(PassFrame(frame));
+        EXPECT_EQ(watched->wholes, 0);
+        ASSERT_FALSE(watched->areas.empty());
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(watched->areas.front(), first.front());
+        EXPECT_EQ(step.state.situation, plain.state.situation);
+        EXPECT_EQ(step.state.sensyutuPoke, plain.state.sensyutuPoke);
+        EXPECT_EQ(step.state.beforeBanmeCount, plain.state.beforeBanmeCount);
+    }
+    std::cout.rdbuf(old);
+    EXPECT_TRUE(outputsOf(onDemand.folders().output()) == outputsOf(decoded.folders().output()));
+}
+
 // The same match with each frame decoded only as far as its pass reads it:
 // the very bytes of the whole decode's outputs, pass by pass, on both
 // layouts; and most passes leave part of their frame undecoded.

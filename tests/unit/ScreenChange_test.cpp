@@ -99,9 +99,11 @@ TEST(ScreenChange, SmallMotionIsTheSameScreenNewPanelsAreNot) {
     }
 }
 
-// The recording's decisions over time: a settled new screen is saved, at
-// most one a second; small motion is not; a fade waits until it settles; a
-// screen that never holds still is saved less and less often; the cap holds.
+// The recording's decisions frame by frame, four frames a second: a settled
+// new screen is saved, at most one a second; small motion is not; a fade
+// waits until it settles; a small change is saved once it has held still for
+// six frames; a screen that never holds still is saved less and less often;
+// the cap holds.
 TEST(ScreenChange, RecorderSavesEachScreenOnceAtMostOneASecondUpToTheCap) {
     using D = ScreenChange::Decision;
     const cv::Mat a = screen(1), b = screen(2);
@@ -111,43 +113,44 @@ TEST(ScreenChange, RecorderSavesEachScreenOnceAtMostOneASecondUpToTheCap) {
     cv::addWeighted(a, 0.7, b, 0.3, 0, fade1);
     cv::addWeighted(a, 0.3, b, 0.7, 0, fade2);
     struct Step {
-        int ms;
+        int frames;  // this many frames in a row, 250 ms apart
         cv::Mat frame;
-        D decision;
+        D decision;  // for each of them
     };
     const std::vector<Step> steps = {
-        {0, a, D::Moving},         // nothing to compare with yet
-        {250, a, D::Save},         // held still: the first picture
-        {500, aTick, D::Same},     // the countdown ticked
-        {750, fade1, D::TooSoon},   // on its way to another screen, within a second of the last save
-        {1250, fade2, D::Moving},   // halfway: not kept
-        {1500, b, D::Moving},      // arrived, not yet held
-        {1750, b, D::Save},
-        {2000, bPick, D::Same},  // a pick number: a small change, not yet held still
-        {2500, bPick, D::Same},
-        {3250, bPick, D::Same},
-        {3500, bPick, D::Save},  // held still for one and a half seconds
-        {3750, b, D::Same},      // the number gone again: held still from here
-        {5250, b, D::Save},
+        {1, a, D::Moving},       // nothing to compare with yet
+        {1, a, D::Save},         // held still: the first picture
+        {1, aTick, D::Same},     // the countdown ticked
+        {2, fade1, D::TooSoon},  // on its way to another screen, within a second of the last save
+        {1, fade2, D::Moving},   // halfway: not kept
+        {1, b, D::Moving},       // arrived, not yet held
+        {1, b, D::Save},
+        {6, bPick, D::Same},     // a pick number: a small change, not yet held still for six frames
+        {1, bPick, D::Save},
+        {6, b, D::Same},         // the number gone again: held still from here
+        {1, b, D::Save},
     };
-    ScreenChange::Recorder recorder({1000ms, 300, 2000ms, 60000ms});
+    ScreenChange::Recorder recorder;
     const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.ms);
-        EXPECT_EQ(recorder.offer(ScreenChange::signatureOf(s.frame), t0 + std::chrono::milliseconds(s.ms)), s.decision);
-    }
+    int frame = 0;
+    for (const Step& s : steps)
+        for (int k = 0; k < s.frames; ++k, ++frame) {
+            SCOPED_TRACE(frame);
+            EXPECT_EQ(recorder.offer(ScreenChange::signatureOf(s.frame), t0 + frame * 250ms), s.decision);
+        }
     EXPECT_EQ(recorder.saved(), 4);
 
     // A scene that changes in every frame: saved 2 s after the last picture,
     // then 4 s, then 8 s later.
-    std::vector<int> savedAt;
-    for (int ms = 5500; ms <= 21500; ms += 250)
-        if (recorder.offer(ScreenChange::signatureOf(screen(100 + ms)), t0 + std::chrono::milliseconds(ms)) == D::Save)
-            savedAt.push_back(ms);
-    EXPECT_EQ(savedAt, (std::vector<int>{7250, 11250, 19250}));
+    const int last = frame - 1;
+    std::vector<int> savedAfter;
+    for (int k = 1; k <= 80; ++k, ++frame)
+        if (recorder.offer(ScreenChange::signatureOf(screen(100 + k)), t0 + frame * 250ms) == D::Save)
+            savedAfter.push_back((frame - last) * 250);
+    EXPECT_EQ(savedAfter, (std::vector<int>{2000, 6000, 14000}));
 
     // Full at the cap, whatever comes.
-    ScreenChange::Recorder capped({1000ms, 2, 2000ms, 60000ms});
+    ScreenChange::Recorder capped({1000ms, 2});
     int ms = 0;
     for (int seed : {1, 1, 2, 2, 3, 3, 3}) {
         capped.offer(ScreenChange::signatureOf(screen(seed)), t0 + std::chrono::milliseconds(ms));
@@ -202,16 +205,18 @@ struct DrawnSelection {
     mutable std::map<std::tuple<int, std::vector<int>, bool, int>, cv::Mat> drawn;
 };
 
-}  // namespace
+// Frames of a played match, one signature each, with the screen each shows.
+struct Played {
+    std::vector<ScreenChange::Signature> frames;
+    std::vector<std::string> screen;
+    std::vector<std::string> expected;  // the screens a recording keeps, in order
+};
 
-// A match on a layout the recorder has never seen, five frames a second at
-// the default limits: every screen is saved once, each new pick number (one
-// a second after the cursor came to its slot too), the confirmation window
-// and a moved pick included; the cursor's stop of a second, the countdown, ticking
-// through 32 seconds of a selection (its tens of seconds and its minute
-// turning too), and the blinking cursor save nothing more.
-TEST(ScreenChange, RecorderCatchesEveryScreenOfAMatchOnAnotherLayout) {
-    const DrawnSelection sel;
+// The match of DrawnSelection, sampled every `stepMs`: the menu, a
+// selection that waits 32 s with its countdown running, each pick, the
+// cursor's stop of a second on a slot (no screen of its own), the
+// confirmation window, a moved pick, the selection's end.
+Played drawnMatch(const DrawnSelection& sel, int stepMs) {
     struct Scene {
         const char* name;
         int seconds;
@@ -230,26 +235,75 @@ TEST(ScreenChange, RecorderCatchesEveryScreenOfAMatchOnAnotherLayout) {
         {"pick 4 moved", 3, [&](int ms) { return sel.at(ms, {3, 0, 5, 4}); }},
         {"selection over", 3, [](int) { return jpeg(screen(8), 90); }},
     };
-    ScreenChange::Recorder recorder;
-    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    Played out;
     int ms = 0, selectionStart = -1;
-    std::vector<std::string> saved;
     for (const Scene& scene : scenes) {
         if (selectionStart < 0 && std::string(scene.name).rfind("selection", 0) == 0) selectionStart = ms;
-        for (int t = 0; t < scene.seconds * 1000; t += 200, ms += 200) {
-            const cv::Mat frame = scene.frame(ms - std::max(selectionStart, 0));
-            if (recorder.offer(ScreenChange::signatureOf(frame), t0 + std::chrono::milliseconds(ms)) ==
-                ScreenChange::Decision::Save)
-                saved.push_back(std::string(scene.name) + " at " + std::to_string(t) + " ms");
+        for (int t = 0; t < scene.seconds * 1000; t += stepMs, ms += stepMs) {
+            out.frames.push_back(ScreenChange::signatureOf(scene.frame(ms - std::max(selectionStart, 0))));
+            out.screen.push_back(scene.name + (" at " + std::to_string(t) + " ms"));
         }
+        if (scene.seconds > 1) out.expected.push_back(scene.name);
     }
+    return out;
+}
+
+// The demo's match in `layout`, `perUnit` frames a unit, with a frame half
+// way between each screen and the next (a fade).
+Played demoMatch(const DemoScreens::Layout& layout, int perUnit) {
+    const auto match = DemoScreens::match(layout);
+    Played out;
+    for (size_t i = 0; i < match.size(); ++i) {
+        if (i > 0) {
+            cv::Mat fade;
+            cv::addWeighted(match[i - 1].picture, 0.5, match[i].picture, 0.5, 0, fade);
+            out.frames.push_back(ScreenChange::signatureOf(jpeg(fade, 90)));
+            out.screen.push_back("fade to " + match[i].name);
+        }
+        const ScreenChange::Signature sig = ScreenChange::signatureOf(jpeg(match[i].picture, 90));
+        for (int k = 0; k < match[i].units * perUnit; ++k) {
+            out.frames.push_back(sig);
+            out.screen.push_back(match[i].name);
+        }
+        out.expected.push_back(match[i].name);
+    }
+    return out;
+}
+
+// Which frames of `played` a recording at the default limits saves, the
+// frame after frame `k` coming `gapMs(k)` later.
+std::vector<size_t> savedFrames(const Played& played, const std::function<int(size_t)>& gapMs) {
+    ScreenChange::Recorder recorder;
+    auto at = std::chrono::steady_clock::time_point{} + 1h;
+    std::vector<size_t> saved;
+    for (size_t k = 0; k < played.frames.size(); ++k) {
+        if (recorder.offer(played.frames[k], at) == ScreenChange::Decision::Save) saved.push_back(k);
+        at += std::chrono::milliseconds(gapMs(k));
+    }
+    return saved;
+}
+
+std::string listed(const Played& played, const std::vector<size_t>& saved) {
     std::string all;
-    for (const auto& s : saved) all += s + "\n";
-    std::vector<std::string> expected;
-    for (const Scene& scene : scenes)
-        if (scene.seconds > 1) expected.push_back(scene.name);
-    ASSERT_EQ(saved.size(), expected.size()) << all;
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(saved[i].rfind(expected[i], 0), 0u) << all;
+    for (size_t k : saved) all += played.screen[k] + "\n";
+    return all;
+}
+
+}  // namespace
+
+// A match on a layout the recorder has never seen, five frames a second at
+// the default limits: every screen is saved once, each new pick number (one
+// a second after the cursor came to its slot too), the confirmation window
+// and a moved pick included; the cursor's stop of a second, the countdown, ticking
+// through 32 seconds of a selection (its tens of seconds and its minute
+// turning too), and the blinking cursor save nothing more.
+TEST(ScreenChange, RecorderCatchesEveryScreenOfAMatchOnAnotherLayout) {
+    const DrawnSelection sel;
+    const Played played = drawnMatch(sel, 200);
+    const std::vector<size_t> saved = savedFrames(played, [](size_t) { return 200; });
+    const std::string all = listed(played, saved);
+    ASSERT_EQ(saved.size(), played.expected.size()) << all;
+    for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(played.screen[saved[i]].rfind(played.expected[i], 0), 0u) << all;
 }
 
 // The demo's match on the layout nobody calibrated for, five frames a
@@ -271,3 +325,54 @@ TEST(ScreenChange, RecorderCatchesEveryScreenOfTheUnseenLayoutsMatch) {
     EXPECT_EQ(saved, names);
 }
 
+// The same frames give the same pictures however fast they come: a match
+// fed at five frames a second, at one frame every three seconds (a machine
+// far slower than the live picture's pace) and at an uneven pace between
+// the two saves the same frames, one of each screen. The demo's match and
+// the layout nobody calibrated for, with a fade between screens, and the
+// selection of a layout of the test's own with its countdown and its
+// blinking cursor, sampled at five frames a second.
+TEST(ScreenChange, TheSameFramesGiveTheSamePicturesAtAnyPace) {
+    const DrawnSelection sel;
+    const std::pair<const char*, Played> matches[] = {
+        {"the demo's match", demoMatch(DemoScreens::Layout::demo(), 10)},
+        {"the unseen layout's match", demoMatch(DemoScreens::Layout::unseen(), 10)},
+        {"a selection with a countdown", drawnMatch(sel, 200)},
+    };
+    cv::RNG rng(20270104);
+    const std::pair<const char*, std::function<int(size_t)>> paces[] = {
+        {"five a second", [](size_t) { return 200; }},
+        {"one every three seconds", [](size_t) { return 3000; }},
+        {"uneven", [&rng](size_t) { return rng.uniform(150, 5000); }},
+    };
+    for (const auto& [what, played] : matches) {
+        SCOPED_TRACE(what);
+        const std::vector<size_t> fast = savedFrames(played, paces[0].second);
+        const std::string all = listed(played, fast);
+        ASSERT_EQ(fast.size(), played.expected.size()) << all;
+        for (size_t i = 0; i < fast.size(); ++i)
+            EXPECT_EQ(played.screen[fast[i]].rfind(played.expected[i], 0), 0u) << all;
+        for (const auto& [pace, gap] : paces) {
+            SCOPED_TRACE(pace);
+            const std::vector<size_t> saved = savedFrames(played, gap);
+            EXPECT_EQ(saved, fast) << listed(played, saved);
+        }
+    }
+}
+
+// A countdown and a blinking cursor save nothing, at the live picture's pace
+// and at the paces of a slower machine: at one frame a second the seconds
+// change in every frame, and their tens still count as part of them.
+TEST(ScreenChange, ACountdownSavesNothingAtAnyPace) {
+    const DrawnSelection sel;
+    for (int stepMs : {200, 250, 333, 1000}) {
+        SCOPED_TRACE(stepMs);
+        Played waiting;
+        for (int ms = 0; ms < 45000; ms += stepMs) {
+            waiting.frames.push_back(ScreenChange::signatureOf(sel.at(ms, {})));
+            waiting.screen.push_back("at " + std::to_string(ms) + " ms");
+        }
+        const std::vector<size_t> saved = savedFrames(waiting, [stepMs](size_t) { return stepMs; });
+        EXPECT_EQ(saved.size(), 1u) << listed(waiting, saved);
+    }
+}

@@ -78,20 +78,22 @@ int main(int argc, char** argv) {
     const ObsConfig::Reading reading =
         parser.isSet(obsConfigOption) ? ObsConfig::readFolder(parser.value(obsConfigOption).toStdString())
                                       : ObsConfig::readThisUser();
-    std::cout << "OBSの設定: " << T::reading(reading) << "\n";
     std::string port, password;
     if (parser.isSet(portOption)) {
         port = parser.value(portOption).toStdString();
+        // OBS's own settings are not used then: saying they are missing
+        // would send the user to install an OBS that is there.
+        std::cout << "OBSの設定: " << T::givenPort(port) << "\n";
         if (parser.isSet(passwordOption)) {
             bool ok = false;
             password = firstLine(parser.value(passwordOption).toStdString(), ok);
             if (!ok) return CommandLine::usage(parser, u("パスワードのファイルを読めません: ") + parser.value(passwordOption));
         }
-    } else if (reading.state == ObsConfig::State::Found) {
+    } else {
+        std::cout << "OBSの設定: " << T::reading(reading) << "\n";
+        if (reading.state != ObsConfig::State::Found) return kNoObsConfig;
         port = std::to_string(reading.server.port);
         if (reading.server.authRequired) password = reading.server.password;
-    } else {
-        return kNoObsConfig;
     }
 
     // The source to check: the one given, else the settings file's.
