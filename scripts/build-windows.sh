@@ -244,11 +244,10 @@ cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_6
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix;$prefix/qt" "${launcher[@]}" \
   -DJPEG_INCLUDE_DIR="$prefix/include" -DJPEG_LIBRARY="$prefix/lib/libjpeg.dll.a" \
   -DZEKU_BUILD_TESTS=ON -DZEKU_BUILD_BENCH=OFF >/dev/null
-programs=(zekuToolSV zekuStudio zekuToolSV-launcher simobs)
-tests=(unitTests integrationTests)
-targets=()
-for t in "${programs[@]}" "${tests[@]}"; do targets+=(--target "$t"); done
-cmake --build "$build" -j"$jobs" "${targets[@]}"
+# The programs shipped are those that CMake installs (its target
+# zeku-shipped builds them all), so that the zip, the installer and the
+# Debian package hold the same list; the test programs run under Wine.
+cmake --build "$build" -j"$jobs" --target zeku-shipped --target unitTests --target integrationTests
 log "programs built in $((SECONDS - t0)) s"
 # The test programs and the programs they start run from the build folder
 # under Wine: their qt.conf points at the cross-built Qt (Wine's Z: is /),

@@ -10,13 +10,18 @@
 #   - the Start-menu entry of the demo starts the Windows simulated OBS and
 #     the tool, whose 起動 recognises the demo match; closing the tool ends
 #     the server;
-#   - every shipped DLL is named in the licence notices;
+#   - every shipped DLL is named in the licence notices and imported by a
+#     shipped program or DLL; the tool and the studio import no OpenCV image
+#     codecs;
+#   - obssetup.exe finds OBS's settings in the Japanese user's %APPDATA%,
+#     links up with the simulated OBS and writes the link into the settings;
 #   - the studio's Start-menu entry writes the demo screenshots into the
 #     user's folder and opens them; the studio's thumbnails and its 戦績 tab
 #     show their pictures (JPEG through Qt), and its report runs without a
 #     window;
 #   - the studio and the tool at 150 % (LogPixels 144) on a 1920 x 1080 screen;
-#   - the unit and integration tests built for Windows pass;
+#   - the unit and integration tests built for Windows pass, and the Stop
+#     test also on a processor shared with two busy loops;
 #   - the uninstaller removes the program and keeps the user's folder.
 # Screenshots are left in build-windows/ (wine-tool.png, wine-demo.png with
 # the demo's pick strip wine-demo-strip.jpg, wine-studio.png,
@@ -32,7 +37,7 @@ setup="$out/zekuToolSV-$version-setup.exe"
 
 SUDO=""
 [[ "$(id -u)" -ne 0 ]] && SUDO="sudo"
-need=(wine64 xvfb xauth xdotool fonts-noto-cjk locales imagemagick unzip)
+need=(wine64 xvfb xauth xdotool fonts-noto-cjk locales imagemagick unzip binutils-mingw-w64-x86-64)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -116,7 +121,7 @@ pass "fresh Wine prefix for user $winuser in $((SECONDS - t0)) s"
 run "$setup" /S > "$tmp/setup.log" 2>&1 || die "the installer failed"
 "$wineserver" -w
 inst="$WINEPREFIX/drive_c/users/$winuser/AppData/Local/Programs/zekuToolSV"
-for f in bin/zekuToolSV.exe bin/zekuStudio.exe bin/zekuToolSV-launcher.exe bin/simobs.exe bin/Qt5Core.dll \
+for f in bin/zekuToolSV.exe bin/zekuStudio.exe bin/zekuToolSV-launcher.exe bin/simobs.exe bin/obssetup.exe bin/Qt5Core.dll \
          bin/platforms/qwindows.dll bin/imageformats/qjpeg.dll bin/translations/qtbase_ja.qm \
          share/zekuToolSV/work/json/coordinate.json share/zekuToolSV/recogImg/situation/sensyutu.jpg \
          share/zekuToolSV/README.txt licenses/README.txt licenses/qtbase-opensource-src/LICENSE.LGPL3.txt \
@@ -132,6 +137,21 @@ while read -r dll; do
   grep -qF "$dll" "$inst/licenses/README.txt" || die "no licence notice names $dll"
 done < <(cd "$inst" && find bin -name '*.dll')
 pass "silent per-user install into $inst with the Start-menu entries and the licence notices"
+# What the programs load: the tool and the studio decode and write JPEG
+# through libjpeg alone, so OpenCV's image codecs are no import of theirs
+# (the command-line programs may keep them); and no DLL is shipped that
+# nothing shipped imports.
+imports_of() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
+for exe in zekuToolSV.exe zekuStudio.exe; do
+  codecs="$(imports_of "$inst/bin/$exe" | grep -i 'imgcodecs' || true)"
+  [[ -z "$codecs" ]] || die "$exe imports $codecs"
+done
+imported="$(find "$inst/bin" \( -name '*.exe' -o -name '*.dll' \) -print0 | while IFS= read -r -d '' f; do imports_of "$f"; done | tr 'A-Z' 'a-z' | sort -u)"
+for dll in "$inst"/bin/*.dll; do
+  name="$(basename "$dll" | tr 'A-Z' 'a-z')"
+  grep -qxF "$name" <<<"$imported" || die "bin\\$(basename "$dll") is shipped but nothing shipped imports it"
+done
+pass "neither zekuToolSV.exe nor zekuStudio.exe imports OpenCV's image codecs; each of the $(ls "$inst"/bin/*.dll | wc -l) DLLs in bin is imported by a shipped program or DLL"
 # Windows keeps one of two names that differ only in case: the installed
 # notices are as many as the zip's, none lost, each opened by a double-click.
 zip_notices="$(unzip -Z1 "$out/zekuToolSV-$version-win64.zip" | grep -c '^[^/]*/licenses/.*[^/]$')"
@@ -190,6 +210,40 @@ pass "the match ended into the history: $(($(wc -l < "$history/matches.csv") - 1
 import -display "$DISPLAY" -window root "$out/wine-tool.png" 2>/dev/null || true
 xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
 wait_for "$(limit 30)" sh -c "! xdotool search --onlyvisible --name 'ぜくぜくツールSV' >/dev/null" || true
+
+# --- the OBS set-up's command line, against the simulated OBS --------------------
+# obssetup.exe finds OBS's own settings in this user's %APPDATA%\obs-studio
+# (a Japanese user name in the path): none yet, then a global.ini pointing
+# at the server above; with --port and a password file in a folder with a
+# Japanese name it writes the link into the settings of a work folder there.
+status=0
+run "$inst/bin/obssetup.exe" --help > "$tmp/obssetup-help.log" 2>&1 || status=$?
+[[ $status == 0 ]] && grep -q -- '--write-settings' "$tmp/obssetup-help.log" && grep -q 'obs-studio' "$tmp/obssetup-help.log" \
+  || die "obssetup.exe --help (exit $status): $(cat "$tmp/obssetup-help.log")"
+status=0
+run "$inst/bin/obssetup.exe" --work "$(winepath -w "$user/work")" > "$tmp/obssetup-none.log" 2>&1 || status=$?
+[[ $status == 3 ]] && grep -q 'OBS Studioの設定が見つかりません' "$tmp/obssetup-none.log" \
+  || die "obssetup.exe without OBS's settings (exit $status): $(cat "$tmp/obssetup-none.log")"
+mkdir -p "$appdata/obs-studio"
+printf '[OBSWebSocket]\r\nServerEnabled=true\r\nServerPort=%s\r\nAuthRequired=true\r\nServerPassword=wine-test\r\n' "$port" > "$appdata/obs-studio/global.ini"
+cp "$user/work/json/config.json" "$tmp/config-before-obssetup.json"
+status=0
+run "$inst/bin/obssetup.exe" --work "$(winepath -w "$user/work")" > "$tmp/obssetup.log" 2>&1 || status=$?
+[[ $status == 0 ]] && grep -q '^現在のシーン' "$tmp/obssetup.log" && grep -q '映像キャプチャデバイス' "$tmp/obssetup.log" \
+  || die "obssetup.exe with OBS's global.ini in %APPDATA% (exit $status): $(cat "$tmp/obssetup.log")"
+cmp -s "$tmp/config-before-obssetup.json" "$user/work/json/config.json" || die "obssetup.exe changed the settings without --write-settings"
+rm -rf "$appdata/obs-studio"
+setup_dir="$appdata/設定の確認"
+mkdir -p "$setup_dir/work/json"
+printf '{"initialConfig": {"port": "1", "password": "", "recognitionSource": "映像キャプチャデバイス", "matchTime": "20"}}' > "$setup_dir/work/json/config.json"
+printf 'wine-test\r\n' > "$setup_dir/パスワード.txt"
+status=0
+run "$inst/bin/obssetup.exe" --port "$port" --password-file "$(winepath -w "$setup_dir/パスワード.txt")" \
+  --work "$(winepath -w "$setup_dir/work")" --write-settings > "$tmp/obssetup-write.log" 2>&1 || status=$?
+[[ $status == 0 ]] && grep -q "\"port\": *\"$port\"" "$setup_dir/work/json/config.json" && grep -q '"password": *"wine-test"' "$setup_dir/work/json/config.json" \
+  || die "obssetup.exe --write-settings (exit $status): $(cat "$tmp/obssetup-write.log") $(cat "$setup_dir/work/json/config.json")"
+rm -rf "$setup_dir"
+pass "obssetup.exe read OBS's global.ini from %APPDATA%\\obs-studio, linked up with the simulated OBS, and wrote the link into settings under a Japanese path"
 
 # --- the demo, from its Start-menu entry ------------------------------------------
 # The entry starts the Windows simulated OBS on the user's settings (the port
@@ -278,10 +332,13 @@ rm -f "$tmp/before.rgb"
 wait_for "$(limit 60)" settled || true
 import -display "$DISPLAY" -window root "$out/wine-studio-thumbnails.png" 2>/dev/null || true
 on_thumbs="$(colourful "$out/wine-studio-thumbnails.png")"
+# The thumbnails alone, in the list at the bottom of the window (the
+# picture view above draws the regions' coloured frames over its message).
 # A thumbnail is 128 x 72: more than half of one in colour, where
 # placeholders leave none.
-((on_thumbs > 4600)) || die "the thumbnails are grey placeholders: $on_thumbs pixels in colour (build-windows/wine-studio-thumbnails.png)"
-pass "the thumbnails show their pictures: $on_thumbs pixels in colour (build-windows/wine-studio-thumbnails.png)"
+in_list="$(convert "$out/wine-studio-thumbnails.png" -gravity South -crop 100%x22%+0+0 +repage png:- | colourful -)"
+((in_list > 4600)) || die "the thumbnails are grey placeholders: $in_list pixels in colour in the list (build-windows/wine-studio-thumbnails.png)"
+pass "the thumbnails show their pictures: $in_list pixels in colour in the list (build-windows/wine-studio-thumbnails.png)"
 # The 戦績 tab from the 表示 menu's keys: the match above with the opponent's
 # party and the picks as pictures.
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowactivate --sync "$window" 2>/dev/null || true
@@ -290,8 +347,11 @@ rm -f "$tmp/before.rgb"
 wait_for "$(limit 60)" settled || true
 import -display "$DISPLAY" -window root "$out/wine-studio-record.png" 2>/dev/null || true
 on_record="$(colourful "$out/wine-studio-record.png")"
-# The party crop (60 rows) and the pick strip (30 rows) of one match.
-((on_record - on_thumbs > 2500)) \
+# At least the opponent's party of the match, scaled into its column:
+# about 1,300 pixels in colour at 1280 x 1024, where the side panel's width
+# leaves the 選出 column past its right edge (about 10,000 with both columns
+# in view on a wider panel); an empty cell leaves none.
+((on_record - on_thumbs > 800)) \
   || die "the 戦績 tab shows no pictures: $((on_record - on_thumbs)) more pixels in colour (build-windows/wine-studio-record.png)"
 pass "the 戦績 tab shows the match's pictures: $((on_record - on_thumbs)) more pixels in colour (build-windows/wine-studio-record.png)"
 "$wineserver" -k 2>/dev/null || true
@@ -361,6 +421,21 @@ for t in unitTests integrationTests; do
   fi
   pass "$t under Wine: $(grep -E '^\[  PASSED  \]' "$tmp/$t.log" | tail -n1) in $((SECONDS - t0)) s"
 done
+# Stop on a starved processor: the test program shares one processor with
+# two busy loops. Wine's event loop then never told the simulated OBS of the
+# client's reset that Stop makes while a screenshot is on its way, and the
+# server held the closed connection for good (most runs failed); the
+# server now asks its sockets.
+cpu="$(($(nproc) - 1))"
+busy=()
+for _ in 1 2; do taskset -c "$cpu" sh -c 'while :; do :; done' & busy+=($!); done
+pids+=("${busy[@]}")
+status=0
+(cd "$out/build/tests" && QT_QPA_PLATFORM=offscreen taskset -c "$cpu" "$wine" integrationTests.exe --gtest_brief=1 \
+  --gtest_filter='LogicFixture.RunsPassesThenStopClosesTheLink' --gtest_repeat=5 > "$tmp/starved.log" 2>&1) || status=$?
+kill "${busy[@]}" 2>/dev/null || true
+[[ $status == 0 ]] || { grep -a -A6 'Failure$' "$tmp/starved.log" | head -n 20 >&2; die "the Stop test failed on a starved processor"; }
+pass "Stop closes the link on a starved processor: $(grep -ac '^\[  PASSED  \] 1 test' "$tmp/starved.log") runs of LogicFixture.RunsPassesThenStopClosesTheLink"
 
 # --- the uninstaller -------------------------------------------------------------
 # Run as a user runs it: the confirmation page (Enter: アンインストール), the

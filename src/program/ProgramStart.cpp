@@ -41,12 +41,24 @@ void attachParentConsole() {
         const HANDLE h = GetStdHandle(which);
         return h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_UNKNOWN;
     };
-    const bool out = unset(STD_OUTPUT_HANDLE), err = unset(STD_ERROR_HANDLE);
-    if (!(out || err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
     // The texts are UTF-8; the console gets its code page back at exit.
-    static const UINT before = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
-    std::atexit([] { SetConsoleOutputCP(before); });
+    const auto writeUtf8 = [] {
+        static const UINT before = GetConsoleOutputCP();
+        if (before == CP_UTF8) return;
+        SetConsoleOutputCP(CP_UTF8);
+        std::atexit([] { SetConsoleOutputCP(before); });
+    };
+    const bool out = unset(STD_OUTPUT_HANDLE), err = unset(STD_ERROR_HANDLE);
+    if (!(out || err)) {
+        // A console program (obssetup, simobs) started in a console already
+        // writes there, in the console's code page (932 on a Japanese
+        // Windows) unless told otherwise.
+        DWORD mode = 0;
+        if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) writeUtf8();
+        return;
+    }
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    writeUtf8();
     if (out) std::freopen("CONOUT$", "w", stdout);
     if (err) std::freopen("CONOUT$", "w", stderr);
 #endif

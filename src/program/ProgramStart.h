@@ -26,7 +26,8 @@ void leaveOutGl();
 // their own: --help typed in a console would print nowhere. This writes
 // standard output and error to the console the program was started from,
 // where there is one, and leaves them alone where they already lead to a
-// file or a pipe. Nothing elsewhere.
+// file or a pipe. Whichever console the program writes to is set to UTF-8
+// for as long as the program runs. Nothing elsewhere.
 void attachParentConsole();
 
 // The arguments after the program's name, as the user gave them. On Windows

@@ -158,10 +158,9 @@ std::vector<std::string> configFolders(System system, const std::function<std::s
 }
 
 std::vector<std::string> configFoldersOfThisUser() {
-    return configFolders(thisSystem(), [](const char* name) {
-        const QByteArray v = qgetenv(name);
-        return v.toStdString();
-    });
+    // In UTF-8 on every system: qgetenv gives Windows' ANSI code page, in
+    // which a Japanese user name's %APPDATA% is no UTF-8 path.
+    return configFolders(thisSystem(), [](const char* name) { return qEnvironmentVariable(name).toStdString(); });
 }
 
 std::string globalIniPath(const std::string& folder) { return folder + "/global.ini"; }

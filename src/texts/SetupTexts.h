@@ -76,7 +76,7 @@ std::string choiceLabel(const ObsInput& in);
 
 // The command line's options and headings.
 namespace Cli {
-inline constexpr const char* obsConfig = "OBSの設定フォルダ(既定: このユーザーのもの。Linux では ~/.config/obs-studio)";
+inline constexpr const char* obsConfig = "OBSの設定フォルダ(既定: このユーザーのもの。Windows では %APPDATA%\\obs-studio、Linux では ~/.config/obs-studio)";
 inline constexpr const char* port = "OBSの設定の代わりにこのポートに接続します。";
 inline constexpr const char* passwordFile = "--port のときのパスワード(ファイルの1行目)";
 inline constexpr const char* work = "ツールの作業フォルダ(既定: いまのフォルダ)";

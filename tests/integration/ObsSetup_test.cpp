@@ -168,7 +168,9 @@ TEST_F(ObsSetupSim, CommandLineWithObsSettingsMissingOffAndOn) {
                  work);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("--port で指定したポート " + server.portText() + " に接続します"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("見つかりません"), std::string::npos) << r.out;
+    // (The font line may say a font is missing: the Windows test machine has
+    // no Japanese font of Windows' own.)
+    EXPECT_EQ(r.out.find("OBS Studioの設定が見つかりません"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1. " + std::string(kCard)), std::string::npos) << r.out;
 
     // The server off in OBS's global.ini: how to turn it on.

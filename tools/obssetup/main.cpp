@@ -7,6 +7,7 @@
 // tool's settings file.
 #include <QCoreApplication>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -34,7 +35,7 @@ constexpr int kNoObsConfig = 3;   // OBS's settings give no link and none was gi
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 std::string firstLine(const std::string& path, bool& ok) {
-    std::ifstream in(path);
+    std::ifstream in(std::filesystem::u8path(path));
     std::string line;
     ok = bool(in);
     if (ok) std::getline(in, line);

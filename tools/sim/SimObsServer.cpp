@@ -103,6 +103,14 @@ public:
                                      server_->errorString().toStdString());
     }
     int port() const { return server_ ? server_->serverPort() : 0; }
+    // Reads what every connection holds now (WsSocket::readPending); the
+    // ones that ended go as usual, through their disconnected signal.
+    void readPending() {
+        std::vector<WsSocket*> open;
+        for (const auto& entry : sessions_) open.push_back(entry.first);
+        for (WsSocket* s : open)
+            if (sessions_.count(s)) s->readPending();
+    }
     void stopListening() {
         if (server_) server_->close();
     }
@@ -919,6 +927,9 @@ bool SimObsServer::waitForRequests(const std::string& requestType, int count, in
 }
 
 int SimObsServer::connectionCount() const {
+    // The sockets are asked first: a connection's end that the event loop
+    // was not told of (a peer's reset under Wine) is seen now.
+    const_cast<SimObsServer*>(this)->runInServerThread([this] { worker_->readPending(); });
     std::lock_guard<std::mutex> lk(m_);
     return connections_;
 }

@@ -105,6 +105,17 @@ void WsSocket::abort() {
 
 bool WsSocket::flush() { return tcp_ && tcp_->flush(); }
 
+void WsSocket::readPending() {
+    // A zero wait asks the system directly (select or poll), not the event
+    // loop; data is read and readyRead emitted within, and an ended
+    // connection changes the state within. When nothing is there, Qt
+    // reports the wait's end as a timeout error, which is none here.
+    if (!tcp_ || tcp_->state() != QAbstractSocket::ConnectedState) return;
+    readingPending_ = true;
+    tcp_->waitForReadyRead(0);
+    readingPending_ = false;
+}
+
 QAbstractSocket::SocketError WsSocket::error() const {
     if (ownError_ != QAbstractSocket::UnknownSocketError) return ownError_;
     // What befalls the TCP connection as it lingers after a fault is not the link's error.
@@ -184,6 +195,7 @@ void WsSocket::onTcpError(QAbstractSocket::SocketError error) {
     // After a fault the owner has been told (disconnected); what happens to
     // the TCP connection while it lingers is no news to it.
     if (failed_) return;
+    if (readingPending_ && error == QAbstractSocket::SocketTimeoutError) return;
     // The peer ending the connection once a close frame is out completes
     // the closing handshake; it is no error.
     if (closeSent_ && error == QAbstractSocket::RemoteHostClosedError) {

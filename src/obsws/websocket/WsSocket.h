@@ -48,6 +48,13 @@ public:
     void close(WsProtocol::CloseCode code = WsProtocol::CloseCodeNormal, const QString& reason = QString());
     void abort();
     bool flush();
+    // Reads what the TCP connection holds now, without waiting for the event
+    // loop's notification of it: what came is handled as usual, and an end
+    // of the connection is reported (disconnected) at once. For a server
+    // that asks whether its peers are still there: under Wine, a peer's
+    // reset that comes in the same instant as the peer's last bytes may
+    // never be notified.
+    void readPending();
 
     QAbstractSocket::SocketState state() const { return state_; }
     WsProtocol::CloseCode closeCode() const { return closeCode_; }
@@ -110,6 +117,7 @@ private:
     bool aborting_ = false;
     bool endedByPeer_ = false;  // the peer ended the TCP connection after this side's close frame
     bool failed_ = false;       // this side failed the connection; the owner has been told
+    bool readingPending_ = false;  // in readPending(), whose zero wait ends in Qt's timeout error
     WsProtocol::CloseCode closeCode_ = WsProtocol::CloseCodeNormal;
     QString closeReason_;
     QAbstractSocket::SocketError ownError_ = QAbstractSocket::UnknownSocketError;
