@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "DemoScreens.h"
 #include "Programs.h"
 #include "TestTime.h"
 #include "program/ProgramStart.h"
@@ -152,6 +157,42 @@ TEST(ProgramStartTest, TranslationsBesideTheProgramComeFirst) {
     // Qt's own folder once, when the program lies in it.
     EXPECT_EQ(ProgramStart::translationFolders(QStringLiteral("/q"), QStringLiteral("/q/translations")),
               (QStringList{QStringLiteral("/q/translations")}));
+}
+
+// The demo server's other layout, which a user takes to try the guided
+// calibration on pictures the bundled regions do not fit: every screen of
+// the match as that layout draws it, and a layout it does not know refused.
+TEST(DemoServerLayouts, TheOtherLayoutsShotsAreItsOwnScreens) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shots = dir.filePath(QStringLiteral("shots"));
+    const ProgramRun r = runHeadless("simobs", {QStringLiteral("--write-demo-shots"), shots, QStringLiteral("--layout"),
+                                                QStringLiteral("other")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList files = QDir(shots).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    const auto other = DemoScreens::match(DemoScreens::Layout::unseen());
+    const auto demo = DemoScreens::match(DemoScreens::Layout::demo());
+    ASSERT_EQ(files.size(), int(other.size()));
+    int moved = 0;  // screens the two layouts draw differently
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        QFile f(QDir(shots).filePath(files[i]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const auto drawn = DemoScreens::toJpeg(other[i].picture, 100);
+        // The screen as the server shows it, byte for byte; not the demo's.
+        EXPECT_TRUE(bytes == QByteArray(reinterpret_cast<const char*>(drawn.data()), int(drawn.size())));
+        if (cv::norm(other[i].picture, demo[i].picture, cv::NORM_INF) > 0) {
+            ++moved;
+            const auto demoShot = DemoScreens::toJpeg(demo[i].picture, 100);
+            EXPECT_FALSE(bytes == QByteArray(reinterpret_cast<const char*>(demoShot.data()), int(demoShot.size())));
+        }
+    }
+    EXPECT_GT(moved, files.size() / 2);
+    const ProgramRun bad = runHeadless("simobs", {QStringLiteral("--write-demo-shots"), shots, QStringLiteral("--layout"),
+                                                  QStringLiteral("mine")});
+    EXPECT_NE(bad.code, 0);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("--layout は demo か other にしてください"))) << bad.err.toStdString();
 }
 
 }  // namespace

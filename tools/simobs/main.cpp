@@ -39,10 +39,12 @@ std::string jpegOf(const cv::Mat& m) {
     return std::string(v.begin(), v.end());
 }
 
-// The scripted demo match, each screen shown `s` seconds (the battle longer).
-std::vector<Screen> demoMatch(double s) {
+// The scripted demo match on `layout`, each screen shown `s` seconds (the
+// battle longer).
+std::vector<Screen> demoMatch(double s, const DemoScreens::Layout& layout) {
     std::vector<Screen> out;
-    for (const auto& screen : DemoScreens::match()) out.push_back({screen.name, jpegOf(screen.picture), screen.units * s});
+    for (const auto& screen : DemoScreens::match(layout))
+        out.push_back({screen.name, jpegOf(screen.picture), screen.units * s});
     return out;
 }
 
@@ -123,8 +125,14 @@ int main(int argc, char** argv) {
         QStringLiteral("streaming"),
         QStringLiteral("起動したときから配信中として答えます(GetStreamStatus)。"
                        "配信の開始と終了は StartStream と StopStream の要求でも切り替わります。"));
+    const QCommandLineOption layoutOption(
+        QStringLiteral("layout"),
+        QStringLiteral("デモの対戦の画面の配置: demo(既定、同梱の座標ファイルに合う)か other(位置・大きさ・色が\n"
+                       "すべて違う。同梱の座標ファイルとテンプレートは合わないので、ガイド付きの調整を試すため)。\n"
+                       "--write-demo-files と --write-demo-shots にも効きます。"),
+        QStringLiteral("demo|other"));
     parser.addOptions({configOption, portOption, passwordOption, sourceOption, folderOption, secondsOption,
-                       demoFilesOption, demoShotsOption, streamingOption});
+                       demoFilesOption, demoShotsOption, streamingOption, layoutOption});
 
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
@@ -132,13 +140,19 @@ int main(int argc, char** argv) {
     if (!parser.positionalArguments().isEmpty())
         return CommandLine::usage(parser, QStringLiteral("余分な引数があります: ") + parser.positionalArguments().join(' '));
 
+    const QString layoutName = parser.isSet(layoutOption) ? parser.value(layoutOption) : QStringLiteral("demo");
+    if (layoutName != QStringLiteral("demo") && layoutName != QStringLiteral("other"))
+        return CommandLine::usage(parser, QStringLiteral("--layout は demo か other にしてください: ") + layoutName);
+    const DemoScreens::Layout& layout =
+        layoutName == QStringLiteral("other") ? DemoScreens::Layout::unseen() : DemoScreens::Layout::demo();
+
     if (parser.isSet(demoShotsOption)) {
         // Every screen of the scripted match, as the tool's Screenshot button
         // would have saved it, named in match order.
         const fs::path dir = fs::u8path(parser.value(demoShotsOption).toStdString());
         std::error_code ec;
         fs::create_directories(dir, ec);
-        const auto screens = demoMatch(1);
+        const auto screens = demoMatch(1, layout);
         for (std::size_t i = 0; i < screens.size(); ++i) {
             std::string name = screens[i].name;
             std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ','; }, '-');
@@ -161,10 +175,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(demoFilesOption)) {
         const std::string dir = parser.value(demoFilesOption).toStdString();
         try {
-            DemoScreens::writeTemplates(dir);
+            DemoScreens::writeTemplates(layout, dir);
             fs::create_directories(fs::u8path(dir) / "work" / "json");
             std::ofstream out(fs::u8path(dir) / "work" / "json" / "coordinate.json");
-            out << DemoScreens::regions().dump(2) << "\n";
+            out << DemoScreens::regions(layout).dump(2) << "\n";
             if (!out) throw std::runtime_error("座標ファイルを書き込めません: " + dir);
         } catch (const std::exception& e) {
             std::cerr << "simobs: " << e.what() << "\n";
@@ -213,7 +227,7 @@ int main(int argc, char** argv) {
 
     std::vector<Screen> screens;
     try {
-        screens = folder.empty() ? demoMatch(seconds) : folderScreens(folder, seconds);
+        screens = folder.empty() ? demoMatch(seconds, layout) : folderScreens(folder, seconds);
     } catch (const std::exception& e) {
         std::cerr << "simobs: " << e.what() << "\n";
         return 2;
