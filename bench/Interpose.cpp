@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <opencv2/core/hal/hal.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -27,10 +28,13 @@ Fn real(const char* mangled) {
     return reinterpret_cast<Fn>(p);
 }
 
-// Times one call when counting and not nested in another timed call.
+// Times one call when counting and not nested in another timed call. A part
+// of a call (`countCall` false: the DFTs and spectrum products that the
+// template tests' scores are made of) adds its time, not a call.
 class Timed {
 public:
-    explicit Timed(Slot slot) : slot_(slot), outer_(counting && depth == 0) {
+    explicit Timed(Slot slot, bool countCall = true)
+        : slot_(slot), outer_(counting && depth == 0), countCall_(countCall) {
         ++depth;
         if (outer_) start_ = Measure::now();
     }
@@ -40,7 +44,7 @@ public:
         const Measure::Stamp end = Measure::now();
         totals.wallMs[slot_] += end.wallMs - start_.wallMs;
         totals.cpuMs[slot_] += end.cpuMs - start_.cpuMs;
-        ++totals.calls[slot_];
+        if (countCall_) ++totals.calls[slot_];
     }
     Timed(const Timed&) = delete;
     Timed& operator=(const Timed&) = delete;
@@ -48,6 +52,7 @@ public:
 private:
     Slot slot_;
     bool outer_;
+    bool countCall_;
     Measure::Stamp start_;
 };
 
@@ -94,6 +99,51 @@ void minMaxLoc(InputArray src, double* minVal, double* maxVal, Point* minLoc, Po
     Interpose::Timed t(Interpose::Match);
     fn(src, minVal, maxVal, minLoc, maxLoc, mask);
 }
+
+// The parts of the template tests' scores (MatchScores): the DFTs, through
+// cv::dft or through a plan of OpenCV's DFT (whose apply is timed by a
+// wrapper around the plan), and the spectrum products.
+void dft(InputArray src, OutputArray dst, int flags, int nonzeroRows) {
+    static const auto fn = Interpose::real<void (*)(InputArray, OutputArray, int, int)>(
+        "_ZN2cv3dftERKNS_11_InputArrayERKNS_12_OutputArrayEii");
+    Interpose::Timed t(Interpose::Match, false);
+    fn(src, dst, flags, nonzeroRows);
+}
+
+void mulSpectrums(InputArray a, InputArray b, OutputArray c, int flags, bool conjB) {
+    static const auto fn = Interpose::real<void (*)(InputArray, InputArray, OutputArray, int, bool)>(
+        "_ZN2cv12mulSpectrumsERKNS_11_InputArrayES2_RKNS_12_OutputArrayEib");
+    Interpose::Timed t(Interpose::Match, false);
+    fn(a, b, c, flags, conjB);
+}
+
+namespace hal {
+namespace {
+class TimedDft : public DFT2D {
+public:
+    explicit TimedDft(Ptr<DFT2D> plan) : plan_(std::move(plan)) {}
+    void apply(const uchar* src, size_t srcStep, uchar* dst, size_t dstStep) override {
+        Interpose::Timed t(Interpose::Match, false);
+        plan_->apply(src, srcStep, dst, dstStep);
+    }
+
+private:
+    Ptr<DFT2D> plan_;
+};
+}  // namespace
+
+Ptr<DFT2D> DFT2D::create(int width, int height, int depth, int srcChannels, int dstChannels, int flags,
+                         int nonzeroRows) {
+    static const auto fn = Interpose::real<Ptr<DFT2D> (*)(int, int, int, int, int, int, int)>(
+        "_ZN2cv3hal5DFT2D6createEiiiiiii");
+    Ptr<DFT2D> plan;
+    {
+        Interpose::Timed t(Interpose::Match, false);
+        plan = fn(width, height, depth, srcChannels, dstChannels, flags, nonzeroRows);
+    }
+    return makePtr<TimedDft>(std::move(plan));
+}
+}  // namespace hal
 
 void cvtColor(InputArray src, OutputArray dst, int code, int dstCn) {
     static const auto fn = Interpose::real<void (*)(InputArray, OutputArray, int, int)>(

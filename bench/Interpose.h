@@ -2,6 +2,7 @@
 
 // Times the OpenCV calls made inside the real code without touching it: this
 // program defines cv::imdecode, cv::imread, cv::matchTemplate, cv::minMaxLoc,
+// cv::dft, cv::mulSpectrums, cv::hal::DFT2D::create (its plans' apply timed),
 // cv::cvtColor and cv::threshold itself, and libjpeg's jpeg_read_header,
 // jpeg_start_decompress and jpeg_read_scanlines (the tool's own decoder's
 // calls, timed as the decode) (Interpose.cpp). The core library is
@@ -12,7 +13,7 @@
 // again.
 namespace Interpose {
 
-enum Slot { Decode, Read, Match, Convert, kSlots };  // Match: matchTemplate + minMaxLoc; Convert: cvtColor + threshold
+enum Slot { Decode, Read, Match, Convert, kSlots };  // Match: matchTemplate, minMaxLoc, the DFTs and spectrum products (calls: matchTemplate and minMaxLoc); Convert: cvtColor + threshold
 
 struct Totals {
     double wallMs[kSlots] = {};

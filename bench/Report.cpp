@@ -20,7 +20,7 @@ std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool pa
     std::vector<Row> rows = {
         {"whole pass without pause", s.pass},
         {"  of it: JPEG decode (libjpeg)", s.passDecode},
-        {"  of it: template matching (matchTemplate + minMaxLoc)", s.passMatch},
+        {"  of it: template matching (DFTs, minMaxLoc)", s.passMatch},
         {"  of it: colour conversions and threshold", s.passConv},
         {"  of it: the rest (request, base64, crops, bookkeeping)", s.passRest},
         {"  all but JPEG decode and matching (goal <= 15% of JPEG)", s.overhead},
@@ -41,7 +41,7 @@ std::vector<Row> stateRows(const TimingRun::StateSamples& s, bool armed, bool pa
     rows.push_back({"JPEG decode alone, JpegCodec::decode (a new frame)", s.jpeg});
     if (armed) rows.push_back({"countdown, Logic::countTime (SetInputSettings)", s.countdown});
     rows.push_back({"screen step alone, Logic::recognizeGamen", s.step});
-    rows.push_back({"  of it: template matching (matchTemplate + minMaxLoc)", s.stepMatch});
+    rows.push_back({"  of it: template matching (DFTs, minMaxLoc)", s.stepMatch});
     rows.push_back({"  apart: template reads (TemplateReader::grey)", s.readGrey});
     rows.push_back({"    apart: the same files' bytes (std::ifstream)", s.readFile});
     rows.push_back({"    apart: a fresh decode + grey of those bytes", s.readDecode});
@@ -55,7 +55,7 @@ void printTestTable(const TimingRun::StateSamples& s, const std::vector<StepTest
     namespace fs = std::filesystem;
     std::printf("\nTemplate tests of one pass, in order (CPU ms per call, mean):\n\n");
     std::printf("| %-36s | %-14s | %-10s | %-9s | %13s | %10s |\n", "template", "region", "crop", "template",
-                "matchTemplate", "read");
+                "matching", "read");
     std::printf("|%s|%s|%s|%s|%s|%s|\n", dashes(38).c_str(), dashes(16).c_str(), dashes(12).c_str(),
                 dashes(11).c_str(), dashes(15).c_str(), dashes(12).c_str());
     for (std::size_t k = 0; k < tests.size(); ++k) {

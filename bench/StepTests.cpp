@@ -25,11 +25,20 @@ cv::Mat greyTemplate(const std::string& path) { return ownTemplates().grey(path)
 void convert(TestCall& t) { t.greyCrop = TemplateScore::greyCrop(t.crop, t.thresholded); }
 
 void readTemplate(TestCall& t) {
-    t.greyTempl = greyTemplate(t.templatePath);
-    if (t.greyTempl.empty()) throw std::runtime_error("template missing: " + t.templatePath);
+    t.prepared = ownTemplates().prepared(t.templatePath);
+    if (!t.prepared) throw std::runtime_error("template missing: " + t.templatePath);
+    t.greyTempl = t.prepared->grey();
 }
 
-double bestScore(const TestCall& t) { return TemplateScore::best(t.greyCrop, t.greyTempl); }
+double bestScore(const TestCall& t) {
+    static MatchScores::CropSpectra spectra;
+    if (!MatchScores::covered(t.greyCrop, t.greyTempl)) return TemplateScore::best(t.greyCrop, t.greyTempl);
+    cv::Mat scores;
+    MatchScores::scores(t.greyCrop, *t.prepared, scores, &spectra, t.region + (t.thresholded ? "\n1" : "\n0"));
+    double top = 0;
+    cv::minMaxLoc(scores, nullptr, &top);
+    return top;
+}
 
 namespace {
 

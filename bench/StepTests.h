@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "logic/MatchScores.h"
 #include "logic/MatchStep.h"
 
 class Logic;
@@ -21,6 +23,7 @@ struct TestCall {
     bool thresholded = false;
     cv::Mat crop;  // view into the frame
     cv::Mat greyCrop, greyTempl;
+    std::shared_ptr<MatchScores::Template> prepared;
 };
 
 // Runs the loop's screen step on `frame` from its current state and records
@@ -48,7 +51,9 @@ std::size_t decide(const Answers& a);
 
 // The parts of one test, as the tool's test runs them: reading the template
 // (with a reader of its own, which reads as ImageRecognition's does),
-// converting the crop, and the best score (TemplateScore's own).
+// converting the crop, and the best score as the tool's test computes it
+// (the prepared template, the crop's spectra kept for the next template
+// tested in the same crop).
 void readTemplate(TestCall& t);
 void convert(TestCall& t);
 double bestScore(const TestCall& t);

@@ -11,6 +11,11 @@
 # picture keys (about a minute; on Qt's offscreen platform when there is no
 # display). ARGS go to zekuStudioBench, e.g. --laps 5.
 #
+# scripts/bench.sh --match [ARGS] builds and runs zekuMatchBench: the template
+# tests of a pass, the plain OpenCV call against the tool's own path,
+# alternated on frames that change every pass (about 2 minutes). ARGS go to
+# it, e.g. --passes 50.
+#
 # scripts/bench.sh --history [ARGS] builds and runs zekuHistoryBench: a match
 # history of 1,000,000 lines at the tool's Start, at a match's end and in the
 # studio's 戦績 tab (about a minute). ARGS go to it, e.g. --lines 100000.
@@ -20,6 +25,7 @@ build="${BUILD_DIR:-$here/build-bench}"
 program=zekuBench
 if [ "${1:-}" = "--studio" ]; then program=zekuStudioBench; shift; fi
 if [ "${1:-}" = "--history" ]; then program=zekuHistoryBench; shift; fi
+if [ "${1:-}" = "--match" ]; then program=zekuMatchBench; shift; fi
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEKU_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "$program"
 args=("$@")

@@ -39,7 +39,7 @@ PassFrame ImageRecognition::currentFrame() const {
 }
 
 PassTests ImageRecognition::tests(const PassFrame& frame) {
-    return PassTests(frame, coords, folders_, templates_, &judgements_, &testSeen);
+    return PassTests(frame, coords, folders_, templates_, &judgements_, &testSeen, &spectra_);
 }
 
 bool ImageRecognition::isExistImage(const std::string& tempImgName, double accuracy, const std::string& coordName) {

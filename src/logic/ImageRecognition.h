@@ -111,4 +111,5 @@ private:
     WorkFolders folders_;
     TemplateReader templates_;
     JudgementMemo judgements_;  // the tests' last judgements, for a still scene
+    MatchScores::CropSpectra spectra_;  // the last crops' spectra, for the next template in the same crop
 };

@@ -209,10 +209,14 @@ File::File(std::string folder) : folder_(std::move(folder)) {}
 std::string File::path() const { return folder_ + "/" + fileName; }
 
 std::string File::newId(Clock::time_point end, const std::string& taken) const {
+    return newId(end, [&taken](const std::string& id) { return id == taken; });
+}
+
+std::string File::newId(Clock::time_point end, const std::function<bool(const std::string&)>& taken) const {
     const QDateTime d = local(end);
     const std::string base = d.toString(QStringLiteral("yyyy-MM-dd/HHmmss")).toStdString();
     std::string id = base;
-    for (int n = 2; id == taken || QFileInfo::exists(QString::fromStdString(picturePath(id, opponentSuffix))) ||
+    for (int n = 2; taken(id) || QFileInfo::exists(QString::fromStdString(picturePath(id, opponentSuffix))) ||
                     QFileInfo::exists(QString::fromStdString(picturePath(id, picksSuffix)));
          ++n)
         id = base + "_" + std::to_string(n);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,6 +146,10 @@ public:
     // against the pictures already in the day folder.
     // `taken`: ids already given out that may have no pictures.
     std::string newId(Clock::time_point end, const std::string& taken = {}) const;
+    // The same, with `taken` telling which ids are already given out (a
+    // crash between a match's row and the copy of its pictures leaves its id
+    // in the file without pictures).
+    std::string newId(Clock::time_point end, const std::function<bool(const std::string&)>& taken) const;
     // The picture of a match, by its id and suffix.
     std::string picturePath(const std::string& id, const char* suffix) const;
     // Copies the captures and the pick strip of `outputFolder` as the

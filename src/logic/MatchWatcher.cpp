@@ -66,7 +66,15 @@ MatchObserver MatchWatcher::observer() {
             const auto since = end - tracker_.pending()->end;
             if (since >= std::chrono::seconds(0) && since < kSameEndWithin) return;
         }
-        const std::string id = history_.newId(end, lastId_);
+        // No id the file already holds: a crash between a match's row and
+        // the copy of its pictures leaves its id there without pictures.
+        stream_.catchUp();
+        const std::string id = history_.newId(end, [this](const std::string& candidate) {
+            if (candidate == lastId_) return true;
+            for (const auto& r : stream_.contents().matches)
+                if (r.id == candidate) return true;
+            return false;
+        });
         lastId_ = id;
         restored_ = false;
         // A match still waiting is settled first, so the file keeps the order.

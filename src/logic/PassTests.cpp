@@ -10,8 +10,15 @@
 #include "texts/CoreTexts.h"
 
 PassTests::PassTests(const PassFrame& frame, const ConfCoordinate& table, const WorkFolders& folders,
-                     TemplateReader& templates, JudgementMemo* memo, const TestSeen* seen)
-    : frame_(frame), table_(table), folders_(folders), templates_(templates), memo_(memo), seen_(seen) {}
+                     TemplateReader& templates, JudgementMemo* memo, const TestSeen* seen,
+                     MatchScores::CropSpectra* spectra)
+    : frame_(frame),
+      table_(table),
+      folders_(folders),
+      templates_(templates),
+      memo_(memo),
+      seen_(seen),
+      spectra_(spectra) {}
 
 cv::Mat PassTests::cut(const std::string& region) {
     const Coordinate& c = table_.at(region);
@@ -22,7 +29,8 @@ cv::Mat PassTests::cut(const std::string& region) {
 bool PassTests::test(const std::string& path, double accuracy, const std::string& region, bool thresholded) {
     const cv::Mat crop = cut(region);
     if (seen_ && *seen_) (*seen_)(path, region, thresholded, crop);
-    const cv::Mat greyTemplate = templates_.grey(path);
+    const std::shared_ptr<MatchScores::Template> prepared = templates_.prepared(path);
+    const cv::Mat greyTemplate = prepared ? prepared->grey() : cv::Mat();
     // The same crop and template as last time give the same judgement.
     std::string key;
     const TemplateScore::Judgement* kept = nullptr;
@@ -32,7 +40,15 @@ bool PassTests::test(const std::string& path, double accuracy, const std::string
         key += region;
         kept = memo_->find(key, crop, greyTemplate);
     }
-    const TemplateScore::Judgement j = kept ? *kept : TemplateScore::judge(crop, greyTemplate, thresholded);
+    // The prepared template's statistics and spectrum, and the crop's
+    // spectra kept for the next template in the same crop: the same
+    // judgement as the plain call's, score for score.
+    MatchScores::CropSpectra ownSpectra;
+    const TemplateScore::Judgement j =
+        kept       ? *kept
+        : prepared ? TemplateScore::judge(crop, *prepared, thresholded, spectra_ ? *spectra_ : ownSpectra,
+                                          region + (thresholded ? "\n1" : "\n0"))
+                   : TemplateScore::judge(crop, greyTemplate, thresholded);
     if (!kept && memo_ && !greyTemplate.empty()) memo_->keep(key, crop, greyTemplate, j);
     if (j.status == TemplateScore::Status::Missing) {
         if (tellMissing) std::cout << path << CoreTexts::templateMissing << std::endl;

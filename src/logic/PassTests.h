@@ -7,6 +7,7 @@
 
 #include "files/WorkFolders.h"
 #include "logic/JudgementMemo.h"
+#include "logic/MatchScores.h"
 #include "logic/MatchStep.h"
 #include "logic/PassFrame.h"
 #include "logic/TemplateCatalogue.h"
@@ -26,9 +27,13 @@ public:
     // Regions are looked up in `table`, templates read through `templates`
     // from the template folders of `folders`. With `memo`, a test that meets
     // the same crop and template again keeps its judgement; `seen` (may be
-    // null or empty) is told of each test.
+    // null or empty) is told of each test. With `spectra`, the crops'
+    // spectra are kept there for the next template tested in the same crop
+    // (from pass to pass, as long as their pixels stay the same); without,
+    // each test makes its own.
     PassTests(const PassFrame& frame, const ConfCoordinate& table, const WorkFolders& folders,
-              TemplateReader& templates, JudgementMemo* memo = nullptr, const TestSeen* seen = nullptr);
+              TemplateReader& templates, JudgementMemo* memo = nullptr, const TestSeen* seen = nullptr,
+              MatchScores::CropSpectra* spectra = nullptr);
 
     bool passes(const TemplateCatalogue::TemplateTest& t, const std::string& region) override;
     bool probesLit() override;
@@ -54,4 +59,5 @@ private:
     TemplateReader& templates_;
     JudgementMemo* memo_;
     const TestSeen* seen_;
+    MatchScores::CropSpectra* spectra_;
 };

@@ -35,12 +35,17 @@ bool TemplateReader::readFile(const std::string& path, std::vector<unsigned char
 }
 
 cv::Mat TemplateReader::grey(const std::string& path) {
+    const std::shared_ptr<MatchScores::Template> t = prepared(path);
+    return t ? t->grey() : cv::Mat();
+}
+
+std::shared_ptr<MatchScores::Template> TemplateReader::prepared(const std::string& path) {
     if (!readFile(path, scratch_) || scratch_.empty()) {
         entries_.erase(path);
-        return cv::Mat();
+        return nullptr;
     }
     auto it = entries_.find(path);
-    if (it != entries_.end() && it->second.bytes == scratch_) return it->second.grey;
+    if (it != entries_.end() && it->second.bytes == scratch_) return it->second.prepared;
 
     // A JPEG (as every template named .jpg normally is) through the frames'
     // decoder; a picture of another format through Qt's image readers.
@@ -52,10 +57,10 @@ cv::Mat TemplateReader::grey(const std::string& path) {
     }
     if (colour.empty()) {
         entries_.erase(path);
-        return cv::Mat();
+        return nullptr;
     }
     Entry& e = entries_[path];
-    e.grey = TemplateScore::plainGrey(colour);
+    e.prepared = std::make_shared<MatchScores::Template>(TemplateScore::plainGrey(colour));
     e.bytes.swap(scratch_);
-    return e.grey;
+    return e.prepared;
 }

@@ -70,6 +70,37 @@ Judgement judge(const cv::Mat& crop, const cv::Mat& greyTemplate, bool threshold
     return j;
 }
 
+Judgement judge(const cv::Mat& crop, MatchScores::Template& templ, bool thresholded, MatchScores::CropSpectra& spectra,
+                const std::string& cropName) {
+    Judgement j;
+    try {
+        // The same order as above: the thresholded test's crop first.
+        cv::Mat grey;
+        if (thresholded) grey = greyCrop(crop, true);
+        if (templ.grey().empty()) {
+            j.status = Status::Missing;
+            return j;
+        }
+        if (!thresholded) grey = greyCrop(crop, false);
+        const cv::Mat& greyTemplate = templ.grey();
+        j.status = (greyTemplate.cols > crop.cols || greyTemplate.rows > crop.rows) ? Status::TooLarge : Status::Scored;
+        if (MatchScores::covered(grey, greyTemplate)) {
+            cv::Mat scores;
+            MatchScores::scores(grey, templ, scores, &spectra, cropName);
+            double top = 0;
+            cv::minMaxLoc(scores, nullptr, &top);
+            j.score = top;
+        } else {
+            j.score = best(grey, greyTemplate);
+        }
+        j.scoreKnown = true;
+    } catch (const cv::Exception&) {
+        if (crop.empty()) j.status = Status::EmptyRegion;
+        j.failure = std::current_exception();
+    }
+    return j;
+}
+
 Judgement judge(const cv::Mat& frame, const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& test,
                 const std::string& region, const cv::Mat& greyTemplate) {
     auto it = table.dicCoord.find(region);

@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "logic/MatchScores.h"
 #include "logic/TemplateCatalogue.h"
 #include "other/ConfCoordinate.h"
 
@@ -71,6 +72,13 @@ struct Judgement {
 // before it looks at the template, the plain test the other way round. Never
 // throws: what OpenCV refused is kept in `failure`.
 Judgement judge(const cv::Mat& crop, const cv::Mat& greyTemplate, bool thresholded);
+
+// The same test, with the template's parts computed once (`templ`, as
+// TemplateReader::prepared gives it) and the grey crop's tile spectra kept
+// in `spectra` under `cropName` for the next template tested in the same
+// crop: the same judgement as above, score for score (MatchScores).
+Judgement judge(const cv::Mat& crop, MatchScores::Template& templ, bool thresholded, MatchScores::CropSpectra& spectra,
+                const std::string& cropName);
 
 // The template test `test` in `region` of `frame`: the region looked up in
 // `table` (NoRegion when it is not there), cut by the crop rule, then judged

@@ -1,5 +1,7 @@
 // The history file: what it writes reads back, torn and foreign lines are
 // left out, corrections and stream markers, and the day's tally.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #ifndef _WIN32
@@ -262,4 +264,39 @@ TEST(MatchHistory, NoFileReadsEmpty) {
     const auto c = MatchHistory::File(t.path("history")).read();
     EXPECT_TRUE(c.matches.empty());
     EXPECT_EQ(c.skippedLines, 0);
+}
+
+// A match's id is its end's second, made unique against the pictures of the
+// day folder and against the ids already given out: a crash between a
+// match's row and the copy of its pictures leaves its id without pictures,
+// and a later match of the same second must not get it again.
+TEST(MatchHistory, NewIdsSkipPicturesAndIdsAlreadyGiven) {
+    WorkTree t;
+    const MatchHistory::File f(t.path("history"));
+    const Clock::time_point end = Clock::now();
+    const std::string base = f.newId(end);
+    const auto picture = [&](const std::string& id) {
+        const std::string path = f.picturePath(id, MatchHistory::opponentSuffix);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+    };
+    picture(base);  // the first match of the second, with its pictures
+    struct Case {
+        std::vector<std::string> given;  // ids in the file without pictures
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, base + "_2"},
+        {{base + "_2"}, base + "_3"},
+        {{base + "_3", base + "_2"}, base + "_4"},
+        {{base + "_3"}, base + "_2"},
+    };
+    for (const Case& c : cases) {
+        const std::string id = f.newId(end, [&](const std::string& candidate) {
+            return std::find(c.given.begin(), c.given.end(), candidate) != c.given.end();
+        });
+        EXPECT_EQ(id, c.expected) << c.given.size();
+    }
+    // The one-id form still takes the last id given.
+    EXPECT_EQ(f.newId(end, base + "_2"), base + "_3");
 }
