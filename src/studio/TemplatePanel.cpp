@@ -1,6 +1,7 @@
 #include "studio/TemplatePanel.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QMessageBox>
 #include <QPixmap>
@@ -217,7 +218,9 @@ bool TemplatePanel::save() {
     const std::string path = TemplateCatalogue::path(t, folders_);
     if (TemplateCut::exists(t, folders_)) {
         if (checking_) return false;
-        QString question = q(T::confirmReplace(shown(path)));
+        // The whole path: the studio runs in its working folder, where the
+        // template's own path begins with "..", which says nothing to a user.
+        QString question = q(T::confirmReplace(shown(QFileInfo(q(path)).absoluteFilePath().toStdString())));
         if (!loss_.isEmpty()) question = loss_ + QStringLiteral("\n") + question;
         if (!(confirm && confirm(question))) return false;
     }

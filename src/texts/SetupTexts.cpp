@@ -141,4 +141,8 @@ std::string choiceLabel(const ObsInput& in) {
     return in.name + "\n(" + in.unversionedKind + ")";
 }
 
+std::string Cli::toAdd(const std::string& scene) { return "現在のシーン「" + scene + "」に追加するもの:"; }
+
+std::string Cli::checked(const std::string& source) { return "確認(認識ソース「" + source + "」):"; }
+
 }  // namespace UserTexts::Setup

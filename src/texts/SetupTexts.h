@@ -74,6 +74,25 @@ std::string failed(const Failure& f);
 // A source in the list: its name, and its kind for capture devices.
 std::string choiceLabel(const ObsInput& in);
 
+// The command line's options and headings.
+namespace Cli {
+inline constexpr const char* obsConfig = "OBSの設定フォルダ(既定: このユーザーのもの。Windows では %APPDATA%\\obs-studio、Linux では ~/.config/obs-studio)";
+inline constexpr const char* port = "OBSの設定の代わりにこのポートに接続します。";
+inline constexpr const char* passwordFile = "--port のときのパスワード(ファイルの1行目)";
+inline constexpr const char* work = "ツールの作業フォルダ(既定: いまのフォルダ)";
+inline constexpr const char* source = "確認する認識ソース(既定: 設定ファイルのもの)";
+inline constexpr const char* apply = "足りない出力を現在のシーンに追加します。";
+inline constexpr const char* writeSettings = "ポート、パスワード、認識ソースをツールの設定ファイルに書き込みます。";
+inline constexpr const char* passwordFileUnreadable = "パスワードのファイルを読めません: ";
+inline constexpr const char* obsSettings = "OBSの設定: ";
+inline constexpr const char* videoSources = "映像のソース(認識ソースの候補、映像キャプチャデバイスが先):";
+// 現在のシーン「scene」に追加するもの:
+std::string toAdd(const std::string& scene);
+// 確認(認識ソース「source」):
+std::string checked(const std::string& source);
+inline constexpr const char* added = "追加した結果:";
+}  // namespace Cli
+
 // The command line's description.
 inline constexpr const char* cliDescription =
     "obssetup: OBS StudioをぜくぜくツールSV用に設定します。\n"

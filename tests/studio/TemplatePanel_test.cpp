@@ -170,6 +170,25 @@ TEST_F(TemplatePanelTest, AReplaceWaitsForItsCostAndNamesItInTheQuestion) {
     EXPECT_TRUE(questions[0].contains(q("置き換えますか")));
 }
 
+// The studio runs in its working folder, so a template's own path begins
+// with ".."; the question names the file by its whole path instead.
+TEST_F(TemplatePanelTest, ReplaceQuestionNamesTheWholePathFromARelativeWorkFolder) {
+    const std::string relative = fs::relative(tree.work(), fs::current_path()).generic_string();
+    ASSERT_EQ(relative.rfind("..", 0), 0u) << relative;  // as "../recogImg" is from inside the work folder
+    TemplatePanel inWork{WorkFolders(relative)};
+    inWork.confirm = [this](const QString& question) {
+        questions.push_back(question);
+        return false;
+    };
+    ASSERT_TRUE(inWork.selectTemplate("aitewomiru"));
+    inWork.setCrop(TemplateCut::cut(DemoScreens::jpegRoundTrip(DemoScreens::battleStart()), {830, 410, 260, 250}));
+    inWork.saveButton()->click();
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string whole = fs::weakly_canonical(tree.path("recogImg/situation/aitewomiru.jpg")).generic_string();
+    EXPECT_TRUE(questions[0].contains(QString::fromStdString("「" + whole + "」"))) << questions[0].toStdString();
+    EXPECT_FALSE(questions[0].contains(QStringLiteral(".."))) << questions[0].toStdString();
+}
+
 TEST_F(TemplatePanelTest, SaveAsksBeforeReplacingAndNoChangesNothing) {
     const cv::Mat frame = DemoScreens::jpegRoundTrip(DemoScreens::battleStart());
     ASSERT_TRUE(panel->selectTemplate("aitewomiru"));

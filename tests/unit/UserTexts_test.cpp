@@ -59,23 +59,29 @@ bool holdsJapanese(std::string line) {
 }  // namespace
 
 // The programs' words live in src/texts; the only others are the form's
-// label texts in Const, which are also the settings map's keys.
+// label texts in Const, which are also the settings map's keys. The shipped
+// programs are in src, and the OBS set-up's command line beside the
+// development tools.
 TEST(UserTexts, EveryJapaneseTextOfTheProgramsIsInTheTextsFolder) {
     namespace fs = std::filesystem;
-    const fs::path src = sourcePath("src");
+    const fs::path root = sourcePath(".");
     std::vector<std::string> outside;
-    for (const auto& entry : fs::recursive_directory_iterator(src)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string relative = entry.path().lexically_relative(src).generic_string();
-        const std::string ext = entry.path().extension().string();
-        if (relative.rfind("texts/", 0) == 0 || relative == "other/Const.h" || (ext != ".cpp" && ext != ".h"))
-            continue;
-        std::ifstream in(entry.path());
-        std::string line;
-        for (int n = 1; std::getline(in, line); ++n)
-            if (holdsJapanese(line)) outside.push_back(relative + ":" + std::to_string(n) + ": " + line);
+    int files = 0;
+    for (const char* folder : {"src", "tools/obssetup"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (!entry.is_regular_file()) continue;
+            ++files;
+            const std::string relative = entry.path().lexically_relative(root).lexically_normal().generic_string();
+            const std::string ext = entry.path().extension().string();
+            if (relative.rfind("src/texts/", 0) == 0 || relative == "src/other/Const.h" || (ext != ".cpp" && ext != ".h"))
+                continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            for (int n = 1; std::getline(in, line); ++n)
+                if (holdsJapanese(line)) outside.push_back(relative + ":" + std::to_string(n) + ": " + line);
+        }
     }
-    EXPECT_GT(std::distance(fs::recursive_directory_iterator(src), fs::recursive_directory_iterator()), 100);
+    EXPECT_GT(files, 100);
     for (const auto& l : outside) ADD_FAILURE() << l;
 }
 

@@ -56,15 +56,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
     const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     const QCommandLineOption obsConfigOption(
-        u("obs-config"), u("OBSの設定フォルダ(既定: このユーザーのもの。Windows では %APPDATA%\\obs-studio、Linux では ~/.config/obs-studio)"), u("DIR"));
-    const QCommandLineOption portOption(u("port"), u("OBSの設定の代わりにこのポートに接続します。"), u("PORT"));
-    const QCommandLineOption passwordOption(u("password-file"), u("--port のときのパスワード(ファイルの1行目)"),
+        u("obs-config"), u(T::Cli::obsConfig), u("DIR"));
+    const QCommandLineOption portOption(u("port"), u(T::Cli::port), u("PORT"));
+    const QCommandLineOption passwordOption(u("password-file"), u(T::Cli::passwordFile),
                                             u("FILE"));
-    const QCommandLineOption workOption(u("work"), u("ツールの作業フォルダ(既定: いまのフォルダ)"), u("DIR"));
-    const QCommandLineOption sourceOption(u("source"), u("確認する認識ソース(既定: 設定ファイルのもの)"), u("NAME"));
-    const QCommandLineOption applyOption(u("apply"), u("足りない出力を現在のシーンに追加します。"));
+    const QCommandLineOption workOption(u("work"), u(T::Cli::work), u("DIR"));
+    const QCommandLineOption sourceOption(u("source"), u(T::Cli::source), u("NAME"));
+    const QCommandLineOption applyOption(u("apply"), u(T::Cli::apply));
     const QCommandLineOption writeOption(u("write-settings"),
-                                         u("ポート、パスワード、認識ソースをツールの設定ファイルに書き込みます。"));
+                                         u(T::Cli::writeSettings));
     parser.addOptions({obsConfigOption, portOption, passwordOption, workOption, sourceOption, applyOption, writeOption});
     if (!parser.parse(QCoreApplication::arguments())) return CommandLine::usage(parser, CommandLine::errorText(parser));
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
@@ -83,14 +83,14 @@ int main(int argc, char** argv) {
         port = parser.value(portOption).toStdString();
         // OBS's own settings are not used then: saying they are missing
         // would send the user to install an OBS that is there.
-        std::cout << "OBSの設定: " << T::givenPort(port) << "\n";
+        std::cout << T::Cli::obsSettings << T::givenPort(port) << "\n";
         if (parser.isSet(passwordOption)) {
             bool ok = false;
             password = firstLine(parser.value(passwordOption).toStdString(), ok);
-            if (!ok) return CommandLine::usage(parser, u("パスワードのファイルを読めません: ") + parser.value(passwordOption));
+            if (!ok) return CommandLine::usage(parser, u(T::Cli::passwordFileUnreadable) + parser.value(passwordOption));
         }
     } else {
-        std::cout << "OBSの設定: " << T::reading(reading) << "\n";
+        std::cout << T::Cli::obsSettings << T::reading(reading) << "\n";
         if (reading.state != ObsConfig::State::Found) return kNoObsConfig;
         port = std::to_string(reading.server.port);
         if (reading.server.authRequired) password = reading.server.password;
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> families = TextStyle::japaneseFamilies();
         ObsSetup::Survey survey = setup.survey(folders, T::outputNames(), families);
 
-        std::cout << "映像のソース(認識ソースの候補、映像キャプチャデバイスが先):\n";
+        std::cout << T::Cli::videoSources << "\n";
         if (survey.choices.empty()) std::cout << "  " << T::noChoices << "\n";
         int n = 0;
         for (const ObsInput& in : survey.choices) {
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
             std::cout << "  " << ++n << ". " << label << "\n";
         }
 
-        std::cout << "現在のシーン「" << survey.scene << "」に追加するもの:\n";
+        std::cout << T::Cli::toAdd(survey.scene) << "\n";
         if (!ScenePlan::changesAnything(survey.plan)) std::cout << "  " << T::nothingToAdd << "\n";
         for (const auto& e : survey.plan) std::cout << "  " << T::planLine(e, survey.textKind, survey.font) << "\n";
         if (!survey.fontFound) std::cout << "  " << T::noJapaneseFont(survey.font) << "\n";
@@ -133,14 +133,14 @@ int main(int argc, char** argv) {
 
         if (haveSource) {
             const auto findings = setup.check(survey, source);
-            std::cout << "確認(認識ソース「" << source << "」):\n";
+            std::cout << T::Cli::checked(source) << "\n";
             if (findings.empty()) std::cout << "  " << T::allGood << "\n";
             for (const auto& f : findings) std::cout << "  " << T::finding(f) << "\n";
         }
 
         int status = 0;
         if (parser.isSet(applyOption)) {
-            std::cout << "追加した結果:\n";
+            std::cout << T::Cli::added << "\n";
             for (const auto& d : setup.apply(survey)) {
                 std::cout << "  " << T::doneLine(d) << "\n";
                 if (!d.failure.empty()) status = kFailed;
