@@ -60,14 +60,14 @@ bool holdsJapanese(std::string line) {
 
 // The programs' words live in src/texts; the only others are the form's
 // label texts in Const, which are also the settings map's keys. The shipped
-// programs are in src, and the OBS set-up's command line beside the
-// development tools.
+// programs are in src, and beside the development tools the OBS set-up's
+// command line and the demo's simulated OBS.
 TEST(UserTexts, EveryJapaneseTextOfTheProgramsIsInTheTextsFolder) {
     namespace fs = std::filesystem;
     const fs::path root = sourcePath(".");
     std::vector<std::string> outside;
     int files = 0;
-    for (const char* folder : {"src", "tools/obssetup"}) {
+    for (const char* folder : {"src", "tools/obssetup", "tools/simobs", "tools/sim"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             if (!entry.is_regular_file()) continue;
             ++files;

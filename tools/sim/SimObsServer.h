@@ -12,6 +12,8 @@
 #include <QThread>
 #include <nlohmann/json.hpp>
 
+#include "texts/DemoServerTexts.h"
+
 // An input that the simulated OBS knows.
 struct SimObsInput {
     std::string name;
@@ -152,7 +154,7 @@ private:
     std::map<std::string, std::vector<std::string>> texts_;
     std::map<std::string, nlohmann::json> settings_;  // input name -> settings object
     std::map<std::string, int> requestCounts_;
-    std::string sceneName_ = "シーン";
+    std::string sceneName_ = UserTexts::DemoServer::sceneName;
     std::vector<SimObsSceneItem> scene_;
     int nextItemId_ = 1;
     int canvasWidth_ = 1920;

@@ -23,8 +23,10 @@
 #include "SimObsServer.h"
 #include "files/DataFileError.h"
 #include "files/SettingsFile.h"
+#include "texts/DemoServerTexts.h"
 
 namespace fs = std::filesystem;
+namespace T = UserTexts::DemoServer;
 
 namespace {
 
@@ -63,7 +65,7 @@ std::vector<Screen> folderScreens(const std::string& dir, double s) {
         const std::vector<uchar> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         cv::Mat m = bytes.empty() ? cv::Mat() : cv::imdecode(bytes, cv::IMREAD_COLOR);
         if (m.empty()) {
-            std::cerr << "simobs: 画像ではないので飛ばします: " << f.u8string() << "\n";
+            std::cerr << "simobs: " << T::notAPicture << f.u8string() << "\n";
             continue;
         }
         out.push_back({f.filename().u8string(), jpegOf(m), s});
@@ -73,7 +75,7 @@ std::vector<Screen> folderScreens(const std::string& dir, double s) {
 
 std::string firstLine(const std::string& path) {
     std::ifstream in(fs::u8path(path));
-    if (!in) throw std::runtime_error("読み込めません: " + path);
+    if (!in) throw std::runtime_error(T::unreadable + path);
     std::string line;
     std::getline(in, line);
     return line;
@@ -87,49 +89,37 @@ int main(int argc, char** argv) {
     ProgramStart::installQtJapanese();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "127.0.0.1 で模擬OBS Studio(WebSocketサーバー)を動かします。デモの対戦を流すか、\n"
-        "--folder のフォルダの画像を名前順に見せ、テキストソース「time」と「record」に書かれた文字を表示します。\n"
-        "  simobs --config SETTINGS_FILE [--folder DIR] [--seconds S] [--streaming]\n"
-        "  simobs --port PORT --password-file FILE [--source NAME] [--folder DIR] [--seconds S] [--streaming]\n"
-        "  simobs --write-demo-files DEPLOY_DIR\n"
-        "  simobs --write-demo-shots DIR\n"
-        "Runs a simulated OBS Studio WebSocket server on 127.0.0.1."));
+    parser.setApplicationDescription(QString::fromUtf8(T::description));
     const QCommandLineOption helpOption = CommandLine::addHelp(parser);
     const QCommandLineOption versionOption = CommandLine::addVersion(parser);
     const QCommandLineOption configOption(
-        QStringLiteral("config"), QStringLiteral("ツールの設定ファイルからポート、パスワード、ソース名を読みます。"),
+        QStringLiteral("config"), QString::fromUtf8(T::config),
         QStringLiteral("SETTINGS_FILE"));
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("待ち受けるポート"), QStringLiteral("PORT"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QString::fromUtf8(T::port), QStringLiteral("PORT"));
     const QCommandLineOption passwordOption(
-        QStringLiteral("password-file"), QStringLiteral("1行目がパスワードのファイル(空ならパスワードなし)"),
+        QStringLiteral("password-file"), QString::fromUtf8(T::passwordFile),
         QStringLiteral("FILE"));
     const QCommandLineOption sourceOption(
-        QStringLiteral("source"), QStringLiteral("映像ソースの名前(既定: 映像キャプチャデバイス)"), QStringLiteral("NAME"));
+        QStringLiteral("source"), QString::fromUtf8(T::source), QStringLiteral("NAME"));
     const QCommandLineOption folderOption(
-        QStringLiteral("folder"), QStringLiteral("デモの対戦の代わりに DIR の .jpg/.png 画像を名前順に見せます。"),
+        QStringLiteral("folder"), QString::fromUtf8(T::folder),
         QStringLiteral("DIR"));
     const QCommandLineOption secondsOption(
-        QStringLiteral("seconds"), QStringLiteral("1画面を見せる秒数(既定 3。対戦中はその4倍)"), QStringLiteral("S"));
+        QStringLiteral("seconds"), QString::fromUtf8(T::seconds), QStringLiteral("S"));
     const QCommandLineOption demoFilesOption(
         QStringLiteral("write-demo-files"),
-        QStringLiteral("デモ画面に合う座標ファイルとテンプレートを配置フォルダ DEPLOY_DIR に書き出して終わります\n"
-                       "(DEPLOY_DIR/work/json/coordinate.json, DEPLOY_DIR/recogImg/...)。"),
+        QString::fromUtf8(T::demoFiles),
         QStringLiteral("DEPLOY_DIR"));
     const QCommandLineOption demoShotsOption(
         QStringLiteral("write-demo-shots"),
-        QStringLiteral("デモの試合の各画面をスクリーンショットとしてフォルダ DIR に書き出して終わります\n"
-                       "(調整スタジオと安定性レポートを試すため)。"),
+        QString::fromUtf8(T::demoShots),
         QStringLiteral("DIR"));
     const QCommandLineOption streamingOption(
         QStringLiteral("streaming"),
-        QStringLiteral("起動したときから配信中として答えます(GetStreamStatus)。"
-                       "配信の開始と終了は StartStream と StopStream の要求でも切り替わります。"));
+        QString::fromUtf8(T::streaming));
     const QCommandLineOption layoutOption(
         QStringLiteral("layout"),
-        QStringLiteral("デモの対戦の画面の配置: demo(既定、同梱の座標ファイルに合う)か other(位置・大きさ・色が\n"
-                       "すべて違う。同梱の座標ファイルとテンプレートは合わないので、ガイド付きの調整を試すため)。\n"
-                       "--write-demo-files と --write-demo-shots にも効きます。"),
+        QString::fromUtf8(T::layout),
         QStringLiteral("demo|other"));
     parser.addOptions({configOption, portOption, passwordOption, sourceOption, folderOption, secondsOption,
                        demoFilesOption, demoShotsOption, streamingOption, layoutOption});
@@ -138,11 +128,11 @@ int main(int argc, char** argv) {
     if (parser.isSet(helpOption)) return CommandLine::help(parser);
     if (parser.isSet(versionOption)) return CommandLine::version();
     if (!parser.positionalArguments().isEmpty())
-        return CommandLine::usage(parser, QStringLiteral("余分な引数があります: ") + parser.positionalArguments().join(' '));
+        return CommandLine::usage(parser, QString::fromUtf8(T::extraArguments) + parser.positionalArguments().join(' '));
 
     const QString layoutName = parser.isSet(layoutOption) ? parser.value(layoutOption) : QStringLiteral("demo");
     if (layoutName != QStringLiteral("demo") && layoutName != QStringLiteral("other"))
-        return CommandLine::usage(parser, QStringLiteral("--layout は demo か other にしてください: ") + layoutName);
+        return CommandLine::usage(parser, QString::fromUtf8(T::badLayout) + layoutName);
     const DemoScreens::Layout& layout =
         layoutName == QStringLiteral("other") ? DemoScreens::Layout::unseen() : DemoScreens::Layout::demo();
 
@@ -165,7 +155,7 @@ int main(int argc, char** argv) {
             std::ofstream out(file, std::ios::binary);
             out << screens[i].jpeg;
             if (!out) {
-                std::cerr << "simobs: スクリーンショットを書き込めません: " << file.u8string() << "\n";
+                std::cerr << "simobs: " << T::shotUnwritable << file.u8string() << "\n";
                 return 1;
             }
         }
@@ -179,7 +169,7 @@ int main(int argc, char** argv) {
             fs::create_directories(fs::u8path(dir) / "work" / "json");
             std::ofstream out(fs::u8path(dir) / "work" / "json" / "coordinate.json");
             out << DemoScreens::regions(layout).dump(2) << "\n";
-            if (!out) throw std::runtime_error("座標ファイルを書き込めません: " + dir);
+            if (!out) throw std::runtime_error(T::regionsUnwritable + dir);
         } catch (const std::exception& e) {
             std::cerr << "simobs: " << e.what() << "\n";
             return 1;
@@ -190,14 +180,14 @@ int main(int argc, char** argv) {
 
     std::string port = parser.value(portOption).toStdString();
     std::string password, folder = parser.value(folderOption).toStdString();
-    std::string source = parser.isSet(sourceOption) ? parser.value(sourceOption).toStdString() : "映像キャプチャデバイス";
+    std::string source = parser.isSet(sourceOption) ? parser.value(sourceOption).toStdString() : T::defaultSource;
     double seconds = 3;
     try {
         if (parser.isSet(passwordOption)) password = firstLine(parser.value(passwordOption).toStdString());
         if (parser.isSet(secondsOption)) {
             bool ok = false;
             seconds = parser.value(secondsOption).toDouble(&ok);
-            if (!ok || !(seconds > 0)) return CommandLine::usage(parser, QStringLiteral("--seconds は 0 より大きい数にしてください"));
+            if (!ok || !(seconds > 0)) return CommandLine::usage(parser, QString::fromUtf8(T::badSeconds));
         }
         if (parser.isSet(configOption)) {
             const std::string config = parser.value(configOption).toStdString();
@@ -207,7 +197,7 @@ int main(int argc, char** argv) {
             if (!parser.isSet(passwordOption)) password = SettingsFile::settingText(doc, "password");
             source = SettingsFile::settingText(doc, "recognitionSource");
         }
-        if (port.empty()) return CommandLine::usage(parser, QStringLiteral("--config か --port を指定してください"));
+        if (port.empty()) return CommandLine::usage(parser, QString::fromUtf8(T::noPort));
     } catch (const DataFileError& e) {
         std::cerr << "simobs: " << e.path() << ": " << e.problem() << "\n";
         return 2;
@@ -221,7 +211,7 @@ int main(int argc, char** argv) {
         portNumber = std::stoi(port, &used);
         if (used != port.size() || portNumber < 1 || portNumber > 65535) throw std::out_of_range(port);
     } catch (const std::exception&) {
-        std::cerr << "simobs: ポートは 1 から 65535 の整数で指定してください: \"" << port << "\"\n";
+        std::cerr << "simobs: " << T::badPort(port) << "\n";
         return 2;
     }
 
@@ -233,7 +223,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (screens.empty()) {
-        std::cerr << "simobs: 画像がありません: " << folder << "\n";
+        std::cerr << "simobs: " << T::noPictures << folder << "\n";
         return 2;
     }
 
@@ -241,13 +231,13 @@ int main(int argc, char** argv) {
     try {
         server = std::make_unique<SimObsServer>(password, portNumber);
     } catch (const std::exception& e) {
-        std::cerr << "simobs: サーバーを起動できません: " << e.what() << "\n";
+        std::cerr << "simobs: " << T::cannotStart << e.what() << "\n";
         return 1;
     }
     server->setMessagePack(true);  // as OBS does when the client asks for it
     // "record" as a streamer would add it for the day's record (the match record).
     server->setInputs({{source, "av_capture_input_v2"}, {"time", "text_ft2_source_v2"}, {"record", "text_ft2_source_v2"}});
-    server->setScene("シーン", {source, "time", "record"});
+    server->setScene(T::sceneName, {source, "time", "record"});
     if (parser.isSet(streamingOption)) server->setStreaming(true);
     server->setTextHook([](const std::string& input, const std::string& text) {
         if (input == "time" || input == "record") std::cout << input << ": " << text << std::endl;
