@@ -1,16 +1,6 @@
 #include "logic/JudgementMemo.h"
 
-#include <cstring>
-
-namespace {
-bool samePixels(const cv::Mat& a, const cv::Mat& b) {
-    if (a.size() != b.size() || a.type() != b.type()) return false;
-    const std::size_t rowBytes = std::size_t(a.cols) * a.elemSize();
-    for (int y = 0; y < a.rows; ++y)
-        if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
-    return true;
-}
-}  // namespace
+#include "logic/SamePixels.h"
 
 const TemplateScore::Judgement* JudgementMemo::find(const std::string& key, const cv::Mat& crop,
                                                     const cv::Mat& greyTemplate) const {

@@ -11,17 +11,11 @@
 #include <opencv2/core/hal/interface.h>
 #include <opencv2/imgproc.hpp>
 
+#include "logic/SamePixels.h"
+
 namespace MatchScores {
 
 namespace {
-
-bool samePixels(const cv::Mat& a, const cv::Mat& b) {
-    if (a.size() != b.size() || a.type() != b.type()) return false;
-    const std::size_t rowBytes = std::size_t(a.cols) * a.elemSize();
-    for (int y = 0; y < a.rows; ++y)
-        if (std::memcmp(a.ptr(y), b.ptr(y), rowBytes) != 0) return false;
-    return true;
-}
 
 // cv::matchTemplate's own tiling constants: a tile is about 4.5 templates
 // wide and high, and at least 256 pixels with the template's overlap.
