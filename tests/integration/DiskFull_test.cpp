@@ -7,22 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CommandOutput.h"
 #include "Programs.h"
-
-namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-}  // namespace
 
 // On a full disk an output picture fails as DiskFull, and the old file stays
 // under its name with nothing left beside it. The small file system is
@@ -40,7 +26,7 @@ TEST(OutputImageOnAFullDisk, FailsAsDiskFullAndKeepsTheOldFile) {
         "$1" "$0/outputSensyutu.jpg" 16 2>/dev/null; echo "small $?"
         "$1" "$0/gone/outputSensyutu.jpg" 16 2>/dev/null; echo "missing $?"
     )sh";
-    const std::string out = run("unshare --user --map-root-user --mount sh -c '" +
+    const std::string out = commandOutput("unshare --user --map-root-user --mount sh -c '" +
                                 std::regex_replace(script, std::regex("'"), "'\\''") + "' '" + folder + "' '" +
                                 programPath("imageWriteOnce") + "' 2>/dev/null");
     std::filesystem::remove_all(folder);
@@ -65,7 +51,7 @@ TEST(HistoryOnAFullDisk, TheAppendThatFailsLeavesNoPartialLine) {
         echo "torn $(awk -F, 'NF != 8' "$0/history/matches.csv" | wc -l)"
         echo "lines $(wc -l < "$0/history/matches.csv")"
     )sh";
-    const std::string out = run("unshare --user --map-root-user --mount sh -c '" +
+    const std::string out = commandOutput("unshare --user --map-root-user --mount sh -c '" +
                                 std::regex_replace(script, std::regex("'"), "'\\''") + "' '" + folder + "' '" +
                                 programPath("historyAppendLoop") + "' 2>/dev/null");
     std::filesystem::remove_all(folder);

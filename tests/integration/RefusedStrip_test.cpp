@@ -5,23 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "DemoScreens.h"
+#include "CommandOutput.h"
 #include "Programs.h"
 #include "WorkTree.h"
-
-namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-}  // namespace
 
 // A pick strip that cannot be replaced (as while another program holds it)
 // does not stop the run, and the picks it stands for are not taken as shown:
@@ -34,7 +20,7 @@ TEST(RefusedStrip, IsWrittenOnTheNextPassAndOnlyThenTaken) {
     WorkTree tree;
     tree.writeRegions(DemoScreens::regions(Layout::unseen()));
     DemoScreens::writeTemplates(Layout::unseen(), tree.root());
-    const std::string out = run("unshare --user --map-root-user --mount '" + programPath("stripRefused") + "' '" +
+    const std::string out = commandOutput("unshare --user --map-root-user --mount '" + programPath("stripRefused") + "' '" +
                                 tree.work() + "' 2>/dev/null");
     if (out.find("before ") == std::string::npos || out.find("no mount") != std::string::npos)
         GTEST_SKIP() << "no user namespace for a bind mount: " << out;
