@@ -63,9 +63,10 @@ inline void expectColumnsWhole(const QTableView* table) {
             const QModelIndex at = model->index(r, c);
             const QString text = at.data(Qt::DisplayRole).toString();
             const bool wider = table->fontMetrics().horizontalAdvance(text) + 8 > header->sectionSize(c);
-            if (wider && table->rowHeight(r) < view->sizeHintForRow(r))
+            if (wider && table->rowHeight(r) < view->sizeHintForRow(r)) {
                 EXPECT_EQ(at.data(Qt::ToolTipRole).toString().toStdString(), text.toStdString())
                     << nameOf(table) << " row " << r << " column " << c << ": a cut cell without its text";
+            }
         }
     }
     // Columns that do not fit are reached by scrolling sideways.
@@ -81,7 +82,8 @@ inline void expectNothingCut(const QWidget* root) {
         // Inside a list or a table the view itself scrolls.
         bool inView = false;
         for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
-            if (qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QAbstractScrollArea*>(p) && !qobject_cast<const QScrollArea*>(p))
+            if (qobject_cast<const QAbstractItemView*>(p) ||
+                (qobject_cast<const QAbstractScrollArea*>(p) && !qobject_cast<const QScrollArea*>(p)))
                 inView = true;
         // Qt's own parts of a control (a spin box's field, a dock's title
         // buttons) are sized by the control.
@@ -92,7 +94,7 @@ inline void expectNothingCut(const QWidget* root) {
             if (label->text().isEmpty() || label->toolTip() == label->text()) continue;
             if (label->wordWrap()) {
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << nameOf(w);
-            } else if (label->pixmap() == nullptr) {
+            } else if (label->pixmap(Qt::ReturnByValue).isNull()) {
                 EXPECT_GE(label->width(), label->sizeHint().width()) << nameOf(w);
                 EXPECT_GE(label->height(), least.height()) << nameOf(w);
             }
