@@ -45,12 +45,16 @@ double nitika(const cv::Mat& bgrCrop, const cv::Mat& bgrTemplate) {
     return best(crop, plainGrey(bgrTemplate));
 }
 
-Judgement judge(const cv::Mat& crop, const cv::Mat& greyTemplate, bool thresholded) {
+namespace {
+
+// The judgement of `crop` against `greyTemplate`, its score given by
+// `score` (the grey crop -> the best score). The thresholded test converts
+// the crop before it looks at the template; the plain test reads the
+// template first, so a missing template is told even when the crop is empty.
+template <typename Score>
+Judgement judgeBy(const cv::Mat& crop, const cv::Mat& greyTemplate, bool thresholded, Score score) {
     Judgement j;
     try {
-        // The thresholded test converts the crop before it looks at the
-        // template; the plain test reads the template first, so a missing
-        // template is told even when the crop is empty.
         cv::Mat grey;
         if (thresholded) grey = greyCrop(crop, true);
         if (greyTemplate.empty()) {
@@ -59,7 +63,7 @@ Judgement judge(const cv::Mat& crop, const cv::Mat& greyTemplate, bool threshold
         }
         if (!thresholded) grey = greyCrop(crop, false);
         j.status = (greyTemplate.cols > crop.cols || greyTemplate.rows > crop.rows) ? Status::TooLarge : Status::Scored;
-        j.score = best(grey, greyTemplate);
+        j.score = score(grey);
         j.scoreKnown = true;
     } catch (const cv::Exception&) {
         // An empty crop, or a template larger than the crop along one side
@@ -70,35 +74,23 @@ Judgement judge(const cv::Mat& crop, const cv::Mat& greyTemplate, bool threshold
     return j;
 }
 
+}  // namespace
+
+Judgement judge(const cv::Mat& crop, const cv::Mat& greyTemplate, bool thresholded) {
+    return judgeBy(crop, greyTemplate, thresholded, [&](const cv::Mat& grey) { return best(grey, greyTemplate); });
+}
+
 Judgement judge(const cv::Mat& crop, MatchScores::Template& templ, bool thresholded, MatchScores::CropSpectra& spectra,
                 const std::string& cropName) {
-    Judgement j;
-    try {
-        // The same order as above: the thresholded test's crop first.
-        cv::Mat grey;
-        if (thresholded) grey = greyCrop(crop, true);
-        if (templ.grey().empty()) {
-            j.status = Status::Missing;
-            return j;
-        }
-        if (!thresholded) grey = greyCrop(crop, false);
-        const cv::Mat& greyTemplate = templ.grey();
-        j.status = (greyTemplate.cols > crop.cols || greyTemplate.rows > crop.rows) ? Status::TooLarge : Status::Scored;
-        if (MatchScores::covered(grey, greyTemplate)) {
-            cv::Mat scores;
-            MatchScores::scores(grey, templ, scores, &spectra, cropName);
-            double top = 0;
-            cv::minMaxLoc(scores, nullptr, &top);
-            j.score = top;
-        } else {
-            j.score = best(grey, greyTemplate);
-        }
-        j.scoreKnown = true;
-    } catch (const cv::Exception&) {
-        if (crop.empty()) j.status = Status::EmptyRegion;
-        j.failure = std::current_exception();
-    }
-    return j;
+    const cv::Mat& greyTemplate = templ.grey();
+    return judgeBy(crop, greyTemplate, thresholded, [&](const cv::Mat& grey) {
+        if (!MatchScores::covered(grey, greyTemplate)) return best(grey, greyTemplate);
+        cv::Mat scores;
+        MatchScores::scores(grey, templ, scores, &spectra, cropName);
+        double top = 0;
+        cv::minMaxLoc(scores, nullptr, &top);
+        return top;
+    });
 }
 
 Judgement judge(const cv::Mat& frame, const ConfCoordinate& table, const TemplateCatalogue::TemplateTest& test,
